@@ -1,0 +1,20 @@
+#include "resources.h"
+#include "sonvel.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    sonvelInitResources();
+
+    QTranslator translator;
+    loadSonvelCatalogue(translator, QLocale::system().name());
+    QApplication::installTranslator(&translator);
+
+    Sonvel window;
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    return QApplication::exec();
+}

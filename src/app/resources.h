@@ -1,0 +1,11 @@
+#pragma once
+
+class QString;
+class QTranslator;
+
+/// Makes the compiled-in icons available; the program and the tests call it before any window.
+void sonvelInitResources();
+
+/// Loads the catalogue for a locale name such as "de_AT" with the toolkit's fallback look-up
+/// (":/Translations/translation_de_AT.qm", then "translation_de.qm", ...).
+bool loadSonvelCatalogue(QTranslator& translator, const QString& localeName);

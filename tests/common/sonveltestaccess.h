@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sonvel.h"
+
+/// The tests' door into the main window's run state and form.
+struct SonvelTestAccess {
+    static Core& core(Sonvel& w) { return w; }
+    static Ui_SonvelClass& ui(Sonvel& w) { return w.ui; }
+    static QString& errorLog(Sonvel& w) { return w.errorLog; }
+    static bool& gainOnly(Sonvel& w) { return w.gainOnly; }
+    static QAction* stopAction(Sonvel& w) { return w.stopAction; }
+    static QAction* configureAction(Sonvel& w) { return w.configureAction; }
+    static QAction* aboutAction(Sonvel& w) { return w.aboutAction; }
+    static QAction* exitAction(Sonvel& w) { return w.exitAction; }
+    static QProcess* trackGainProcess(Sonvel& w) { return w.trackGainProcess; }
+    static QProcess* albumGainProcess(Sonvel& w) { return w.albumGainProcess; }
+    static QProcess* metaflacProcess(Sonvel& w) { return w.metaflacProcess; }
+    static renameFiles* renamer(Sonvel& w) { return w.renamer; }
+    static QTimer* elapsedTimer(Sonvel& w) { return w.elapsedTimer; }
+    static bool quitPending(Sonvel& w) { return w.quitPending; }
+
+    static void setGUI_To(Sonvel& w, int status, const QString& message = QString())
+    {
+        w.setGUI_To(status, message);
+    }
+    static void updateGUIInfos(Sonvel& w, const QString& s, const QString& f, const QString& n,
+                               int todo, int err, int skip, int gained, int value, int max,
+                               bool download)
+    {
+        w.updateGUIInfos(s, f, n, todo, err, skip, gained, value, max, download);
+    }
+    static void processRawFileList(Sonvel& w, QList<QUrl> urls) { w.processRawFileList(urls); }
+    static void findFiles(Sonvel& w, const QString& folder) { w.findFiles(folder); }
+    static void processFoundFiles(Sonvel& w) { w.processFoundFiles(); }
+    static void cancelOperation(Sonvel& w) { w.cancelOperation(); }
+    static void addToErrorlog(Sonvel& w, const QString& line) { w.addToErrorlog(line); }
+    static void showPreferencesDialog(Sonvel& w) { w.showPreferencesDialog(); }
+    static void saveSettings(Sonvel& w) { w.saveSettings(); }
+    static void loadSettings(Sonvel& w) { w.loadSettings(); }
+    static QString aboutText(Sonvel& w) { return w.aboutText(); }
+    static QString donateText(Sonvel& w) { return w.donateText(); }
+    static void processFiles_TrackGain(Sonvel& w) { w.processFiles_TrackGain(); }
+    static void processFiles_AlbumGain(Sonvel& w) { w.processFiles_AlbumGain(); }
+    static void processOutput_AlbumGain(Sonvel& w) { w.processOutput_AlbumGain(); }
+    static void processAlbumGain_Coverdownload(Sonvel& w) { w.processAlbumGain_Coverdownload(); }
+    static QString& albumPassText(Sonvel& w) { return w.albumPassText; }
+};
