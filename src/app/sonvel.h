@@ -95,4 +95,6 @@ private:
     QSet<QString> listedFiles;
 
     // gain
+
+    // settings
 };

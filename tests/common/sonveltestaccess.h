@@ -44,4 +44,10 @@ struct SonvelTestAccess {
     static void processOutput_AlbumGain(Sonvel& w) { w.processOutput_AlbumGain(); }
     static void processAlbumGain_Coverdownload(Sonvel& w) { w.processAlbumGain_Coverdownload(); }
     static QString& albumPassText(Sonvel& w) { return w.albumPassText; }
+
+    // settings
+
+    // intake and gain
+
+    // rename and cover
 };
