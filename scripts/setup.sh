@@ -13,7 +13,7 @@ packages=(
   # making audio in the tests, and reading tags back
   sox lame vorbis-tools
   # tests and screenshots
-  xvfb xauth x11-apps imagemagick util-linux
+  xvfb xauth x11-apps imagemagick util-linux fonts-dejavu-core
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
 )
