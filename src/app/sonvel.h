@@ -97,4 +97,7 @@ private:
     // gain
 
     // settings
+    /// Where each tool is looked for when its configured path is missing, in the order
+    /// mp3gain, aacgain, vorbisgain, metaflac, id3v2.
+    static QStringList& defaultToolPaths();
 };

@@ -46,6 +46,7 @@ struct SonvelTestAccess {
     static QString& albumPassText(Sonvel& w) { return w.albumPassText; }
 
     // settings
+    static QStringList& defaultToolPaths() { return Sonvel::defaultToolPaths(); }
 
     // intake and gain
 

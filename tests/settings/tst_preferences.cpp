@@ -1,0 +1,498 @@
+#include "preferences.h"
+#include "resources.h"
+#include "sonvel.h"
+#include "sonveltestaccess.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using TA = SonvelTestAccess;
+
+namespace {
+QSettings store() {
+    return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+}
+
+bool shows(QLabel* mark, const char* resource) {
+    return mark->pixmap().cacheKey() == QPixmap(QString::fromLatin1(resource)).cacheKey();
+}
+
+/// Opens the window's preferences and hands the dialog to act while it runs; act closes it.
+/// Returns whether the dialog was seen.
+bool runPreferences(Sonvel& window, const std::function<void(Preferences&)>& act) {
+    bool seen = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<Preferences*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        act(*dialog);
+        if (dialog->isVisible()) // act forgot to close it: end the test instead of hanging
+            dialog->reject();
+    });
+    TA::showPreferencesDialog(window);
+    return seen;
+}
+
+void pressOk(Preferences& dialog) {
+    dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
+}
+
+/// What a choose button's file dialog showed.
+struct FileDialogSeen {
+    bool opened = false;
+    QString caption;
+    QStringList filters;
+    QString startName;
+};
+
+/// Clicks a choose button and answers its file dialog with file, or cancels it when file is
+/// empty.
+FileDialogSeen chooseWith(QPushButton* button, const QString& file) {
+    FileDialogSeen seen;
+    QTimer::singleShot(0, button, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.opened = true;
+        seen.caption = dialog->windowTitle();
+        seen.filters = dialog->nameFilters();
+        seen.startName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    button->click();
+    return seen;
+}
+} // namespace
+
+class tst_Preferences : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir configDir;
+    QTemporaryDir toolDir;
+    std::unique_ptr<Sonvel> window;
+    QString tool(const QString& name) const { return toolDir.filePath(name); }
+    Core& core() { return TA::core(*window); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(configDir.isValid());
+        QVERIFY(toolDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        sonvelInitResources();
+        for (const char* name : {"fake-aacgain", "fake-id3v2", "other-tool"}) {
+            QFile file(tool(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+
+    void init() {
+        QSettings settings = store();
+        settings.clear();
+        settings.sync();
+        window = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+    }
+
+    void cleanup() { window.reset(); }
+
+    void form() {
+        Preferences dialog(window.get());
+        QCOMPARE(dialog.objectName(), QStringLiteral("PreferencesClass"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(dialog.minimumSize(), QSize(431, 416));
+        QCOMPARE(dialog.maximumSize(), QSize(431, 416));
+        QCOMPARE(dialog.tabWidget->geometry(), QRect(9, 9, 407, 348));
+        QCOMPARE(dialog.buttonBox->geometry(), QRect(230, 380, 183, 27));
+        QCOMPARE(dialog.tabWidget->currentIndex(), 0);
+        QStringList tabs;
+        for (int i = 0; i < dialog.tabWidget->count(); ++i)
+            tabs << dialog.tabWidget->tabText(i);
+        QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools"}));
+        QVERIFY(dialog.tabWidget->tabIcon(2).isNull());
+        QCOMPARE(dialog.searchEngine->count(), 2);
+        QCOMPARE(dialog.searchEngine->itemText(0), QStringLiteral("Amazon.com"));
+        QCOMPARE(dialog.searchEngine->itemText(1), QStringLiteral("Google Images Search"));
+        QCOMPARE(dialog.Pegel->minimum(), 80);
+        QCOMPARE(dialog.Pegel->maximum(), 99);
+        for (QLineEdit* field : {dialog.MP3GainPfad, dialog.MP4GainPfad, dialog.VorbisGainPfad,
+                                 dialog.FlacGainPfad, dialog.id3v2Path})
+            QVERIFY(field->isReadOnly());
+        QCOMPARE(dialog.isAlbumGain->nextInFocusChain(), dialog.isTrackGain);
+        QCOMPARE(dialog.isTrackGain->nextInFocusChain(), dialog.id3v2Path);
+        QCOMPARE(dialog.id3v2Path->nextInFocusChain(), dialog.Selectid3v2Binary);
+        // The form also puts buttonBox after Selectid3v2Binary, but the toolkit ignores a tab
+        // stop on a widget that takes no focus itself; its buttons keep their place.
+    }
+
+    // The dialog shows the run state, and OK without a change gives it back unchanged.
+    void opensWithRunState_data() {
+        QTest::addColumn<bool>("trackMode");
+        QTest::addColumn<int>("engine");
+        QTest::newRow("track gain, store") << true << 0;
+        QTest::newRow("album gain, images") << false << 1;
+    }
+    void opensWithRunState() {
+        QFETCH(bool, trackMode);
+        QFETCH(int, engine);
+        core().trackGainMode = trackMode;
+        core().searchEngine = engine;
+        core().aacGainPath = tool("fake-aacgain");
+        core().targetVolume = 91;
+        core().showBrowser = true;
+        core().logSkippedFiles = false;
+        core().autoExit = true;
+        core().replayGainEnabled = false;
+        core().autorenameFiles = true;
+        core().autorenameFolders = false;
+        core().downloadCovers = true;
+        core().folderTemplate = QStringLiteral("%Year - %Album");
+        core().fileTemplate = QStringLiteral("%Track %Song");
+        const Core before = core();
+
+        const bool seen = runPreferences(*window, [&](Preferences& d) {
+            QCOMPARE(d.MP3GainPfad->text(), before.mp3GainPath);
+            QCOMPARE(d.MP4GainPfad->text(), tool("fake-aacgain"));
+            QCOMPARE(d.VorbisGainPfad->text(), before.vorbisGainPath);
+            QCOMPARE(d.FlacGainPfad->text(), before.metaflacPath);
+            QCOMPARE(d.id3v2Path->text(), before.id3v2Path);
+            QVERIFY(shows(d.isaacfound, ":/Icons/available.png"));
+            QCOMPARE(d.Pegel->value(), 91);
+            QCOMPARE(d.isTrackGain->isChecked(), trackMode);
+            QCOMPARE(d.isAlbumGain->isChecked(), !trackMode);
+            QCOMPARE(d.isStartBrowserAtStartup->isChecked(), true);
+            QCOMPARE(d.isLogSkippedFiles->isChecked(), false);
+            QCOMPARE(d.isAutoExit->isChecked(), true);
+            QCOMPARE(d.isReplayGain->isChecked(), false);
+            QCOMPARE(d.isAutorenameFiles->isChecked(), true);
+            QCOMPARE(d.isAutorenameFolder->isChecked(), false);
+            QCOMPARE(d.isDownloadCovers->isChecked(), true);
+            QCOMPARE(d.TemplateFolderRename->text(), before.folderTemplate);
+            QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
+            QCOMPARE(d.searchEngine->currentIndex(), engine);
+            QCOMPARE(d.tabWidget->currentIndex(), 0);
+            pressOk(d);
+        });
+        QVERIFY(seen);
+        QVERIFY(window->findChildren<Preferences*>().isEmpty());
+
+        QCOMPARE(core().trackGainMode, trackMode);
+        QCOMPARE(core().searchEngine, engine);
+        QCOMPARE(core().aacGainPath, before.aacGainPath);
+        QCOMPARE(core().targetVolume, 91);
+        QCOMPARE(core().replayGainEnabled, false);
+        QCOMPARE(core().autorenameFiles, true);
+        QCOMPARE(core().downloadCovers, true);
+        QCOMPARE(core().folderTemplate, before.folderTemplate);
+        QVERIFY(core().aacGainFound); // recomputed from the path on OK
+        TA::saveSettings(*window);
+        QCOMPARE(store().value("SearchEngine").toInt(), engine);
+        QCOMPARE(store().value("TrackGain").toBool(), trackMode);
+    }
+
+    // Every widget changed in the dialog reaches the run state on OK.
+    void readBackEveryWidget() {
+        const bool seen = runPreferences(*window, [&](Preferences& d) {
+            chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
+            chooseWith(d.Selectid3v2Binary, tool("fake-id3v2"));
+            d.Pegel->setValue(84);
+            d.isAlbumGain->setChecked(true);
+            d.isStartBrowserAtStartup->setChecked(true);
+            d.isLogSkippedFiles->setChecked(true);
+            d.isAutoExit->setChecked(true);
+            d.isReplayGain->setChecked(false);
+            d.isAutorenameFiles->setChecked(true);
+            d.isAutorenameFolder->setChecked(true);
+            d.isDownloadCovers->setChecked(true);
+            d.TemplateFolderRename->setText(QStringLiteral("%Genre/%Album"));
+            d.TemplateFileRename->setText(QString()); // taken as typed
+            d.searchEngine->setCurrentIndex(1);
+            pressOk(d);
+        });
+        QVERIFY(seen);
+        QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
+        QVERIFY(core().aacGainFound);
+        QCOMPARE(core().id3v2Path, tool("fake-id3v2"));
+        QVERIFY(core().id3v2Found);
+        QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
+        QCOMPARE(core().targetVolume, 84);
+        QCOMPARE(core().trackGainMode, false);
+        QCOMPARE(core().showBrowser, true);
+        QCOMPARE(core().logSkippedFiles, true);
+        QCOMPARE(core().autoExit, true);
+        QCOMPARE(core().replayGainEnabled, false);
+        QCOMPARE(core().autorenameFiles, true);
+        QCOMPARE(core().autorenameFolders, true);
+        QCOMPARE(core().downloadCovers, true);
+        QCOMPARE(core().folderTemplate, QStringLiteral("%Genre/%Album"));
+        QCOMPARE(core().fileTemplate, QString());
+        QCOMPARE(core().searchEngine, 1);
+    }
+
+    // Changes, a chosen tool path included, survive only OK.
+    void onlyOkKeepsChanges_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("close control") << "close" << false;
+    }
+    void onlyOkKeepsChanges() {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        const Core before = core();
+        QVERIFY(!before.aacGainFound);
+        const bool seen = runPreferences(*window, [&](Preferences& d) {
+            const FileDialogSeen file = chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
+            QVERIFY(file.opened);
+            QCOMPARE(d.MP4GainPfad->text(), tool("fake-aacgain"));
+            QVERIFY(shows(d.isaacfound, ":/Icons/available.png"));
+            d.Pegel->setValue(95);
+            d.isAlbumGain->setChecked(true);
+            d.isDownloadCovers->setChecked(true);
+            d.TemplateFileRename->setText(QStringLiteral("%Song"));
+            if (how == QLatin1String("ok"))
+                pressOk(d);
+            else if (how == QLatin1String("cancel"))
+                d.buttonBox->button(QDialogButtonBox::Cancel)->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                d.close();
+        });
+        QVERIFY(seen);
+        QVERIFY(window->findChildren<Preferences*>().isEmpty());
+        QCOMPARE(core().aacGainPath, kept ? tool("fake-aacgain") : before.aacGainPath);
+        QCOMPARE(core().aacGainFound, kept);
+        QCOMPARE(core().targetVolume, kept ? 95 : 89);
+        QCOMPARE(core().trackGainMode, !kept);
+        QCOMPARE(core().downloadCovers, kept);
+        QCOMPARE(core().fileTemplate, kept ? QStringLiteral("%Song") : before.fileTemplate);
+    }
+
+    // Each choose button asks with its own caption and start name and fills its own field;
+    // a cancelled file dialog leaves the field as it was.
+    void chooseButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("startName");
+        QTest::newRow("mp3gain") << "SelectMP3Binary"
+                                 << "MP3GainPfad"
+                                 << "ismp3found"
+                                 << "Please select the MP3Gain binary"
+                                 << "mp3gain";
+        QTest::newRow("aacgain") << "SelectMP4Binary"
+                                 << "MP4GainPfad"
+                                 << "isaacfound"
+                                 << "Please select the aacgain binary"
+                                 << "aacgain";
+        QTest::newRow("vorbisgain") << "SelectVorbisBinary"
+                                    << "VorbisGainPfad"
+                                    << "isoggfound"
+                                    << "Please select the VorbisGain binary"
+                                    << "vorbisgain";
+        QTest::newRow("metaflac") << "SelectFlacBinary"
+                                  << "FlacGainPfad"
+                                  << "isflacfound"
+                                  << "Please select the Metaflac binary"
+                                  << "metaflac";
+        QTest::newRow("id3v2") << "Selectid3v2Binary"
+                               << "id3v2Path"
+                               << "isid3v2found"
+                               << "Please select the id3v2 binary"
+                               << "id3v2";
+    }
+    void chooseButtons() {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, mark);
+        QFETCH(QString, caption);
+        QFETCH(QString, startName);
+        // Start with every tool missing, so a pick shows in its mark.
+        core().mp3GainPath = core().aacGainPath = core().vorbisGainPath = core().metaflacPath =
+            core().id3v2Path = tool("missing");
+        const bool seen = runPreferences(*window, [&](Preferences& d) {
+            auto* pushButton = d.findChild<QPushButton*>(button);
+            auto* lineEdit = d.findChild<QLineEdit*>(field);
+            auto* label = d.findChild<QLabel*>(mark);
+            QVERIFY(pushButton && lineEdit && label);
+            QVERIFY(shows(label, ":/Icons/unavailable.png"));
+
+            const FileDialogSeen cancelled = chooseWith(pushButton, QString());
+            QVERIFY(cancelled.opened);
+            QCOMPARE(cancelled.caption, caption);
+            QCOMPARE(cancelled.filters, QStringList{QStringLiteral("All Files (*)")});
+            QCOMPARE(cancelled.startName, startName);
+            QCOMPARE(lineEdit->text(), tool("missing"));
+
+            QVERIFY(chooseWith(pushButton, tool("other-tool")).opened);
+            QCOMPARE(lineEdit->text(), tool("other-tool"));
+            QVERIFY(shows(label, ":/Icons/available.png"));
+            const QList<QLineEdit*> fields =
+                d.findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("Pfad$|^id3v2Path$")));
+            QCOMPARE(fields.size(), 5);
+            for (QLineEdit* other : fields) {
+                if (other != lineEdit)
+                    QCOMPARE(other->text(), tool("missing"));
+            }
+            const bool tagTool = field == QLatin1String("id3v2Path");
+            QCOMPARE(d.isAutorenameFiles->isEnabled(), tagTool);
+            QCOMPARE(d.isAutorenameFolder->isEnabled(), tagTool);
+            QCOMPARE(d.isDownloadCovers->isEnabled(), tagTool);
+            d.reject();
+        });
+        QVERIFY(seen);
+    }
+
+    void targetVolumeClamped_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("above") << 120 << 99;
+        QTest::newRow("below") << 50 << 80;
+        QTest::newRow("lowest") << 80 << 80;
+        QTest::newRow("highest") << 99 << 99;
+    }
+    void targetVolumeClamped() {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        QSettings settings = store();
+        settings.setValue("Volume", stored);
+        settings.sync();
+        TA::loadSettings(*window);
+        QCOMPARE(core().targetVolume, stored);
+        int seenValue = 0;
+        QVERIFY(runPreferences(*window, [&](Preferences& d) {
+            seenValue = d.Pegel->value();
+            pressOk(d);
+        }));
+        QCOMPARE(seenValue, shown);
+        QCOMPARE(core().targetVolume, shown);
+        TA::saveSettings(*window);
+        QCOMPARE(store().value("Volume").toInt(), shown);
+    }
+
+    void resetTouchesOnlyTargetVolume() {
+        core().targetVolume = 95;
+        core().trackGainMode = false;
+        core().autoExit = true;
+        core().searchEngine = 1;
+        core().id3v2Path = tool("missing"); // extras greyed
+        core().autorenameFiles = true;
+        const auto snapshot = [](Preferences& d) {
+            QStringList state;
+            for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                state << QStringLiteral("%1 %2 %3")
+                             .arg(b->objectName())
+                             .arg(b->isChecked())
+                             .arg(b->isEnabled());
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                if (e->parent() != d.Pegel) // the spin box's own editor
+                    state << e->objectName() + QLatin1Char(' ') + e->text();
+            }
+            for (QLabel* l : d.findChildren<QLabel*>())
+                state << QStringLiteral("%1 %2").arg(l->objectName()).arg(l->pixmap().cacheKey());
+            state << QString::number(d.searchEngine->currentIndex())
+                  << QString::number(d.tabWidget->currentIndex());
+            return state;
+        };
+        QVERIFY(runPreferences(*window, [&](Preferences& d) {
+            QCOMPARE(d.Pegel->value(), 95);
+            const QStringList before = snapshot(d);
+            d.pushButton_Reset->click();
+            QCOMPARE(d.Pegel->value(), 89);
+            QCOMPARE(snapshot(d), before);
+            pressOk(d);
+        }));
+        QCOMPARE(core().targetVolume, 89);
+        QCOMPARE(core().trackGainMode, false);
+        QCOMPARE(core().autoExit, true);
+        QCOMPARE(core().searchEngine, 1);
+        QCOMPARE(core().autorenameFiles, true);
+    }
+
+    // A run always has a job: with all four quick options off, ReplayGain comes back on.
+    void atLeastOneJob_data() {
+        QTest::addColumn<QString>("ticked"); // r: ReplayGain, f: files, d: folders, c: covers
+        QTest::addColumn<QString>("result");
+        QTest::newRow("none") << ""
+                              << "r";
+        QTest::newRow("ReplayGain") << "r"
+                                    << "r";
+        QTest::newRow("files") << "f"
+                               << "f";
+        QTest::newRow("folders") << "d"
+                                 << "d";
+        QTest::newRow("covers") << "c"
+                                << "c";
+        QTest::newRow("renaming and covers") << "fdc"
+                                             << "fdc";
+    }
+    void atLeastOneJob() {
+        QFETCH(QString, ticked);
+        QFETCH(QString, result);
+        QVERIFY(runPreferences(*window, [&](Preferences& d) {
+            d.isReplayGain->setChecked(ticked.contains('r'));
+            d.isAutorenameFiles->setChecked(ticked.contains('f'));
+            d.isAutorenameFolder->setChecked(ticked.contains('d'));
+            d.isDownloadCovers->setChecked(ticked.contains('c'));
+            pressOk(d);
+        }));
+        QCOMPARE(core().replayGainEnabled, result.contains('r'));
+        QCOMPARE(core().autorenameFiles, result.contains('f'));
+        QCOMPARE(core().autorenameFolders, result.contains('d'));
+        QCOMPARE(core().downloadCovers, result.contains('c'));
+    }
+
+    // Without the tag tool the MP3 extras are greyed out, but keep what they were.
+    void mp3ExtrasNeedTagTool_data() {
+        QTest::addColumn<bool>("tagTool");
+        QTest::newRow("id3v2 there") << true;
+        QTest::newRow("id3v2 missing") << false;
+    }
+    void mp3ExtrasNeedTagTool() {
+        QFETCH(bool, tagTool);
+        core().id3v2Path = tagTool ? tool("fake-id3v2") : tool("missing");
+        core().autorenameFiles = true;
+        core().autorenameFolders = false;
+        core().downloadCovers = true;
+        QVERIFY(runPreferences(*window, [&](Preferences& d) {
+            QVERIFY(shows(d.isid3v2found,
+                          tagTool ? ":/Icons/available.png" : ":/Icons/unavailable.png"));
+            for (QCheckBox* box : {d.isAutorenameFiles, d.isAutorenameFolder, d.isDownloadCovers})
+                QCOMPARE(box->isEnabled(), tagTool);
+            QVERIFY(d.isReplayGain->isEnabled());
+            QCOMPARE(d.isAutorenameFiles->isChecked(), true);
+            QCOMPARE(d.isAutorenameFolder->isChecked(), false);
+            QCOMPARE(d.isDownloadCovers->isChecked(), true);
+            pressOk(d);
+        }));
+        QCOMPARE(core().autorenameFiles, true);
+        QCOMPARE(core().autorenameFolders, false);
+        QCOMPARE(core().downloadCovers, true);
+        QCOMPARE(core().id3v2Found, tagTool);
+    }
+};
+
+QTEST_MAIN(tst_Preferences)
+#include "tst_preferences.moc"

@@ -1,0 +1,308 @@
+#include "preferences.h"
+#include "resources.h"
+#include "settingsrules.h"
+#include "sonvel.h"
+#include "sonveltestaccess.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using TA = SonvelTestAccess;
+
+namespace {
+const QStringList allKeys = {
+    "windowGeometrie",    "MP3Gain",          "aacgain",      "VorbisGain",
+    "FlacGain",           "Volume",           "TrackGain",    "ShowBrowser",
+    "isLogSkippedFiles",  "isAutoExit",       "isReplayGain", "isAutorenameFolder",
+    "isAutorenameFiles",  "isDownloadCovers", "SearchEngine", "TemplateFolderRename",
+    "TemplateFileRename", "filesProcessed",   "filesGained",  "installDate"};
+
+QSettings store() {
+    return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+}
+
+std::unique_ptr<Sonvel> newWindow() {
+    return std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+}
+
+Sonvel* findWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Sonvel*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_Settings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir configDir;
+    QTemporaryDir toolDir;
+    QString tool(const QString& name) const { return toolDir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(configDir.isValid());
+        QVERIFY(toolDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        sonvelInitResources();
+        const QStringList names = {"mp3tool", "aactool", "vorbistool", "flactool", "plain"};
+        for (const QString& name : names) {
+            QFile file(tool(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+            if (name != QLatin1String("plain"))
+                permissions |= QFile::ExeOwner;
+            QVERIFY(file.setPermissions(permissions));
+        }
+    }
+
+    void init() {
+        QSettings settings = store();
+        settings.clear();
+        settings.sync();
+        TA::defaultToolPaths() = SettingsRules::standardToolPaths();
+    }
+
+    void firstStartDefaults() {
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            // The main window is application-modal itself; only a dialog counts here.
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogSeen = true;
+                dialog->reject();
+            }
+        });
+        auto window = newWindow();
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogSeen);
+
+        Core& core = TA::core(*window);
+        QCOMPARE(core.trackGainMode, true);
+        QCOMPARE(core.replayGainEnabled, true);
+        QCOMPARE(core.targetVolume, 89);
+        QCOMPARE(core.autorenameFiles, false);
+        QCOMPARE(core.autorenameFolders, false);
+        QCOMPARE(core.downloadCovers, false);
+        QCOMPARE(core.logSkippedFiles, false);
+        QCOMPARE(core.autoExit, false);
+        QCOMPARE(core.showBrowser, false);
+        QCOMPARE(core.searchEngine, 0);
+        QCOMPARE(core.folderTemplate, QStringLiteral("%Artist - %Album"));
+        QCOMPARE(core.fileTemplate, QStringLiteral("%Artist - %Song"));
+        QCOMPARE(core.totalFilesGained, 0);
+        QCOMPARE(core.totalFilesProcessed, 0);
+        QCOMPARE(core.installDate, QDate::currentDate());
+
+        // mp3gain, vorbisgain, metaflac and id3v2 are installed here; aacgain is not packaged.
+        QCOMPARE(core.mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
+        QCOMPARE(core.aacGainPath, QStringLiteral("/usr/bin/aacgain"));
+        QCOMPARE(core.vorbisGainPath, QStringLiteral("/usr/bin/vorbisgain"));
+        QCOMPARE(core.metaflacPath, QStringLiteral("/usr/bin/metaflac"));
+        QCOMPARE(core.id3v2Path, QStringLiteral("/usr/bin/id3v2"));
+        QVERIFY(core.mp3GainFound);
+        QCOMPARE(core.aacGainFound, QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
+        QVERIFY(core.vorbisGainFound);
+        QVERIFY(core.metaflacFound);
+        QVERIFY(core.id3v2Found);
+        QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Ready..."));
+
+        // Loading alone writes nothing; the first save writes today as the install date.
+        QVERIFY(store().allKeys().isEmpty());
+        TA::saveSettings(*window);
+        QCOMPARE(store().value("installDate").toDate(), QDate::currentDate());
+    }
+
+    void saveAndLoadEveryKey() {
+        auto window = newWindow();
+        Core& core = TA::core(*window);
+        core.mp3GainPath = tool("mp3tool");
+        core.aacGainPath = tool("aactool");
+        core.vorbisGainPath = tool("vorbistool");
+        core.metaflacPath = tool("flactool");
+        core.targetVolume = 93;
+        core.trackGainMode = false;
+        core.showBrowser = true;
+        core.installDate = QDate(2004, 2, 29);
+        core.totalFilesGained = 17;
+        core.totalFilesProcessed = 23;
+        core.logSkippedFiles = true;
+        core.autoExit = true;
+        core.replayGainEnabled = false;
+        core.autorenameFolders = true;
+        core.autorenameFiles = true;
+        core.downloadCovers = true;
+        core.searchEngine = 1;
+        core.folderTemplate = QStringLiteral("%Year - %Album");
+        core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
+        // A tag tool chosen in the preferences lasts only until the program ends.
+        core.id3v2Path = tool("plain");
+        window->resize(300, 240);
+        const QSize savedSize = window->size();
+        TA::saveSettings(*window);
+
+        QStringList stored = store().allKeys();
+        stored.sort();
+        QStringList expected = allKeys;
+        expected.sort();
+        QCOMPARE(stored, expected);
+        QCOMPARE(store().value("installDate").typeId(), int(QMetaType::QDate));
+        QVERIFY(!store().value("windowGeometrie").toByteArray().isEmpty());
+
+        // Overwrite everything, then load it back.
+        const Core saved = core;
+        core = Core();
+        window->resize(200, 220);
+        TA::loadSettings(*window);
+
+        QCOMPARE(core.mp3GainPath, saved.mp3GainPath);
+        QCOMPARE(core.aacGainPath, saved.aacGainPath);
+        QCOMPARE(core.vorbisGainPath, saved.vorbisGainPath);
+        QCOMPARE(core.metaflacPath, saved.metaflacPath);
+        QCOMPARE(core.targetVolume, 93);
+        QCOMPARE(core.trackGainMode, false);
+        QCOMPARE(core.showBrowser, true);
+        QCOMPARE(core.installDate, QDate(2004, 2, 29));
+        QCOMPARE(core.totalFilesGained, 17);
+        QCOMPARE(core.totalFilesProcessed, 23);
+        QCOMPARE(core.logSkippedFiles, true);
+        QCOMPARE(core.autoExit, true);
+        QCOMPARE(core.replayGainEnabled, false);
+        QCOMPARE(core.autorenameFolders, true);
+        QCOMPARE(core.autorenameFiles, true);
+        QCOMPARE(core.downloadCovers, true);
+        QCOMPARE(core.searchEngine, 1);
+        QCOMPARE(core.folderTemplate, saved.folderTemplate);
+        QCOMPARE(core.fileTemplate, saved.fileTemplate);
+        QCOMPARE(core.id3v2Path, QStringLiteral("/usr/bin/id3v2"));
+        QVERIFY(core.mp3GainFound && core.aacGainFound && core.vorbisGainFound &&
+                core.metaflacFound && core.id3v2Found);
+        QCOMPARE(window->size(), savedSize);
+    }
+
+    void storedToolPathsChecked() {
+        QSettings settings = store();
+        settings.setValue("MP3Gain", tool("vanished-mp3gain"));
+        settings.setValue("aacgain", tool("aactool"));
+        settings.setValue("VorbisGain", tool("plain")); // exists, not executable
+        settings.setValue("FlacGain", tool("vanished-metaflac"));
+        settings.sync();
+
+        auto window = newWindow();
+        Core& core = TA::core(*window);
+        QCOMPARE(core.mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
+        QVERIFY(core.mp3GainFound);
+        QCOMPARE(core.aacGainPath, tool("aactool"));
+        QVERIFY(core.aacGainFound);
+        QCOMPARE(core.vorbisGainPath, tool("plain"));
+        QVERIFY(core.vorbisGainFound);
+        QCOMPARE(core.metaflacPath, QStringLiteral("/usr/bin/metaflac"));
+        QVERIFY(core.metaflacFound);
+
+        // When the default is missing as well, the default still replaces the vanished path,
+        // the tool counts as absent, and the default is what gets saved.
+        TA::defaultToolPaths()[SettingsRules::MP3Gain] = tool("no-mp3gain-here");
+        TA::loadSettings(*window);
+        QCOMPARE(core.mp3GainPath, tool("no-mp3gain-here"));
+        QVERIFY(!core.mp3GainFound);
+        TA::saveSettings(*window);
+        QCOMPARE(store().value("MP3Gain").toString(), tool("no-mp3gain-here"));
+        QCOMPARE(store().value("FlacGain").toString(), QStringLiteral("/usr/bin/metaflac"));
+    }
+
+    void installDateKept() {
+        {
+            auto first = newWindow();
+            TA::core(*first).installDate = QDate(2010, 5, 6);
+            TA::saveSettings(*first);
+        }
+        for (int start = 0; start < 2; ++start) {
+            auto later = newWindow();
+            QCOMPARE(TA::core(*later).installDate, QDate(2010, 5, 6));
+            TA::saveSettings(*later);
+        }
+        QCOMPARE(store().value("installDate").toDate(), QDate(2010, 5, 6));
+    }
+
+    void unconvertibleValues() {
+        QSettings settings = store();
+        settings.setValue("Volume", "loud");
+        settings.setValue("SearchEngine", "x");
+        settings.setValue("installDate", "someday");
+        settings.sync();
+        auto window = newWindow();
+        QCOMPARE(TA::core(*window).targetVolume, 0);
+        QCOMPARE(TA::core(*window).searchEngine, 0);
+        QVERIFY(!TA::core(*window).installDate.isValid());
+    }
+
+    // Without any gain tool the red notice is set and the preferences dialog opens before the
+    // window is shown. The tools are installed under /usr/bin here, so the defaults are pointed
+    // at files that do not exist.
+    void noGainToolFound_data() {
+        QTest::addColumn<bool>("tagToolPresent");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false << false;
+        QTest::newRow("cancelled, tag tool there") << true << false;
+        QTest::newRow("mp3gain chosen") << false << true;
+    }
+    void noGainToolFound() {
+        QFETCH(bool, tagToolPresent);
+        QFETCH(bool, accept);
+        QStringList defaults;
+        for (const char* name : {"mp3gain", "aacgain", "vorbisgain", "metaflac", "id3v2"})
+            defaults << tool(QStringLiteral("missing-") + QLatin1String(name));
+        if (tagToolPresent)
+            defaults[SettingsRules::Id3v2] = QStringLiteral("/usr/bin/id3v2");
+        TA::defaultToolPaths() = defaults;
+
+        bool dialogSeen = false;
+        bool windowVisible = true;
+        QString status;
+        QString shownPath;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<Preferences*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialogSeen = true;
+            Sonvel* window = findWindow();
+            windowVisible = window && window->isVisible();
+            status = window ? TA::ui(*window).Statustext->text() : QString();
+            shownPath = dialog->MP3GainPfad->text();
+            if (accept) {
+                dialog->MP3GainPfad->setText(tool("mp3tool"));
+                dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+            } else {
+                dialog->buttonBox->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        auto window = newWindow();
+        QVERIFY(dialogSeen);
+        QVERIFY(!windowVisible);
+        QCOMPARE(status, QStringLiteral("<font color=red>No replay gain tools found!</font>"));
+        QCOMPARE(shownPath, defaults.at(SettingsRules::MP3Gain));
+        QVERIFY(window->isVisible());
+        QCOMPARE(TA::ui(*window).Statustext->text(), status);
+
+        Core& core = TA::core(*window);
+        QCOMPARE(core.mp3GainFound, accept);
+        QCOMPARE(core.mp3GainPath, accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
+        QVERIFY(!core.aacGainFound && !core.vorbisGainFound && !core.metaflacFound);
+        QCOMPARE(core.id3v2Found, tagToolPresent);
+    }
+};
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"
