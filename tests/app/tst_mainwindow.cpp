@@ -33,6 +33,7 @@ private Q_SLOTS:
     void gradientFadesOnlyWhenTooLong();
     void aboutShowsStatistics();
     void donateOffersTwoLinks();
+    void closingTheWindowSavesTheSettings();
     void catalogueFallback_data();
     void catalogueFallback();
 
@@ -346,6 +347,18 @@ void TestMainWindow::donateOffersTwoLinks()
     QCOMPARE(text.count("<a href="), 2);
     QVERIFY(text.contains(">5 Euro</a></h4>or<h4><a href="));
     QVERIFY(text.contains(">10 Euro</a></h4>"));
+}
+
+void TestMainWindow::closingTheWindowSavesTheSettings()
+{
+    Sonvel w(QStringList{"sonvel"});
+    A::core(w).targetVolume = 93;
+    A::core(w).totalFilesProcessed = 41;
+    w.close();
+    QSettings settings("Tavlin", "Sonvel");
+    QCOMPARE(settings.value("Volume").toInt(), 93);
+    QCOMPARE(settings.value("filesProcessed").toInt(), 41);
+    settings.clear();
 }
 
 void TestMainWindow::catalogueFallback_data()

@@ -1,7 +1,7 @@
 #include "resources.h"
 #include "sonveltestaccess.h"
 
-#include <QEventLoop>
+#include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,9 +31,9 @@ void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop()
     QVERIFY(A::quitPending(w));
     QVERIFY(QFile::exists(config.path() + "/Tavlin/Sonvel.conf"));
 
-    QEventLoop loop;
-    QTimer::singleShot(5000, &loop, [&] { loop.exit(7); });
-    QCOMPARE(loop.exec(), 0); // ended by the application's quit, not by the guard timer
+    // The application's own loop, as main() runs it; the guard ends it with 7 if nothing else does.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 0);
 }
 
 QTEST_MAIN(TestQuit)
