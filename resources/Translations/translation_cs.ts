@@ -1,4 +1,336 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Všechny soubory (*)</translation>
+    </message>
+    <message>
+        <source>Please select the MP3Gain binary</source>
+        <translation>Vyberte prosím program MP3Gain</translation>
+    </message>
+    <message>
+        <source>Please select the aacgain binary</source>
+        <translation>Vyberte prosím program aacgain</translation>
+    </message>
+    <message>
+        <source>Please select the VorbisGain binary</source>
+        <translation>Vyberte prosím program VorbisGain</translation>
+    </message>
+    <message>
+        <source>Please select the Metaflac binary</source>
+        <translation>Vyberte prosím program Metaflac</translation>
+    </message>
+    <message>
+        <source>Please select the id3v2 binary</source>
+        <translation>Vyberte prosím program id3v2</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesClass</name>
+    <message>
+        <source>Settings</source>
+        <translation>Nastavení</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Obecné</translation>
+    </message>
+    <message>
+        <source>Target Volume</source>
+        <translation>Cílová hlasitost</translation>
+    </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>Reset target volume to default value</source>
+        <translation>Vrátit cílovou hlasitost na výchozí hodnotu</translation>
+    </message>
+    <message>
+        <source>Replay Gain Mode</source>
+        <translation>Režim ReplayGain</translation>
+    </message>
+    <message>
+        <source>AlbumGain</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>TrackGain</source>
+        <translation>Skladby</translation>
+    </message>
+    <message>
+        <source>Quick options</source>
+        <translation>Rychlé volby</translation>
+    </message>
+    <message>
+        <source>Replay Gain all your media files.</source>
+        <translation>Upraví hlasitost všech vašich hudebních souborů pomocí ReplayGain.</translation>
+    </message>
+    <message>
+        <source>Replay Gain files</source>
+        <translation>Upravit hlasitost souborů</translation>
+    </message>
+    <message>
+        <source>Autorename all media files with the stored ID3 tags within the files, this works only with MP3 files.</source>
+        <translation>Přejmenuje soubory podle jejich značek ID3; funguje jen u souborů MP3.</translation>
+    </message>
+    <message>
+        <source>Autorename MP3 files</source>
+        <translation>Automaticky přejmenovat soubory MP3</translation>
+    </message>
+    <message>
+        <source>Autorename all folders with the stored ID3 tags, this works only with MP3 files.</source>
+        <translation>Přejmenuje složky podle značek ID3; funguje jen u souborů MP3.</translation>
+    </message>
+    <message>
+        <source>Autorename folders which contains the MP3 files</source>
+        <translation>Automaticky přejmenovat složky se soubory MP3</translation>
+    </message>
+    <message>
+        <source>Download cover arts from the internet.</source>
+        <translation>Stáhne obaly alb z internetu.</translation>
+    </message>
+    <message>
+        <source>Download Cover Art</source>
+        <translation>Stáhnout obaly alb</translation>
+    </message>
+    <message>
+        <source>Opens a file dialog at startup where you can select folders.</source>
+        <translation>Při spuštění otevře dialog, ve kterém můžete vybrat složky.</translation>
+    </message>
+    <message>
+        <source>Open a file dialog at startup</source>
+        <translation>Při spuštění otevřít výběr složky</translation>
+    </message>
+    <message>
+        <source>Turn this on if you want that Sonvel shows skipped files and errors in the log window.</source>
+        <translation>Zapněte, pokud má Sonvel v okně záznamu ukazovat kromě chyb i přeskočené soubory.</translation>
+    </message>
+    <message>
+        <source>Show skipped files in Errorlog</source>
+        <translation>Zobrazit přeskočené soubory v záznamu chyb</translation>
+    </message>
+    <message>
+        <source>Quit Sonvel automatically after finished all opening jobs.</source>
+        <translation>Po dokončení všech úloh se Sonvel sám ukončí.</translation>
+    </message>
+    <message>
+        <source>Quit Sonvel after finished gaining</source>
+        <translation>Po dokončení ukončit Sonvel</translation>
+    </message>
+    <message>
+        <source>MP3 Extras</source>
+        <translation>MP3 navíc</translation>
+    </message>
+    <message>
+        <source>Song renaming scheme</source>
+        <translation>Vzor pro přejmenování skladeb</translation>
+    </message>
+    <message>
+        <source>%Artist, %Song, %Album, %Year, %Track, %Genre</source>
+        <translation>%Umělec, %Píseň, %Album, %Rok, %Skladba, %Žánr</translation>
+    </message>
+    <message>
+        <source>%Artist - %Song</source>
+        <translation>%Umělec - %Píseň</translation>
+    </message>
+    <message>
+        <source>Folder renaming scheme</source>
+        <translation>Vzor pro přejmenování složek</translation>
+    </message>
+    <message>
+        <source>%Artist, %Album, %Year, %Genre</source>
+        <translation>%Umělec, %Album, %Rok, %Žánr</translation>
+    </message>
+    <message>
+        <source>%Artist - %Album</source>
+        <translation>%Umělec - %Album</translation>
+    </message>
+    <message>
+        <source>Download Cover Art from:</source>
+        <translation>Stahovat obaly z:</translation>
+    </message>
+    <message>
+        <source>Amazon.com</source>
+        <translation>Amazon.com</translation>
+    </message>
+    <message>
+        <source>Google Images Search</source>
+        <translation>Vyhledávání obrázků Google</translation>
+    </message>
+    <message>
+        <source>External Tools</source>
+        <translation>Externí nástroje</translation>
+    </message>
+    <message>
+        <source>Replay Gain Tools</source>
+        <translation>Nástroje ReplayGain</translation>
+    </message>
+    <message>
+        <source>MP3Gain:</source>
+        <translation>MP3Gain:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>AACGain:</source>
+        <translation>AACGain:</translation>
+    </message>
+    <message>
+        <source>VorbisGain:</source>
+        <translation>VorbisGain:</translation>
+    </message>
+    <message>
+        <source>Metaflac:</source>
+        <translation>Metaflac:</translation>
+    </message>
+    <message>
+        <source>id3v2, needed for Autorenaming/Cover Download</source>
+        <translation>id3v2, potřebný pro přejmenování a stahování obalů</translation>
+    </message>
+    <message>
+        <source>id3v2</source>
+        <translation>id3v2</translation>
+    </message>
+</context>
+<context>
+    <name>Sonvel</name>
+    <message>
+        <source>Website</source>
+        <translation>Webové stránky</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Uses id3v2 to rename files/folders of MP3 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
+        <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Pomocí id3v2 přejmenovává soubory a složky souborů MP3.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Donate&lt;/h2&gt;Thank you for your interest in donating money to the Sonvel project to support further development.&lt;hr&gt;&lt;center&gt;You can donate via PayPal&lt;h4&gt;%1&lt;/h4&gt;or&lt;h4&gt;%2&lt;/h4&gt;by clicking on the above links.&lt;/center&gt;&lt;hr&gt;Thank you for your support!</source>
+        <translation>&lt;h2&gt;Podpořit&lt;/h2&gt;Děkujeme za váš zájem podpořit další vývoj projektu Sonvel finančním darem.&lt;hr&gt;&lt;center&gt;Přispět můžete přes PayPal&lt;h4&gt;%1&lt;/h4&gt;nebo&lt;h4&gt;%2&lt;/h4&gt;kliknutím na jeden z odkazů výše.&lt;/center&gt;&lt;hr&gt;Děkujeme za vaši podporu!</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>O programu...</translation>
+    </message>
+    <message>
+        <source>&amp;Stop...</source>
+        <translation>&amp;Zastavit...</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>&amp;Configure</source>
+        <translation>&amp;Nastavení</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Donate</source>
+        <translation>Podpořit</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Konec</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>TrackGain in process...</source>
+        <translation>Probíhá úprava skladeb...</translation>
+    </message>
+    <message>
+        <source>AlbumGain in process...</source>
+        <translation>Probíhá úprava alba...</translation>
+    </message>
+    <message>
+        <source>Operation aborted...</source>
+        <translation>Operace přerušena...</translation>
+    </message>
+    <message>
+        <source>TrackGain finished!</source>
+        <translation>Úprava skladeb dokončena!</translation>
+    </message>
+    <message>
+        <source>AlbumGain finished!</source>
+        <translation>Úprava alba dokončena!</translation>
+    </message>
+    <message>
+        <source>Operation finished!</source>
+        <translation>Operace dokončena!</translation>
+    </message>
+    <message>
+        <source>Errorlog</source>
+        <translation>Záznam chyb</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zavřít</translation>
+    </message>
+    <message>
+        <source>No media files found...</source>
+        <translation>Nenalezeny žádné hudební soubory...</translation>
+    </message>
+    <message>
+        <source>%Artist - %Album</source>
+        <translation>%Umělec - %Album</translation>
+    </message>
+    <message>
+        <source>%Artist - %Song</source>
+        <translation>%Umělec - %Píseň</translation>
+    </message>
+    <message>
+        <source>&lt;font color=red&gt;No replay gain tools found!&lt;/font&gt;</source>
+        <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SonvelClass</name>
+    <message>
+        <source>Sonvel</source>
+        <translation>Sonvel</translation>
+    </message>
+    <message>
+        <source>ToDo:</source>
+        <translation>Zbývá:</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Informace</translation>
+    </message>
+    <message>
+        <source>Gained:</source>
+        <translation>Upraveno:</translation>
+    </message>
+    <message>
+        <source>Skipped:</source>
+        <translation>Přeskočeno:</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>Chyby:</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>Čas:</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Stav</translation>
+    </message>
+    <message>
+        <source>Ready...</source>
+        <translation>Připraven...</translation>
+    </message>
+</context>
 </TS>
