@@ -23,6 +23,9 @@ public:
 /// the templates and queues the cover jobs. Never shown; it is a QWidget for its children.
 class renameFiles : public QWidget {
     Q_OBJECT
+    // The renamer's tests reach its private steps through this door.
+    friend struct RenameTestAccess;
+
 public:
     explicit renameFiles(QWidget* parent = nullptr);
 
@@ -56,11 +59,15 @@ Q_SIGNALS:
     void signal_allJobsFinished();
     void signal_updateDownloadInfos(QString Statustext, QString Foldertext, QString Filetext,
                                     int ToDo, int Error, int Skipped, int Gained,
-                                    int progressBarValue, int progressBarMax,
-                                    bool setDownloadIcon);
+                                    int progressBarValue, int progressBarMax, bool setDownloadIcon);
 
 private:
     void readID3Tags();
     QString searchRegExp(QString pattern, QString& text);
     void executeRenameFolders();
+
+    // id3v2 could not be started: log it once and end the run.
+    void tagToolFailedToStart();
+    // Counts the runs, so that an end queued for one run never ends a later one.
+    int runNumber = 0;
 };
