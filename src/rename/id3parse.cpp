@@ -80,10 +80,12 @@ QString genreName(const QString& value) {
 
 namespace {
 
-// The value of one ID3v2 frame line: everything after the first ": " on the line that holds
-// the frame id. The search never leaves that line.
-QString frameLine(const QString& frame, const QString& text) {
-    return searchRegExp(frame + QStringLiteral("[^\\n]*: ([^\\n]*)(\\n|$)"), text);
+// The value of one ID3v2 frame line: what follows the ": " after the frame id and its
+// description, up to the end of that line. The search never leaves the line, and as the
+// description holds no colon, a value holding ": " is taken whole.
+QString frameLine(const QString& frame, const QString& text)
+{
+    return searchRegExp(frame + QStringLiteral("[^\\n:]*: ([^\\n]*)(\\n|$)"), text);
 }
 
 } // namespace
@@ -93,9 +95,9 @@ ID3Tags readTags(const QString& text, TagVersion version) {
     if (version == TagVersion::V2) {
         tags.track = trackNumber(frameLine(QStringLiteral("TRCK"), text));
         tags.year = toNumber(frameLine(QStringLiteral("TYER"), text));
-        tags.title = searchRegExp(QStringLiteral("TIT2.*: (.*)\\n"), text);
-        tags.album = searchRegExp(QStringLiteral("TALB.*: (.*)\\n"), text);
-        tags.artist = searchRegExp(QStringLiteral("TPE1.*: (.*)\\n"), text);
+        tags.title = frameLine(QStringLiteral("TIT2"), text);
+        tags.album = frameLine(QStringLiteral("TALB"), text);
+        tags.artist = frameLine(QStringLiteral("TPE1"), text);
         tags.genre = genreName(frameLine(QStringLiteral("TCON"), text));
     } else if (version == TagVersion::V1) {
         tags.track = toNumber(searchRegExp(QStringLiteral("Track: (\\d+)\\n"), text));

@@ -23,9 +23,6 @@ public:
 /// the templates and queues the cover jobs. Never shown; it is a QWidget for its children.
 class renameFiles : public QWidget {
     Q_OBJECT
-    // The renamer's tests reach its private steps through this door.
-    friend struct RenameTestAccess;
-
 public:
     explicit renameFiles(QWidget* parent = nullptr);
 
