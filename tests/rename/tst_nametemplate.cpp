@@ -10,8 +10,7 @@ using namespace NameTemplate;
 
 namespace {
 
-ID3Tags fullTags()
-{
+ID3Tags fullTags() {
     ID3Tags t;
     t.track = 7;
     t.year = 2001;
@@ -22,14 +21,12 @@ ID3Tags fullTags()
     return t;
 }
 
-bool writeFile(const QString& path, const QByteArray& contents)
-{
+bool writeFile(const QString& path, const QByteArray& contents) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -39,30 +36,46 @@ QByteArray readFile(const QString& path)
 class TestNameTemplate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void tagCheck_data()
-    {
+    void tagCheck_data() {
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("folderTemplate");
         QTest::addColumn<QString>("fileTemplate");
         QTest::addColumn<bool>("usable");
-        QTest::newRow("all there") << "" << "%Artist - %Album" << "%Track %Genre %Song" << true;
-        QTest::newRow("track 0, no %Track") << "track" << "%Artist - %Album" << "%Artist - %Song"
-                                            << true;
-        QTest::newRow("track 0, %Track in file template")
-            << "track" << "%Artist" << "%Track %Song" << false;
-        QTest::newRow("track 0, %Track in folder template")
-            << "track" << "%Track %Album" << "%Song" << false;
-        QTest::newRow("no title, %Song") << "title" << "%Album" << "%Artist - %Song" << false;
-        QTest::newRow("no album, %Album in folder") << "album" << "%Album" << "%Song" << false;
-        QTest::newRow("no artist, %Artist") << "artist" << "%Album" << "%Artist" << false;
-        QTest::newRow("no genre, only the folder template uses it")
-            << "genre" << "%Genre" << "%Artist - %Song" << false;
-        QTest::newRow("no genre, unused") << "genre" << "%Album" << "%Song" << true;
-        QTest::newRow("no year is never tested") << "year" << "%Year" << "%Year" << true;
-        QTest::newRow("placeholder case matters") << "title" << "%album" << "%song" << true;
+        QTest::newRow("all there") << ""
+                                   << "%Artist - %Album"
+                                   << "%Track %Genre %Song" << true;
+        QTest::newRow("track 0, no %Track") << "track"
+                                            << "%Artist - %Album"
+                                            << "%Artist - %Song" << true;
+        QTest::newRow("track 0, %Track in file template") << "track"
+                                                          << "%Artist"
+                                                          << "%Track %Song" << false;
+        QTest::newRow("track 0, %Track in folder template") << "track"
+                                                            << "%Track %Album"
+                                                            << "%Song" << false;
+        QTest::newRow("no title, %Song") << "title"
+                                         << "%Album"
+                                         << "%Artist - %Song" << false;
+        QTest::newRow("no album, %Album in folder") << "album"
+                                                    << "%Album"
+                                                    << "%Song" << false;
+        QTest::newRow("no artist, %Artist") << "artist"
+                                            << "%Album"
+                                            << "%Artist" << false;
+        QTest::newRow("no genre, only the folder template uses it") << "genre"
+                                                                    << "%Genre"
+                                                                    << "%Artist - %Song" << false;
+        QTest::newRow("no genre, unused") << "genre"
+                                          << "%Album"
+                                          << "%Song" << true;
+        QTest::newRow("no year is never tested") << "year"
+                                                 << "%Year"
+                                                 << "%Year" << true;
+        QTest::newRow("placeholder case matters") << "title"
+                                                  << "%album"
+                                                  << "%song" << true;
     }
-    void tagCheck()
-    {
+    void tagCheck() {
         QFETCH(QString, missing);
         QFETCH(QString, folderTemplate);
         QFETCH(QString, fileTemplate);
@@ -83,27 +96,33 @@ private Q_SLOTS:
         QCOMPARE(tagsUsable(t, folderTemplate, fileTemplate), usable);
     }
 
-    void ignorePattern_data()
-    {
+    void ignorePattern_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("ignored");
         const QStringList fields{"title", "album", "artist", "genre"};
-        const QStringList caught{"http://x", "HTTP", "wWw.band", "a_b", "a*b", "100%",
-                                 "$tar", "me@home", QString::fromUtf8("5 €"),
+        const QStringList caught{"http://x",
+                                 "HTTP",
+                                 "wWw.band",
+                                 "a_b",
+                                 "a*b",
+                                 "100%",
+                                 "$tar",
+                                 "me@home",
+                                 QString::fromUtf8("5 €"),
                                  QString::fromUtf8("§ 2")};
         for (const QString& field : fields) {
             for (const QString& value : caught)
-                QTest::addRow("%s %s", qPrintable(field), qPrintable(value)) << field << value << true;
+                QTest::addRow("%s %s", qPrintable(field), qPrintable(value))
+                    << field << value << true;
         }
         // Letters of the byte forms of "€" and "§" are ordinary letters here.
-        for (const QString& value : {QString::fromUtf8("Château"), QString::fromUtf8("Â la"),
-                                     QString::fromUtf8("Ünïcode"), QString("AC-DC (live)"),
-                                     QString("ww w"), QString("htt p")})
+        for (const QString& value :
+             {QString::fromUtf8("Château"), QString::fromUtf8("Â la"), QString::fromUtf8("Ünïcode"),
+              QString("AC-DC (live)"), QString("ww w"), QString("htt p")})
             QTest::addRow("title %s", qPrintable(value)) << "title" << value << false;
     }
-    void ignorePattern()
-    {
+    void ignorePattern() {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(bool, ignored);
@@ -115,27 +134,32 @@ private Q_SLOTS:
         QCOMPARE(holdsIgnoredPattern(t), ignored);
     }
 
-    void fileNames_data()
-    {
+    void fileNames_data() {
         QTest::addColumn<QString>("fileTemplate");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("name");
-        QTest::newRow("default") << "%Artist - %Song" << "Song" << 2001 << "Band - Song.mp3";
+        QTest::newRow("default") << "%Artist - %Song"
+                                 << "Song" << 2001 << "Band - Song.mp3";
         QTest::newRow("every placeholder, twice")
-            << "%Track %Year %Song %Album %Artist %Genre %Track" << "Song" << 2001
-            << "7 2001 Song Live Band Rock 7.mp3";
-        QTest::newRow("no padding") << "%Track - %Song" << "Song" << 2001 << "7 - Song.mp3";
-        QTest::newRow("missing year is 0") << "%Year %Song" << "Song" << 0 << "0 Song.mp3";
+            << "%Track %Year %Song %Album %Artist %Genre %Track"
+            << "Song" << 2001 << "7 2001 Song Live Band Rock 7.mp3";
+        QTest::newRow("no padding") << "%Track - %Song"
+                                    << "Song" << 2001 << "7 - Song.mp3";
+        QTest::newRow("missing year is 0") << "%Year %Song"
+                                           << "Song" << 0 << "0 Song.mp3";
         QTest::newRow("placeholder in a value put in earlier")
-            << "%Song" << "Best of %Album" << 2001 << "Best of Live.mp3";
+            << "%Song"
+            << "Best of %Album" << 2001 << "Best of Live.mp3";
         QTest::newRow("placeholder in a value put in later stays")
-            << "%Song" << "Year %Year" << 2001 << "Year %Year.mp3";
-        QTest::newRow("values as they are") << "%Song" << " a/B " << 2001 << " a/B .mp3";
-        QTest::newRow("unknown placeholder stays") << "%artist %Foo" << "x" << 1 << "%artist %Foo.mp3";
+            << "%Song"
+            << "Year %Year" << 2001 << "Year %Year.mp3";
+        QTest::newRow("values as they are") << "%Song"
+                                            << " a/B " << 2001 << " a/B .mp3";
+        QTest::newRow("unknown placeholder stays") << "%artist %Foo"
+                                                   << "x" << 1 << "%artist %Foo.mp3";
     }
-    void fileNames()
-    {
+    void fileNames() {
         QFETCH(QString, fileTemplate);
         QFETCH(QString, title);
         QFETCH(int, year);
@@ -146,23 +170,23 @@ private Q_SLOTS:
         QCOMPARE(fileName(fileTemplate, t), name);
     }
 
-    void folderNames_data()
-    {
+    void folderNames_data() {
         QTest::addColumn<QString>("folderTemplate");
         QTest::addColumn<QString>("genre");
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("name");
-        QTest::newRow("default") << "%Artist - %Album" << "Rock" << 2001 << "Band - Live";
-        QTest::newRow("Soundtrack") << "%Artist - %Album" << "Soundtrack" << 2001
-                                    << "Soundtrack - Live";
-        QTest::newRow("soundtrack in small letters") << "%Artist - %Album" << "soundtrack" << 2001
-                                                     << "Band - Live";
-        QTest::newRow("song and track stay") << "%Track %Song %Album" << "Rock" << 2001
-                                             << "%Track %Song Live";
-        QTest::newRow("year and genre") << "%Year %Genre %Artist" << "Rock" << 0 << "0 Rock Band";
+        QTest::newRow("default") << "%Artist - %Album"
+                                 << "Rock" << 2001 << "Band - Live";
+        QTest::newRow("Soundtrack") << "%Artist - %Album"
+                                    << "Soundtrack" << 2001 << "Soundtrack - Live";
+        QTest::newRow("soundtrack in small letters") << "%Artist - %Album"
+                                                     << "soundtrack" << 2001 << "Band - Live";
+        QTest::newRow("song and track stay") << "%Track %Song %Album"
+                                             << "Rock" << 2001 << "%Track %Song Live";
+        QTest::newRow("year and genre") << "%Year %Genre %Artist"
+                                        << "Rock" << 0 << "0 Rock Band";
     }
-    void folderNames()
-    {
+    void folderNames() {
         QFETCH(QString, folderTemplate);
         QFETCH(QString, genre);
         QFETCH(int, year);
@@ -173,8 +197,7 @@ private Q_SLOTS:
         QCOMPARE(folderName(folderTemplate, t), name);
     }
 
-    void paths()
-    {
+    void paths() {
         QCOMPARE(folderPath("/m/Old", "Band - Live"), QStringLiteral("/m/Band - Live"));
         QCOMPARE(folderPath("/Old", "New"), QStringLiteral("/New"));
 
@@ -201,14 +224,12 @@ private Q_SLOTS:
     }
 
     // Neither way of renaming ever replaces what is at the target.
-    void noReplace_data()
-    {
+    void noReplace_data() {
         QTest::addColumn<bool>("fallback");
         QTest::newRow("renameat2") << false;
         QTest::newRow("link or check first") << true;
     }
-    void noReplace()
-    {
+    void noReplace() {
         QFETCH(bool, fallback);
         auto rename = [fallback](const QString& from, const QString& to) {
             return fallback ? renameNoReplaceFallback(from, to) : renameNoReplace(from, to);
