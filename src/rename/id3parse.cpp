@@ -83,8 +83,7 @@ namespace {
 // The value of one ID3v2 frame line: what follows the ": " after the frame id and its
 // description, up to the end of that line. The search never leaves the line, and as the
 // description holds no colon, a value holding ": " is taken whole.
-QString frameLine(const QString& frame, const QString& text)
-{
+QString frameLine(const QString& frame, const QString& text) {
     return searchRegExp(frame + QStringLiteral("[^\\n:]*: ([^\\n]*)(\\n|$)"), text);
 }
 
