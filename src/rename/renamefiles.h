@@ -56,11 +56,15 @@ Q_SIGNALS:
     void signal_allJobsFinished();
     void signal_updateDownloadInfos(QString Statustext, QString Foldertext, QString Filetext,
                                     int ToDo, int Error, int Skipped, int Gained,
-                                    int progressBarValue, int progressBarMax,
-                                    bool setDownloadIcon);
+                                    int progressBarValue, int progressBarMax, bool setDownloadIcon);
 
 private:
     void readID3Tags();
     QString searchRegExp(QString pattern, QString& text);
     void executeRenameFolders();
+
+    // id3v2 could not be started: log it once and end the run.
+    void tagToolFailedToStart();
+    // Counts the runs, so that an end queued for one run never ends a later one.
+    int runNumber = 0;
 };

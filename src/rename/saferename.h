@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+/// Renames the file or folder from to the path to, and never replaces anything that exists at
+/// to (plain rename(2) replaces an existing file, and an empty folder with a folder). Returns
+/// false, leaving everything in place, when to is taken or the rename fails for any reason.
+bool renameNoReplace(const QString& from, const QString& to);
+
+/// The way taken where the file system refuses renameat2's RENAME_NOREPLACE: a hard link
+/// and an unlink for files (the link fails on a taken name), a check before the rename
+/// otherwise. Kept separate so that it can be tested on any file system.
+bool renameNoReplaceFallback(const QString& from, const QString& to);

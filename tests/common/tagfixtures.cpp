@@ -1,0 +1,116 @@
+#include "tagfixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace TagFixtures {
+
+namespace {
+
+// One WAV and one untagged MP3 per test executable, encoded once.
+const QTemporaryDir& sourceDir() {
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+        run(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+             QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+             QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")});
+        run(QStringLiteral("lame"),
+            {QStringLiteral("--quiet"), wav, dir.filePath(QStringLiteral("plain.mp3"))});
+    }
+    return dir;
+}
+
+void addOption(QStringList& args, const char* option, const QString& value) {
+    if (!value.isEmpty())
+        args << QLatin1String(option) << value;
+}
+
+} // namespace
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* output) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool makeMp3(const QString& path, const Tags& tags, Writer writer) {
+    const QTemporaryDir& source = sourceDir();
+    if (writer == Writer::Utf16) {
+        QStringList args{QStringLiteral("--quiet"), QStringLiteral("--id3v2-only"),
+                         QStringLiteral("--id3v2-utf16")};
+        addOption(args, "--ta", tags.artist);
+        addOption(args, "--tt", tags.title);
+        addOption(args, "--tl", tags.album);
+        addOption(args, "--ty", tags.year);
+        addOption(args, "--tn", tags.track);
+        addOption(args, "--tg", tags.genre);
+        args << source.filePath(QStringLiteral("tone.wav")) << path;
+        return run(QStringLiteral("lame"), args);
+    }
+    if (!QFile::copy(source.filePath(QStringLiteral("plain.mp3")), path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther);
+    if (writer == Writer::None)
+        return true;
+    QStringList args;
+    if (writer == Writer::V2Only)
+        args << QStringLiteral("-2");
+    else if (writer == Writer::V1Only)
+        args << QStringLiteral("-1");
+    addOption(args, "-a", tags.artist);
+    addOption(args, "-t", tags.title);
+    addOption(args, "-A", tags.album);
+    addOption(args, "-y", tags.year);
+    addOption(args, "-T", tags.track);
+    // -g takes a genre of the ID3v1 list (name or number); --TCON writes any text.
+    if (writer == Writer::V2Only)
+        addOption(args, "--TCON", tags.genre);
+    else
+        addOption(args, "-g", tags.genre);
+    args << path;
+    return run(QStringLiteral("id3v2"), args);
+}
+
+QMap<QString, QByteArray> fileHashes(const QString& root) {
+    QMap<QString, QByteArray> hashes;
+    const QDir base(root);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        hashes.insert(base.relativeFilePath(path), hash.result().toHex());
+    }
+    return hashes;
+}
+
+QStringList folders(const QString& root) {
+    QStringList list;
+    const QDir base(root);
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list << base.relativeFilePath(it.next());
+    list.sort();
+    return list;
+}
+
+} // namespace TagFixtures

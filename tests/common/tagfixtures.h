@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+/// Real MP3 files tagged at test time with id3v2 (both tag versions, or one of them) or with
+/// lame's own ID3v2 writer (UTF-16 frames).
+namespace TagFixtures {
+
+/// Tag values as handed to the tagging tool; an empty value is not written at all.
+struct Tags {
+    Tags(QString artist = QString(), QString title = QString(), QString album = QString(),
+         QString year = QString(), QString track = QString(), QString genre = QString())
+        : artist(artist)
+        , title(title)
+        , album(album)
+        , year(year)
+        , track(track)
+        , genre(genre) {}
+    QString artist;
+    QString title;
+    QString album;
+    QString year;
+    QString track;
+    QString genre;
+};
+
+enum class Writer {
+    Both,   // id3v2: an ID3v1 and an ID3v2 tag
+    V2Only, // id3v2 -2
+    V1Only, // id3v2 -1
+    Utf16,  // lame --id3v2-only --id3v2-utf16, at encoding time
+    None    // no tag at all
+};
+
+/// Writes a one-second MP3 to path (its folder must exist) and tags it. False on any failure.
+bool makeMp3(const QString& path, const Tags& tags, Writer writer = Writer::Both);
+
+/// Runs a program to its end; true when it started, exited normally with code 0.
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+
+/// Relative path (from root) -> SHA-1 of the contents, for every file below root.
+QMap<QString, QByteArray> fileHashes(const QString& root);
+
+/// Relative paths of every folder below root, sorted.
+QStringList folders(const QString& root);
+
+} // namespace TagFixtures
