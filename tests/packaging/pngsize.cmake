@@ -1,0 +1,13 @@
+# png_size(<file> <out var>): sets <out var> to "<width>x<height>" read from the PNG header.
+function(png_size file out)
+    file(READ ${file} header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 0 16 signature)
+    if(NOT signature STREQUAL "89504e470d0a1a0a")
+        message(FATAL_ERROR "${file} is not a PNG file")
+    endif()
+    string(SUBSTRING "${header}" 32 8 width_hex)
+    string(SUBSTRING "${header}" 40 8 height_hex)
+    math(EXPR width "0x${width_hex}")
+    math(EXPR height "0x${height_hex}")
+    set(${out} "${width}x${height}" PARENT_SCOPE)
+endfunction()
