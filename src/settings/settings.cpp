@@ -1,3 +1,4 @@
+#include "nametemplate.h"
 #include "preferences.h"
 #include "settingsrules.h"
 #include "sonvel.h"
@@ -42,9 +43,12 @@ void Sonvel::loadSettings() {
     downloadCovers = settings.value(QStringLiteral("isDownloadCovers"), false).toBool();
     searchEngine = settings.value(QStringLiteral("SearchEngine"), 0).toInt();
     folderTemplate =
-        settings.value(QStringLiteral("TemplateFolderRename"), tr("%Artist - %Album")).toString();
+        settings
+            .value(QStringLiteral("TemplateFolderRename"), NameTemplate::defaultFolderTemplate())
+            .toString();
     fileTemplate =
-        settings.value(QStringLiteral("TemplateFileRename"), tr("%Artist - %Song")).toString();
+        settings.value(QStringLiteral("TemplateFileRename"), NameTemplate::defaultFileTemplate())
+            .toString();
 
     // The tag tool's path is not stored: it starts empty and so always takes its default.
     id3v2Path.clear();
