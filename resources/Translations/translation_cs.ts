@@ -282,14 +282,6 @@
         <translation>Nenalezeny žádné hudební soubory...</translation>
     </message>
     <message>
-        <source>%Artist - %Album</source>
-        <translation>%Umělec - %Album</translation>
-    </message>
-    <message>
-        <source>%Artist - %Song</source>
-        <translation>%Umělec - %Píseň</translation>
-    </message>
-    <message>
         <source>&lt;font color=red&gt;No replay gain tools found!&lt;/font&gt;</source>
         <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
     </message>
@@ -331,6 +323,77 @@
     <message>
         <source>Ready...</source>
         <translation>Připraven...</translation>
+    </message>
+</context>
+<context>
+    <name>renameFiles</name>
+    <message>
+        <source>%Track</source>
+        <translation>%Skladba</translation>
+    </message>
+    <message>
+        <source>%Year</source>
+        <translation>%Rok</translation>
+    </message>
+    <message>
+        <source>%Song</source>
+        <translation>%Píseň</translation>
+    </message>
+    <message>
+        <source>%Album</source>
+        <translation>%Album</translation>
+    </message>
+    <message>
+        <source>%Artist</source>
+        <translation>%Umělec</translation>
+    </message>
+    <message>
+        <source>%Genre</source>
+        <translation>%Žánr</translation>
+    </message>
+    <message>
+        <source>%Artist - %Song</source>
+        <translation>%Umělec - %Píseň</translation>
+    </message>
+    <message>
+        <source>%Artist - %Album</source>
+        <translation>%Umělec - %Album</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Processing ID3-Tags...</source>
+        <translation>Zpracovávám značky ID3...</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Downloading Cover Artwork...</source>
+        <translation>Stahuji obaly alb...</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Přejmenování '%1' vynecháno&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Složku '%1' nelze přejmenovat na '%2'&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -282,14 +282,6 @@
         <translation>Keine Mediendateien gefunden...</translation>
     </message>
     <message>
-        <source>%Artist - %Album</source>
-        <translation>%Artist - %Album</translation>
-    </message>
-    <message>
-        <source>%Artist - %Song</source>
-        <translation>%Artist - %Song</translation>
-    </message>
-    <message>
         <source>&lt;font color=red&gt;No replay gain tools found!&lt;/font&gt;</source>
         <translation>&lt;font color=red&gt;Keine ReplayGain-Programme gefunden!&lt;/font&gt;</translation>
     </message>
@@ -331,6 +323,77 @@
     <message>
         <source>Ready...</source>
         <translation>Bereit...</translation>
+    </message>
+</context>
+<context>
+    <name>renameFiles</name>
+    <message>
+        <source>%Track</source>
+        <translation>%Track</translation>
+    </message>
+    <message>
+        <source>%Year</source>
+        <translation>%Year</translation>
+    </message>
+    <message>
+        <source>%Song</source>
+        <translation>%Song</translation>
+    </message>
+    <message>
+        <source>%Album</source>
+        <translation>%Album</translation>
+    </message>
+    <message>
+        <source>%Artist</source>
+        <translation>%Artist</translation>
+    </message>
+    <message>
+        <source>%Genre</source>
+        <translation>%Genre</translation>
+    </message>
+    <message>
+        <source>%Artist - %Song</source>
+        <translation>%Artist - %Song</translation>
+    </message>
+    <message>
+        <source>%Artist - %Album</source>
+        <translation>%Artist - %Album</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Processing ID3-Tags...</source>
+        <translation>Verarbeite ID3-Tags...</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Downloading Cover Artwork...</source>
+        <translation>Lade Cover herunter...</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Umbenennen von '%1' übersprungen&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Ordner '%1' konnte nicht in '%2' umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>
