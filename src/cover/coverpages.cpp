@@ -96,10 +96,23 @@ QUrl urlFromText(const QString& text) {
     return QUrl(text, QUrl::TolerantMode);
 }
 
-QUrl urlFromEncoded(const QString& text) {
+QUrl urlFromEncoded(const QString& text)
+{
     // Everything a URL may hold stays, "%" included, so escapes on the page are kept; only
     // blanks, controls and bytes above 127 are escaped, byte by byte.
-    const QByteArray encoded = text.toLatin1().toPercentEncoding("!#$%&'()*+,/:;=?@[]~");
+    static const QByteArray hex = "0123456789ABCDEF";
+    QByteArray encoded;
+    for (const char c : text.toLatin1()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' ||
+            c == '^' || c == '`' || c == '{' || c == '|' || c == '}') {
+            encoded += '%';
+            encoded += hex.at(byte >> 4);
+            encoded += hex.at(byte & 0xf);
+        } else {
+            encoded += c;
+        }
+    }
     return QUrl::fromEncoded(encoded, QUrl::TolerantMode);
 }
 
