@@ -98,7 +98,7 @@ inline QByteArray storeSearchPage(const HttpTestServer& server,
 
 /// A store product page whose main picture is at pictureTarget (under "/images").
 inline QByteArray productPage(const HttpTestServer& server, const QByteArray& pictureTarget) {
-    return "<html><body><img alt=\"Thumb\" src=\"" + server.url("/images/I/small.gif").toLatin1() +
+    return "<html><body><img alt=\"Thumb\" src=\"" + server.url("/static/small.gif").toLatin1() +
            "\" width=\"10\">\n<img alt=\"Cover\" src=\"" + server.url(pictureTarget).toLatin1() +
            "\" id=\"prodImage\" width=\"300\"></body></html>\n";
 }
@@ -117,11 +117,13 @@ class ModalDriver : public QObject {
 public:
     using Action = std::function<void(QDialog*)>;
 
+    ModalDriver() {
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, this, [this] { look(); });
+    }
+
     void arm(Action action) {
         pending = std::move(action);
-        poll.setInterval(20);
-        QObject::connect(
-            &poll, &QTimer::timeout, this, [this] { look(); }, Qt::UniqueConnection);
         poll.start();
     }
     void disarm() { poll.stop(); }
