@@ -4,6 +4,8 @@
 // pointed at a loopback server, album folders, pictures and canned pages, and a driver for the
 // modal preview dialog.
 
+#include "coverdownload.h"
+#include "coverpages.h"
 #include "httptestserver.h"
 
 #include <QApplication>
@@ -109,6 +111,35 @@ inline QByteArray imageSearchPage(const QStringList& pictureUrls) {
     for (const QString& url : pictureUrls)
         page += "\"/imgres?imgurl\\x3d" + url.toLatin1() + "\\x26imgrefurl\\x3dhttp://x/\",";
     return page + "];</script></html>\n";
+}
+
+/// The store search request for a cleaned search text.
+inline QByteArray storeSearchTarget(const QByteArray& cleaned) {
+    return "/s?search-alias=aps&field-keywords=" + cleaned;
+}
+
+/// The image search request for a cleaned search text.
+inline QByteArray imageSearchTarget(const QByteArray& cleaned) {
+    return "/images?as_q=" + cleaned +
+           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
+}
+
+/// Queues an image search album "Artist - <name>" in a new folder whose search page names one
+/// picture "/pics/<name><n>.jpg" per answer; returns the folder.
+inline QString queueImageAlbum(HttpTestServer& server, CoverDownload& downloader,
+                               const QTemporaryDir& root, const QString& name,
+                               const QList<HttpTestServer::Answer>& pictures) {
+    const QString folder = makeAlbum(root, name);
+    QStringList urls;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QByteArray target = "/pics/" + name.toLatin1() + QByteArray::number(i) + ".jpg";
+        server.serve(target, pictures[i]);
+        urls << server.url(target);
+    }
+    server.serve(imageSearchTarget(name.toLatin1() + "+Artist"), imageSearchPage(urls));
+    downloader.addDownloadJob("Artist - " + name, name + " Artist", folder,
+                              CoverPages::ImageSearch);
+    return folder;
 }
 
 /// Acts on the next modal dialog as soon as it shows, then makes sure it closes, so a failed

@@ -10,16 +10,11 @@
 
 namespace {
 
-const QByteArray storeSearchTarget = "/s?search-alias=aps&field-keywords=";
-const QByteArray imageSearchTarget = "/images?as_q=";
-const QByteArray imageSearchTail =
-    "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
-
 QByteArray storeSearch(const QByteArray& cleaned) {
-    return storeSearchTarget + cleaned;
+    return storeSearchTarget(cleaned);
 }
 QByteArray imageSearch(const QByteArray& cleaned) {
-    return imageSearchTarget + cleaned + imageSearchTail;
+    return imageSearchTarget(cleaned);
 }
 
 /// "200:<size>", "200:none" (no Content-Length), "404", "close", "302", "never", "late:<size>".
@@ -97,23 +92,17 @@ class tst_CoverDownload : public QObject {
         });
     }
 
-    /// An image search album whose candidates are pictures "/pics/<album><n>.jpg".
+    /// An image search album with one candidate picture per answer spec.
     QString imageAlbum(const QString& name, const QStringList& pictureSpecs,
                        QList<QByteArray>* bodies = nullptr) {
-        const QString folder = makeAlbum(*albums, name);
-        QStringList urls;
+        QList<HttpTestServer::Answer> answers;
         for (int i = 0; i < pictureSpecs.size(); ++i) {
-            const QByteArray target = "/pics/" + name.toLatin1() + QByteArray::number(i) + ".jpg";
             const QByteArray body = bytesOfSize(qMax(sizeIn(pictureSpecs[i]), 1), char('a' + i));
-            server->serve(target, answerFor(pictureSpecs[i], body));
-            urls << server->url(target);
+            answers << answerFor(pictureSpecs[i], body);
             if (bodies)
                 bodies->append(body);
         }
-        server->serve(imageSearch(name.toLatin1() + "+Artist"), imageSearchPage(urls));
-        downloader->addDownloadJob("Artist - " + name, name + " Artist", folder,
-                                   CoverPages::ImageSearch);
-        return folder;
+        return queueImageAlbum(*server, *downloader, *albums, name, answers);
     }
 
     int picturesRequested() const {
