@@ -53,7 +53,8 @@ void CoverDownload::addDownloadJob(QString displayName, QString searchText, QStr
 }
 
 void CoverDownload::startDownloads() {
-    if (downloadRunning) {
+    // Refused while a run or its preview is under way; the caller is told at once.
+    if (downloadRunning || previewDialog) {
         Q_EMIT signal_allDownloadsFinished();
         return;
     }

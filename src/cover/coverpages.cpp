@@ -96,8 +96,7 @@ QUrl urlFromText(const QString& text) {
     return QUrl(text, QUrl::TolerantMode);
 }
 
-QUrl urlFromEncoded(const QString& text)
-{
+QUrl urlFromEncoded(const QString& text) {
     // Everything a URL may hold stays, "%" included, so escapes on the page are kept; only
     // blanks, controls and bytes above 127 are escaped, byte by byte.
     static const QByteArray hex = "0123456789ABCDEF";

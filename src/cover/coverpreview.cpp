@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QString coverFile(const DownloadJobClass& job) {
@@ -38,7 +40,8 @@ void CoverDownload::previewCovers() {
         return;
     }
 
-    QDialog dialog(this);
+    auto owned = std::make_unique<QDialog>(this);
+    QDialog& dialog = *owned;
     dialog.resize(195, 271);
     dialog.setFixedSize(195, 271);
 
@@ -99,6 +102,7 @@ void CoverDownload::previewCovers() {
     setCoverPicture(1);
     dialog.exec();
 
+    owned.reset();
     previewDialog = nullptr;
     coverTitleLabel = nullptr;
     coverPictureLabel = nullptr;
