@@ -18,30 +18,30 @@ QByteArray imageSearch(const QByteArray& cleaned) {
 }
 
 /// "200:<size>", "200:none" (no Content-Length), "404", "close", "302", "never", "late:<size>".
-HttpTestServer::Answer answerFor(const QString& spec, const QByteArray& body) {
+HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
     HttpTestServer::Answer answer;
     answer.body = body;
-    if (spec == "200:none") {
+    if (kind == "200:none") {
         answer.contentLength = -2;
-    } else if (spec == "404") {
+    } else if (kind == "404") {
         answer.status = 404;
         answer.body = "<html>Not here</html>";
-    } else if (spec == "close") {
+    } else if (kind == "close") {
         answer = HttpTestServer::closeAtOnce();
-    } else if (spec == "never") {
+    } else if (kind == "never") {
         answer = HttpTestServer::never();
-    } else if (spec == "302") {
+    } else if (kind == "302") {
         answer.status = 302;
         answer.body = "moved";
         answer.headers = {{"Location", "/elsewhere.jpg"}};
-    } else if (spec.startsWith("late")) {
+    } else if (kind.startsWith("late")) {
         answer.delayMs = 600;
     }
     return answer;
 }
 
-int sizeIn(const QString& spec) {
-    return spec.section(':', 1).toInt();
+int sizeIn(const QString& kind) {
+    return kind.section(':', 1).toInt();
 }
 
 } // namespace
@@ -92,13 +92,13 @@ class tst_CoverDownload : public QObject {
         });
     }
 
-    /// An image search album with one candidate picture per answer spec.
-    QString imageAlbum(const QString& name, const QStringList& pictureSpecs,
+    /// An image search album with one candidate picture per answer kind.
+    QString imageAlbum(const QString& name, const QStringList& pictureKinds,
                        QList<QByteArray>* bodies = nullptr) {
         QList<HttpTestServer::Answer> answers;
-        for (int i = 0; i < pictureSpecs.size(); ++i) {
-            const QByteArray body = bytesOfSize(qMax(sizeIn(pictureSpecs[i]), 1), char('a' + i));
-            answers << answerFor(pictureSpecs[i], body);
+        for (int i = 0; i < pictureKinds.size(); ++i) {
+            const QByteArray body = bytesOfSize(qMax(sizeIn(pictureKinds[i]), 1), char('a' + i));
+            answers << answerFor(pictureKinds[i], body);
             if (bodies)
                 bodies->append(body);
         }
