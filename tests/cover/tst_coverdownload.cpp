@@ -35,7 +35,7 @@ HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
         answer.body = "moved";
         answer.headers = {{"Location", "/elsewhere.jpg"}};
     } else if (kind.startsWith("late")) {
-        answer.delayMs = 600;
+        answer.delayMs = 1500;
     }
     return answer;
 }
@@ -77,7 +77,9 @@ class tst_CoverDownload : public QObject {
 
     void buildDownloader() {
         downloader = std::make_unique<CoverDownload>();
-        downloader->setWatchdogInterval(300);
+        // Long enough for any answer of the loopback server, even on a busy machine; the
+        // watchdog tests shorten it further.
+        downloader->setWatchdogInterval(5000);
         finished = std::make_unique<QSignalSpy>(downloader.get(),
                                                 &CoverDownload::signal_allDownloadsFinished);
         updates = std::make_unique<QSignalSpy>(downloader.get(),
@@ -408,6 +410,7 @@ private Q_SLOTS:
     void watchdogTriesNextCandidate() {
         QFETCH(int, engine);
         QFETCH(QString, first);
+        downloader->setWatchdogInterval(500);
         QList<QByteArray> bodies;
         QString folder;
         const QByteArray late = bytesOfSize(7000, 'L');
@@ -428,7 +431,7 @@ private Q_SLOTS:
         }
         downloader->startDownloads();
         QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(500); // room for the late answer to come and be ignored
+        QTest::qWait(1500); // room for the late answer to come and be ignored
 
         // Had the cut-off reply's handler run as well, it would have tried a third candidate
         // or logged a download error.
@@ -445,6 +448,7 @@ private Q_SLOTS:
     }
 
     void watchdogEndsRunWithoutCandidates() {
+        downloader->setWatchdogInterval(500);
         const QString first = makeAlbum(*albums, "First");
         const QString done = makeAlbum(*albums, "Done");
         QVERIFY(writeCover(done, "old"));
@@ -483,6 +487,9 @@ private Q_SLOTS:
         const QString first = imageAlbum(QStringLiteral("First"), {"200:5000"});
         imageAlbum(QStringLiteral("Second"), {"200:5000"});
         HttpTestServer::Answer delayed = answerFor(answer, bytesOfSize(6000));
+        delayed.delayMs = answer == "never" ? 0 : 200;
+        if (answer == "never")
+            downloader->setWatchdogInterval(500);
         if (cancelAt.startsWith("/images"))
             delayed.body = imageSearchPage({server->url("/pics/First0.jpg")});
         server->serve(cancelAt.startsWith("/images") ? imageSearch("First+Artist")
