@@ -1,8 +1,286 @@
 #include "coverdownload.h"
 
-// Filled in with the cover downloader.
-CoverDownload::CoverDownload(QWidget* parent) : QWidget(parent) {}
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
 
-void CoverDownload::addDownloadJob(QString, QString, QString, int) {}
+using namespace CoverPages;
 
-void CoverDownload::startDownloads() { Q_EMIT signal_allDownloadsFinished(); }
+CoverDownload::CoverDownload(QWidget* parent)
+    : QWidget(parent)
+    , hosts(CoverHosts::fromSettings()) {
+    // Never part of the renamer's window, even when that one is shown.
+    hide();
+
+    searchManager = new QNetworkAccessManager(this);
+    pictureManager = new QNetworkAccessManager(this);
+    productPageManager = new QNetworkAccessManager(this);
+    // A redirection is taken as the answer itself, with its own body.
+    for (QNetworkAccessManager* manager : {searchManager, pictureManager, productPageManager})
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(searchManager, &QNetworkAccessManager::finished, this, &CoverDownload::replyFinished);
+    connect(pictureManager, &QNetworkAccessManager::finished, this,
+            &CoverDownload::replyFinishedPicture);
+    connect(productPageManager, &QNetworkAccessManager::finished, this,
+            &CoverDownload::replyGetPictureURLfromAmazon);
+
+    timeoutTimer = new QTimer(this);
+    timeoutTimer->setSingleShot(true);
+    connect(timeoutTimer, &QTimer::timeout, this, &CoverDownload::Timeout);
+}
+
+CoverDownload::~CoverDownload() {
+    // The managers go after this part of the object; replies they drop must not reach it.
+    for (QNetworkAccessManager* manager : {searchManager, pictureManager, productPageManager})
+        manager->disconnect(this);
+}
+
+void CoverDownload::addDownloadJob(QString displayName, QString searchText, QString folderPath,
+                                   int searchEngine) {
+    if (QFileInfo::exists(folderPath + QStringLiteral("/cover.jpg"))) {
+        ++coversAlreadyPresent;
+        return;
+    }
+    this->searchEngine = searchEngine;
+    DownloadJobClass job;
+    job.searchUrl = searchUrl(searchEngine, hosts, cleanSearchText(searchText));
+    job.folderPath = folderPath;
+    job.displayName = displayName;
+    downloadJobs.append(job);
+}
+
+void CoverDownload::startDownloads() {
+    // Refused while a run or its preview is under way; the caller is told at once.
+    if (downloadRunning || previewDialog) {
+        Q_EMIT signal_allDownloadsFinished();
+        return;
+    }
+    if (downloadJobs.isEmpty()) {
+        endRun();
+        return;
+    }
+    // coversAlreadyPresent was counted while the albums were queued and stays for the run, so
+    // that the status display shows how many albums were passed over.
+    currentJob = 0;
+    coversNotFound = 0;
+    downloadsCancelled = false;
+    downloadRunning = true;
+    requestForRun(searchManager, downloadJobs.first().searchUrl, UrlForm::Text);
+    Q_EMIT signal_updateDownloadInfos();
+}
+
+void CoverDownload::replyFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    const ReplyOwner owner = ownerOf(reply);
+    if (!startStep(owner))
+        return;
+
+    DownloadJobClass& job = downloadJobs[owner.job];
+    const QList<QString> candidates =
+        searchCandidates(searchEngine, hosts, pageText(reply->readAll()));
+    if (candidates.isEmpty()) {
+        log(QStringLiteral("<b>Can't find cover artwork for '%1'</b><br>")
+                .arg(job.displayName.toHtmlEscaped()));
+        ++coversNotFound;
+        afterJob(owner);
+        return;
+    }
+    job.candidateUrls.append(candidates);
+    const QString first = job.candidateUrls.takeFirst();
+    if (searchEngine == ImageSearch)
+        continueWith(owner, pictureManager, first, UrlForm::Encoded);
+    else
+        continueWith(owner, productPageManager, first, UrlForm::Text);
+}
+
+void CoverDownload::replyGetPictureURLfromAmazon(QNetworkReply* reply) {
+    reply->deleteLater();
+    const ReplyOwner owner = ownerOf(reply);
+    if (!startStep(owner))
+        return;
+
+    const QString pictureUrl = productPictureUrl(hosts, pageText(reply->readAll()));
+    if (!pictureUrl.isEmpty()) {
+        continueWith(owner, pictureManager, pictureUrl, UrlForm::Text);
+        return;
+    }
+    // The store job is given up after its first product page; the other product pages are
+    // left for the watchdog and for "Load another Cover".
+    log(tr("<b>Can't find cover artwork for '%1'</b><br>")
+            .arg(downloadJobs[owner.job].displayName.toHtmlEscaped()));
+    ++coversNotFound;
+    afterJob(owner);
+}
+
+void CoverDownload::replyFinishedPicture(QNetworkReply* reply) {
+    reply->deleteLater();
+    const ReplyOwner owner = ownerOf(reply);
+    if (!startStep(owner))
+        return;
+
+    DownloadJobClass& job = downloadJobs[owner.job];
+    const bool succeeded = reply->error() == QNetworkReply::NoError;
+    const bool accepted =
+        pictureAccepted(succeeded, reply->header(QNetworkRequest::ContentLengthHeader));
+    if (!accepted && searchEngine == ImageSearch && !job.candidateUrls.isEmpty()) {
+        continueWith(owner, pictureManager, job.candidateUrls.takeFirst(), UrlForm::Encoded);
+        return;
+    }
+    if (!succeeded) {
+        log(tr("Download error: ") + reply->errorString().toHtmlEscaped());
+    } else {
+        // Written aside and put in place at the end, so a failed write never leaves a broken
+        // file where a cover was.
+        const QString coverPath = job.folderPath + QStringLiteral("/cover.jpg");
+        QSaveFile cover(coverPath);
+        bool saved = cover.open(QIODevice::WriteOnly);
+        if (saved) {
+            cover.write(reply->readAll());
+            saved = cover.commit();
+        }
+        if (!saved)
+            log(tr("Can't save cover: ") + coverPath.toHtmlEscaped());
+    }
+    afterJob(owner);
+}
+
+void CoverDownload::Timeout() {
+    timeoutTimer->stop();
+    if (!downloadRunning)
+        return;
+    dropRunRequest();
+    if (!downloadsCancelled && currentJob >= 0 && currentJob < downloadJobs.size() &&
+        !downloadJobs[currentJob].candidateUrls.isEmpty()) {
+        const QString url = downloadJobs[currentJob].candidateUrls.takeFirst();
+        requestForRun(searchEngine == ImageSearch ? pictureManager : productPageManager, url,
+                      UrlForm::Encoded);
+        return;
+    }
+    endRun();
+}
+
+void CoverDownload::requestForRun(QNetworkAccessManager* manager, const QString& url,
+                                  UrlForm form) {
+    currentReply = manager->get(makeRequest(url, form));
+    timeoutTimer->start(watchdogInterval);
+}
+
+void CoverDownload::requestForAlbum(QNetworkAccessManager* manager, const QString& url,
+                                    UrlForm form, const QString& folderPath) {
+    anotherCoverReplies.insert(manager->get(makeRequest(url, form)), folderPath);
+    // Started like any request's, but it acts only while a run is active.
+    timeoutTimer->start(watchdogInterval);
+}
+
+QNetworkRequest CoverDownload::makeRequest(const QString& url, UrlForm form) {
+    return QNetworkRequest(form == UrlForm::Text ? urlFromText(url) : urlFromEncoded(url));
+}
+
+void CoverDownload::continueWith(const ReplyOwner& owner, QNetworkAccessManager* manager,
+                                 const QString& url, UrlForm form) {
+    if (owner.ofRun)
+        requestForRun(manager, url, form);
+    else
+        requestForAlbum(manager, url, form, downloadJobs[owner.job].folderPath);
+}
+
+CoverDownload::ReplyOwner CoverDownload::ownerOf(QNetworkReply* reply) {
+    ReplyOwner owner;
+    if (reply && reply == currentReply) {
+        currentReply = nullptr;
+        timeoutTimer->stop();
+        owner.expected = true;
+        owner.ofRun = true;
+        if (currentJob >= 0 && currentJob < downloadJobs.size())
+            owner.job = currentJob;
+        return owner;
+    }
+    const auto pending = anotherCoverReplies.constFind(reply);
+    if (pending == anotherCoverReplies.constEnd())
+        return owner;
+    const QString folderPath = pending.value();
+    anotherCoverReplies.erase(pending);
+    owner.expected = true;
+    for (int i = 0; i < downloadJobs.size(); ++i) {
+        if (downloadJobs[i].folderPath == folderPath) {
+            owner.job = i;
+            break;
+        }
+    }
+    return owner;
+}
+
+bool CoverDownload::startStep(const ReplyOwner& owner) {
+    if (!owner.expected)
+        return false;
+    if (owner.ofRun && downloadsCancelled) {
+        cancelHandling();
+        return false;
+    }
+    if (owner.job < 0) {
+        // The run's queue was emptied under it; an album of the preview may have been deleted.
+        if (owner.ofRun)
+            previewCovers();
+        return false;
+    }
+    return true;
+}
+
+void CoverDownload::afterJob(const ReplyOwner& owner) {
+    if (owner.ofRun)
+        advanceToNextJob();
+    else if (previewDialog)
+        previewCovers();
+}
+
+void CoverDownload::advanceToNextJob() {
+    ++currentJob;
+    if (currentJob < downloadJobs.size()) {
+        requestForRun(searchManager, downloadJobs[currentJob].searchUrl, UrlForm::Text);
+        Q_EMIT signal_updateDownloadInfos();
+        return;
+    }
+    previewCovers();
+}
+
+void CoverDownload::cancelHandling() {
+    // The renamer has emptied the queue already; whatever was queued since goes as well.
+    endRun();
+}
+
+void CoverDownload::endRun() {
+    dropRunRequest();
+    timeoutTimer->stop();
+    downloadRunning = false;
+    loadingAnotherCover = false;
+    downloadJobs.clear();
+    currentJob = 0;
+    coversNotFound = 0;
+    coversAlreadyPresent = 0;
+    Q_EMIT signal_allDownloadsFinished();
+}
+
+void CoverDownload::dropRunRequest() {
+    QNetworkReply* reply = currentReply;
+    currentReply = nullptr;
+    if (reply)
+        dropRequest(reply);
+}
+
+void CoverDownload::dropAnotherCoverRequests() {
+    const QList<QNetworkReply*> replies = anotherCoverReplies.keys();
+    anotherCoverReplies.clear();
+    for (QNetworkReply* reply : replies)
+        dropRequest(reply);
+}
+
+void CoverDownload::dropRequest(QNetworkReply* reply) {
+    // Aborting reports the reply as finished at once; cut it from its manager first so no
+    // handler sees it.
+    disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}

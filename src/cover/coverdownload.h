@@ -1,5 +1,8 @@
 #pragma once
 
+#include "coverpages.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -9,6 +12,7 @@ class QDialog;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QSlider;
 class QTimer;
 
@@ -23,14 +27,21 @@ public:
 
 /// Finds, downloads and saves a "cover.jpg" for each queued album folder, then lets the user
 /// review the saved covers. Never shown itself; it is a QWidget for its children.
+///
+/// One request is in flight during a run, and each handler acts only on the reply it waits
+/// for: a reply that was cut off, or that nobody waits for any more, is released and ignored.
 class CoverDownload : public QWidget {
     Q_OBJECT
 public:
     explicit CoverDownload(QWidget* parent = nullptr);
+    ~CoverDownload() override;
 
     void addDownloadJob(QString displayName, QString searchText, QString folderPath,
                         int searchEngine);
     void startDownloads();
+
+    /// How long a request of a run may go without a reply; 15000 ms unless a test shortens it.
+    void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }
 
     QList<DownloadJobClass> downloadJobs;
     bool downloadsCancelled = false;
@@ -46,7 +57,53 @@ Q_SIGNALS:
     void signal_allDownloadsFinished();
     void signal_addToErrorlog(QString Error);
 
+private Q_SLOTS:
+    void replyFinished(QNetworkReply* reply);
+    void replyGetPictureURLfromAmazon(QNetworkReply* reply);
+    void replyFinishedPicture(QNetworkReply* reply);
+    void setCoverPicture(int Nummer);
+    void deleteCover();
+    void Timeout();
+    void LoadAnotherCover();
+
 private:
+    enum class UrlForm { Text, Encoded };
+
+    /// Who waits for a finished reply: the run (for the job at currentJob) or a "Load another
+    /// Cover" request (for the album it was made for). job is -1 when that album is gone.
+    struct ReplyOwner {
+        bool expected = false;
+        bool ofRun = false;
+        int job = -1;
+    };
+
+    void previewCovers();
+
+    /// Sends a request of the run through a step's manager; it becomes currentReply.
+    void requestForRun(QNetworkAccessManager* manager, const QString& url, UrlForm form);
+    /// Sends a "Load another Cover" request for the album in folderPath.
+    void requestForAlbum(QNetworkAccessManager* manager, const QString& url, UrlForm form,
+                         const QString& folderPath);
+    static QNetworkRequest makeRequest(const QString& url, UrlForm form);
+    /// Sends the next step's request for the same album and in the same way as the last one.
+    void continueWith(const ReplyOwner& owner, QNetworkAccessManager* manager, const QString& url,
+                      UrlForm form);
+    /// Claims a finished reply: a reply of the run also stops the watchdog, and a reply
+    /// nobody waits for is claimed by nobody.
+    ReplyOwner ownerOf(QNetworkReply* reply);
+    /// Whether a step goes on with a claimed reply; deals with a cancel and a vanished job.
+    bool startStep(const ReplyOwner& owner);
+    /// After a job's last step: the next album of the run, or the refreshed preview.
+    void afterJob(const ReplyOwner& owner);
+    void advanceToNextJob();
+    void cancelHandling();
+    /// Ends a run, with or without a preview: the queue and the run's figures are reset.
+    void endRun();
+    void dropRunRequest();
+    void dropAnotherCoverRequests();
+    static void dropRequest(QNetworkReply* reply);
+    void log(const QString& line) { Q_EMIT signal_addToErrorlog(line); }
+
     QNetworkAccessManager* searchManager = nullptr;
     QNetworkAccessManager* pictureManager = nullptr;
     QNetworkAccessManager* productPageManager = nullptr;
@@ -57,4 +114,9 @@ private:
     QLabel* coverPictureLabel = nullptr;
     QSlider* coverSlider = nullptr;
     QAction* loadAnotherAction = nullptr;
+
+    CoverPages::CoverHosts hosts;
+    int watchdogInterval = 15000;
+    /// "Load another Cover" requests in flight and the album folder each one is for.
+    QHash<QNetworkReply*, QString> anotherCoverReplies;
 };

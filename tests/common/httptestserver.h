@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+/// A throwaway HTTP/1.0-style server on 127.0.0.1 (a free port) that serves canned answers by
+/// request target. Every answer closes its connection. Targets without an answer get a 404.
+class HttpTestServer : public QObject {
+    Q_OBJECT
+public:
+    struct Answer {
+        enum Kind {
+            Normal,      ///< status line, headers and body
+            Never,       ///< read the request and keep the connection open, silent
+            CloseAtOnce, ///< drop the connection without a byte
+        };
+        Kind kind = Normal;
+        int status = 200;
+        QByteArray body;
+        /// -1: the body's size; -2: no Content-Length header (the close ends the body);
+        /// anything else is sent as it stands.
+        qint64 contentLength = -1;
+        int delayMs = 0;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+
+    explicit HttpTestServer(QObject* parent = nullptr);
+    ~HttpTestServer() override;
+
+    /// Listens on 127.0.0.1 with a port the system picks.
+    bool listen();
+    quint16 port() const;
+    /// "127.0.0.1:<port>", the form the cover hosts take.
+    QString host() const;
+    /// "http://127.0.0.1:<port>" followed by target.
+    QString url(const QByteArray& target) const;
+
+    /// Answers the exact request target (path and query as sent); a target with a query also
+    /// finds an answer set for its path alone.
+    void serve(const QByteArray& target, const Answer& answer);
+    void serve(const QByteArray& target, const QByteArray& body, int status = 200);
+
+    /// Request targets in the order the requests came in.
+    QList<QByteArray> requests() const { return received; }
+    int count(const QByteArray& target) const { return received.count(target); }
+    void clearRequests() { received.clear(); }
+
+    static Answer closeAtOnce();
+    static Answer never();
+
+Q_SIGNALS:
+    void requestReceived(QByteArray target);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Answer& answer);
+
+    QTcpServer* server = nullptr;
+    QHash<QByteArray, Answer> answers;
+    QHash<QTcpSocket*, QByteArray> buffers;
+    QList<QByteArray> received;
+};
+
+/// A closed port on 127.0.0.1: connecting to it is refused.
+quint16 unusedLoopbackPort();

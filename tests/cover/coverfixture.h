@@ -1,0 +1,182 @@
+#pragma once
+
+// What the cover tests share: a settings store in a temporary folder with the cover hosts
+// pointed at a loopback server, album folders, pictures and canned pages, and a driver for the
+// modal preview dialog.
+
+#include "coverdownload.h"
+#include "coverpages.h"
+#include "httptestserver.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QColor>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+/// Points the per-user settings at dir; call before anything reads settings.
+inline void useSettingsFolder(const QTemporaryDir& dir) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+inline void pointCoverHostsAt(const QString& store, const QString& storeImages,
+                              const QString& imageSearch) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    settings.setValue(QStringLiteral("CoverHosts/store"), store);
+    settings.setValue(QStringLiteral("CoverHosts/storeImages"), storeImages);
+    settings.setValue(QStringLiteral("CoverHosts/imageSearch"), imageSearch);
+    settings.sync();
+}
+
+inline void pointCoverHostsAt(const QString& host) {
+    pointCoverHostsAt(host, host, host);
+}
+
+inline QString makeAlbum(const QTemporaryDir& root, const QString& name) {
+    QDir(root.path()).mkpath(name);
+    return QDir(root.path()).absoluteFilePath(name);
+}
+
+inline QByteArray readCover(const QString& folder) {
+    QFile file(folder + QStringLiteral("/cover.jpg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeCover(const QString& folder, const QByteArray& bytes) {
+    QFile file(folder + QStringLiteral("/cover.jpg"));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A real JPEG of one colour with a cross on it, padded after its end marker to at least
+/// minSize bytes (picture readers stop at the end marker).
+inline QByteArray jpegPicture(const QColor& colour, int minSize = 0) {
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    for (int i = 0; i < 300; ++i) {
+        image.setPixelColor(i, i, Qt::white);
+        image.setPixelColor(299 - i, i, Qt::white);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    if (bytes.size() < minSize)
+        bytes.append(QByteArray(minSize - bytes.size(), '\0'));
+    return bytes;
+}
+
+/// Arbitrary bytes of an exact size; the downloader never looks inside a picture.
+inline QByteArray bytesOfSize(int size, char seed = 'a') {
+    QByteArray bytes(size, seed);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 23);
+    return bytes;
+}
+
+/// A store results page: one linked product picture per product page target.
+inline QByteArray storeSearchPage(const HttpTestServer& server,
+                                  const QList<QByteArray>& productTargets) {
+    QByteArray page = "<html><body>\n";
+    int n = 0;
+    for (const QByteArray& target : productTargets) {
+        page += "<div class=\"result\"><a href=\"" + server.url(target).toLatin1() +
+                "\">\n  <img src=\"" +
+                server.url("/images/I/thumb" + QByteArray::number(++n) + ".jpg").toLatin1() +
+                "\" alt=\"\"></a></div>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+/// A store product page whose main picture is at pictureTarget (under "/images").
+inline QByteArray productPage(const HttpTestServer& server, const QByteArray& pictureTarget) {
+    return "<html><body><img alt=\"Thumb\" src=\"" + server.url("/static/small.gif").toLatin1() +
+           "\" width=\"10\">\n<img alt=\"Cover\" src=\"" + server.url(pictureTarget).toLatin1() +
+           "\" id=\"prodImage\" width=\"300\"></body></html>\n";
+}
+
+/// An image search results page naming the given picture URLs the way its script does.
+inline QByteArray imageSearchPage(const QStringList& pictureUrls) {
+    QByteArray page = "<html><script>var d=[";
+    for (const QString& url : pictureUrls)
+        page += "\"/imgres?imgurl\\x3d" + url.toLatin1() + "\\x26imgrefurl\\x3dhttp://x/\",";
+    return page + "];</script></html>\n";
+}
+
+/// The store search request for a cleaned search text.
+inline QByteArray storeSearchTarget(const QByteArray& cleaned) {
+    return "/s?search-alias=aps&field-keywords=" + cleaned;
+}
+
+/// The image search request for a cleaned search text.
+inline QByteArray imageSearchTarget(const QByteArray& cleaned) {
+    return "/images?as_q=" + cleaned +
+           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
+}
+
+/// Queues an image search album "Artist - <name>" in a new folder whose search page names one
+/// picture "/pics/<name><n>.jpg" per answer; returns the folder.
+inline QString queueImageAlbum(HttpTestServer& server, CoverDownload& downloader,
+                               const QTemporaryDir& root, const QString& name,
+                               const QList<HttpTestServer::Answer>& pictures) {
+    const QString folder = makeAlbum(root, name);
+    QStringList urls;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QByteArray target = "/pics/" + name.toLatin1() + QByteArray::number(i) + ".jpg";
+        server.serve(target, pictures[i]);
+        urls << server.url(target);
+    }
+    server.serve(imageSearchTarget(name.toLatin1() + "+Artist"), imageSearchPage(urls));
+    downloader.addDownloadJob("Artist - " + name, name + " Artist", folder,
+                              CoverPages::ImageSearch);
+    return folder;
+}
+
+/// Acts on the next modal dialog as soon as it shows, then makes sure it closes, so a failed
+/// check inside the action never leaves the test hanging in the dialog's loop.
+class ModalDriver : public QObject {
+public:
+    using Action = std::function<void(QDialog*)>;
+
+    ModalDriver() {
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, this, [this] { look(); });
+    }
+
+    void arm(Action action) {
+        pending = std::move(action);
+        poll.start();
+    }
+    void disarm() { poll.stop(); }
+
+    int shown = 0;
+    QStringList titles;
+
+private:
+    void look() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        ++shown;
+        titles << dialog->windowTitle();
+        QPointer<QDialog> guarded(dialog);
+        if (pending)
+            pending(dialog);
+        if (guarded && guarded->isVisible())
+            guarded->reject();
+    }
+
+    QTimer poll;
+    Action pending;
+};

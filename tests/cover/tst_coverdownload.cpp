@@ -1,0 +1,532 @@
+#include "coverdownload.h"
+#include "coverfixture.h"
+#include "resources.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+QByteArray storeSearch(const QByteArray& cleaned) {
+    return storeSearchTarget(cleaned);
+}
+QByteArray imageSearch(const QByteArray& cleaned) {
+    return imageSearchTarget(cleaned);
+}
+
+/// "200:<size>", "200:none" (no Content-Length), "404", "close", "302", "never", "late:<size>".
+HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
+    HttpTestServer::Answer answer;
+    answer.body = body;
+    if (kind == "200:none") {
+        answer.contentLength = -2;
+    } else if (kind == "404") {
+        answer.status = 404;
+        answer.body = "<html>Not here</html>";
+    } else if (kind == "close") {
+        answer = HttpTestServer::closeAtOnce();
+    } else if (kind == "never") {
+        answer = HttpTestServer::never();
+    } else if (kind == "302") {
+        answer.status = 302;
+        answer.body = "moved";
+        answer.headers = {{"Location", "/elsewhere.jpg"}};
+    } else if (kind.startsWith("late")) {
+        answer.delayMs = 1500;
+    }
+    return answer;
+}
+
+int sizeIn(const QString& kind) {
+    return kind.section(':', 1).toInt();
+}
+
+} // namespace
+
+/// The figures the renamer reads whenever the downloader reports progress.
+struct Figures {
+    int currentJob, jobs, notFound, alreadyPresent;
+    bool operator==(const Figures& o) const {
+        return currentJob == o.currentJob && jobs == o.jobs && notFound == o.notFound &&
+               alreadyPresent == o.alreadyPresent;
+    }
+};
+QT_BEGIN_NAMESPACE
+char* toString(const Figures& f) {
+    return qstrdup(QByteArray("job ") + QByteArray::number(f.currentJob) + "/" +
+                   QByteArray::number(f.jobs) + ", not found " + QByteArray::number(f.notFound) +
+                   ", present " + QByteArray::number(f.alreadyPresent));
+}
+QT_END_NAMESPACE
+
+class tst_CoverDownload : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<HttpTestServer> server;
+    std::unique_ptr<QTemporaryDir> albums;
+    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<QSignalSpy> finished;
+    std::unique_ptr<QSignalSpy> updates;
+    QStringList log;
+    QList<Figures> figures;
+    ModalDriver modal;
+
+    void buildDownloader() {
+        downloader = std::make_unique<CoverDownload>();
+        // Long enough for any answer of the loopback server, even on a busy machine; the
+        // watchdog tests shorten it further.
+        downloader->setWatchdogInterval(5000);
+        finished = std::make_unique<QSignalSpy>(downloader.get(),
+                                                &CoverDownload::signal_allDownloadsFinished);
+        updates = std::make_unique<QSignalSpy>(downloader.get(),
+                                               &CoverDownload::signal_updateDownloadInfos);
+        log.clear();
+        figures.clear();
+        connect(downloader.get(), &CoverDownload::signal_addToErrorlog, this,
+                [this](const QString& line) { log << line; });
+        connect(downloader.get(), &CoverDownload::signal_updateDownloadInfos, this, [this] {
+            figures << Figures{downloader->currentJob, int(downloader->downloadJobs.size()),
+                               downloader->coversNotFound, downloader->coversAlreadyPresent};
+        });
+    }
+
+    /// An image search album with one candidate picture per answer kind.
+    QString imageAlbum(const QString& name, const QStringList& pictureKinds,
+                       QList<QByteArray>* bodies = nullptr) {
+        QList<HttpTestServer::Answer> answers;
+        for (int i = 0; i < pictureKinds.size(); ++i) {
+            const QByteArray body = bytesOfSize(qMax(sizeIn(pictureKinds[i]), 1), char('a' + i));
+            answers << answerFor(pictureKinds[i], body);
+            if (bodies)
+                bodies->append(body);
+        }
+        return queueImageAlbum(*server, *downloader, *albums, name, answers);
+    }
+
+    int picturesRequested() const {
+        int n = 0;
+        for (const QByteArray& target : server->requests())
+            n += target.startsWith("/pics/") ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        sonvelInitResources();
+        QVERIFY(settingsDir.isValid());
+        useSettingsFolder(settingsDir);
+    }
+
+    void init() {
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
+        pointCoverHostsAt(server->host());
+        albums = std::make_unique<QTemporaryDir>();
+        buildDownloader();
+        modal.arm({});
+        modal.shown = 0;
+        modal.titles.clear();
+    }
+
+    void cleanup() {
+        modal.disarm();
+        downloader.reset();
+        server.reset();
+        albums.reset();
+    }
+
+    void storeChainSavesCover() {
+        const QString folder = makeAlbum(*albums, QStringLiteral("Homogenic"));
+        const QByteArray picture = jpegPicture(Qt::darkRed);
+        const QByteArray search = storeSearch("Homogenic+Bj%C3%B6rk");
+        server->serve(search, storeSearchPage(*server, {"/dp/B1", "/dp/B2"}));
+        server->serve("/dp/B1", productPage(*server, "/images/I/big%2B1.jpg"));
+        server->serve("/images/I/big+1.jpg", picture);
+
+        downloader->addDownloadJob(QString::fromUtf8("Björk - Homogenic"),
+                                   QString::fromUtf8("Homogenic Björk"), folder,
+                                   CoverPages::StoreSearch);
+        QCOMPARE(downloader->downloadJobs.size(), 1);
+        downloader->startDownloads();
+        QVERIFY(downloader->downloadRunning);
+        QTRY_COMPARE(finished->count(), 1);
+
+        QCOMPARE(readCover(folder), picture);
+        QCOMPARE(server->requests(), (QList<QByteArray>{search, "/dp/B1", "/images/I/big+1.jpg"}));
+        QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
+        QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 0}}));
+        QCOMPARE(log, QStringList());
+        QVERIFY(!downloader->downloadRunning);
+        QVERIFY(downloader->downloadJobs.isEmpty());
+    }
+
+    void fifteenMatchesGiveElevenCandidates() {
+        // Ten pictures that fail, then one that is kept: the first is asked for in its
+        // decoded form, the others as the page spells them, and the last four never.
+        const QString folder = makeAlbum(*albums, QStringLiteral("Many"));
+        QStringList urls;
+        for (int i = 1; i <= 15; ++i)
+            urls << server->url("/pics/a%2520b" + QByteArray::number(i) + ".jpg");
+        const QByteArray kept = bytesOfSize(6000, 'k');
+        server->serve("/pics/a%2520b11.jpg", kept);
+        server->serve(imageSearch("Many"), imageSearchPage(urls));
+        downloader->addDownloadJob(QStringLiteral("A - Many"), QStringLiteral("Many"), folder,
+                                   CoverPages::ImageSearch);
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+
+        QList<QByteArray> expected{imageSearch("Many"), "/pics/a%20b1.jpg"};
+        for (int i = 2; i <= 11; ++i)
+            expected << "/pics/a%2520b" + QByteArray::number(i) + ".jpg";
+        QCOMPARE(server->requests(), expected);
+        QCOMPARE(readCover(folder), kept);
+        QCOMPARE(log, QStringList());
+    }
+
+    void pictureAnswers_data() {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<int>("saved"); // index of the picture in cover.jpg, -1 for none
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<QString>("logged");
+
+        const int image = CoverPages::ImageSearch;
+        const int store = CoverPages::StoreSearch;
+        QTest::newRow("image: 4999, then 5000")
+            << image << QStringList{"200:4999", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: 5000 at once")
+            << image << QStringList{"200:5000", "200:9000"} << 0 << 1 << "";
+        QTest::newRow("image: no length, then 5000")
+            << image << QStringList{"200:none", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: 404, then 5000")
+            << image << QStringList{"404", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: closed, then 5000")
+            << image << QStringList{"close", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: redirect, then 5000")
+            << image << QStringList{"302", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: 4999 with none left is kept")
+            << image << QStringList{"200:4999"} << 0 << 1 << "";
+        QTest::newRow("image: 404 with none left")
+            << image << QStringList{"404"} << -1 << 1 << "Download error: ";
+        QTest::newRow("image: 4999, then closed")
+            << image << QStringList{"200:4999", "close"} << -1 << 2 << "Download error: ";
+        QTest::newRow("store: small picture kept")
+            << store << QStringList{"200:120"} << 0 << 1 << "";
+        QTest::newRow("store: no length kept") << store << QStringList{"200:none"} << 0 << 1 << "";
+        QTest::newRow("store: redirect kept as it is")
+            << store << QStringList{"302"} << 0 << 1 << "";
+        QTest::newRow("store: 404") << store << QStringList{"404"} << -1 << 1 << "Download error: ";
+    }
+
+    void pictureAnswers() {
+        QFETCH(int, engine);
+        QFETCH(QStringList, pictures);
+        QFETCH(int, saved);
+        QFETCH(int, requested);
+        QFETCH(QString, logged);
+
+        QList<QByteArray> bodies;
+        QString folder;
+        if (engine == CoverPages::ImageSearch) {
+            folder = imageAlbum(QStringLiteral("Album"), pictures, &bodies);
+        } else {
+            // One product page per picture, but the store tries only the first one.
+            folder = makeAlbum(*albums, QStringLiteral("Album"));
+            QList<QByteArray> products;
+            for (int i = 0; i < pictures.size(); ++i) {
+                const QByteArray n = QByteArray::number(i);
+                products << "/dp/" + n;
+                server->serve("/dp/" + n, productPage(*server, "/images/pics/Album" + n + ".jpg"));
+                const QByteArray body = bytesOfSize(qMax(sizeIn(pictures[i]), 1), char('a' + i));
+                server->serve("/images/pics/Album" + n + ".jpg", answerFor(pictures[i], body));
+                bodies << body;
+            }
+            server->serve(storeSearch("Album+Artist"), storeSearchPage(*server, products));
+            downloader->addDownloadJob("Artist - Album", "Album Artist", folder, engine);
+        }
+        if (pictures.value(saved) == "302")
+            bodies[saved] = "moved";
+
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+
+        // A connection closed before any answer is tried once more by the network layer.
+        QSet<QByteArray> pictureTargets;
+        for (const QByteArray& target : server->requests()) {
+            if (target.contains("pics/"))
+                pictureTargets.insert(target);
+        }
+        QCOMPARE(pictureTargets.size(), requested);
+        QCOMPARE(server->count("/elsewhere.jpg"), 0);
+        QCOMPARE(readCover(folder), saved < 0 ? QByteArray() : bodies[saved]);
+        QCOMPARE(QFileInfo::exists(folder + "/cover.jpg"), saved >= 0);
+        QCOMPARE(modal.shown, saved < 0 ? 0 : 1);
+        if (logged.isEmpty()) {
+            QCOMPARE(log, QStringList());
+        } else {
+            QCOMPARE(log.size(), 1);
+            QVERIFY2(log.first().startsWith(logged), qPrintable(log.first()));
+            QVERIFY(!log.first().endsWith("<br>"));
+        }
+    }
+
+    void failedPictureMovesToNextAlbum() {
+        imageAlbum(QStringLiteral("First"), {"404"});
+        QList<QByteArray> bodies;
+        const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
+        modal.arm([](QDialog* dialog) {
+            QCOMPARE(dialog->findChild<QLabel*>("coverTitleLabel")->text(),
+                     QStringLiteral("Artist - Second"));
+        });
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.first().startsWith("Download error: "));
+        QCOMPARE(readCover(second), bodies.first());
+        QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
+        QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 0, 0}}));
+    }
+
+    void searchFindsNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("host unreachable") << "unreachable";
+        QTest::newRow("connection closed") << "close";
+        QTest::newRow("error status") << "500";
+        QTest::newRow("page without matches") << "empty";
+    }
+
+    void searchFindsNothing() {
+        QFETCH(QString, how);
+        if (how == "unreachable") {
+            pointCoverHostsAt(QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()));
+            buildDownloader();
+        }
+        const QByteArray search = storeSearch("Live+Tom+Jerry");
+        if (how == "close")
+            server->serve(search, HttpTestServer::closeAtOnce());
+        else if (how == "500")
+            server->serve(search, "<html>Internal error</html>", 500);
+        else
+            server->serve(search, "<html><a href=\"/dp/1\">no picture</a></html>");
+        server->serve("/dp/1", productPage(*server, "/images/1.jpg"));
+
+        const QString first = makeAlbum(*albums, "Live");
+        const QString second = makeAlbum(*albums, "Live2");
+        downloader->addDownloadJob("Tom & Jerry - <Live>", "Live Tom & Jerry", first, 0);
+        downloader->addDownloadJob("Tom & Jerry - <Live>", "Live Tom & Jerry", second, 0);
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+
+        const QString line =
+            "<b>Can't find cover artwork for 'Tom &amp; Jerry - &lt;Live&gt;'</b><br>";
+        QCOMPARE(log, (QStringList{line, line}));
+        QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 1, 0}}));
+        QCOMPARE(modal.shown, 0);
+        QCOMPARE(server->count("/dp/1"), 0);
+        QCOMPARE(downloader->coversNotFound, 0);
+    }
+
+    void productPageWithoutPicture() {
+        // The store gives an album up after its first product page.
+        const QString folder = makeAlbum(*albums, "Album");
+        server->serve(storeSearch("Album"), storeSearchPage(*server, {"/dp/1", "/dp/2"}));
+        server->serve("/dp/1", "<html><img src=\"elsewhere.jpg\" id=\"prodImage\"></html>");
+        server->serve("/dp/2", productPage(*server, "/images/2.jpg"));
+        downloader->addDownloadJob("A & B", "Album", folder, 0);
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QCOMPARE(server->requests(), (QList<QByteArray>{storeSearch("Album"), "/dp/1"}));
+        QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A &amp; B'</b><br>"});
+        QCOMPARE(modal.shown, 0);
+    }
+
+    void folderWithCoverIsNotQueued() {
+        const QString withCover = makeAlbum(*albums, "Has");
+        QVERIFY(writeCover(withCover, "mine"));
+        QList<QByteArray> bodies;
+        const QString without = imageAlbum(QStringLiteral("Lacks"), {"200:5000"}, &bodies);
+        QCOMPARE(downloader->searchEngine, int(CoverPages::ImageSearch));
+        downloader->addDownloadJob("X - Has", "Has X", withCover, CoverPages::StoreSearch);
+
+        QCOMPARE(downloader->downloadJobs.size(), 1);
+        QCOMPARE(downloader->coversAlreadyPresent, 1);
+        QCOMPARE(downloader->searchEngine, int(CoverPages::ImageSearch));
+
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        // The albums passed over still count while the run shows its figures.
+        QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 1}}));
+        QCOMPARE(readCover(withCover), QByteArray("mine"));
+        QCOMPARE(readCover(without), bodies.first());
+        QCOMPARE(downloader->coversAlreadyPresent, 0);
+    }
+
+    void allFoldersHaveCovers() {
+        const QString folder = makeAlbum(*albums, "Has");
+        QVERIFY(writeCover(folder, "mine"));
+        downloader->addDownloadJob("X - Has", "Has X", folder, 0);
+        downloader->startDownloads();
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(updates->count(), 0);
+        QCOMPARE(downloader->coversAlreadyPresent, 0);
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void startDuringRunIsRefused() {
+        QList<QByteArray> bodies;
+        const QString folder = imageAlbum(QStringLiteral("Album"), {"200:5000"}, &bodies);
+        downloader->startDownloads();
+        downloader->startDownloads();
+        QCOMPARE(finished->count(), 1);
+        QVERIFY(downloader->downloadRunning);
+        QTRY_COMPARE(finished->count(), 2);
+        QCOMPARE(readCover(folder), bodies.first());
+        QCOMPARE(updates->count(), 1);
+    }
+
+    void unknownServiceFindsNothing() {
+        const QString folder = makeAlbum(*albums, "Album");
+        downloader->addDownloadJob("A - Album", "Album A", folder, 5);
+        QCOMPARE(downloader->downloadJobs.first().searchUrl, QString());
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Album'</b><br>"});
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void watchdogTriesNextCandidate_data() {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("image search, never answers") << int(CoverPages::ImageSearch) << "never";
+        QTest::newRow("image search, answers late") << int(CoverPages::ImageSearch) << "late";
+        QTest::newRow("store, never answers") << int(CoverPages::StoreSearch) << "never";
+    }
+
+    void watchdogTriesNextCandidate() {
+        QFETCH(int, engine);
+        QFETCH(QString, first);
+        downloader->setWatchdogInterval(500);
+        QList<QByteArray> bodies;
+        QString folder;
+        const QByteArray late = bytesOfSize(7000, 'L');
+        if (engine == CoverPages::ImageSearch) {
+            folder = imageAlbum(QStringLiteral("Album"), {first, "200:5000", "200:6000"}, &bodies);
+            bodies[0] = late;
+            server->serve("/pics/Album0.jpg", answerFor(first, late));
+        } else {
+            folder = makeAlbum(*albums, "Album");
+            server->serve(storeSearch("Album"),
+                          storeSearchPage(*server, {"/dp/1", "/dp/2", "/dp/3"}));
+            server->serve("/dp/1", answerFor(first, productPage(*server, "/images/pics/1.jpg")));
+            server->serve("/dp/2", productPage(*server, "/images/pics/2.jpg"));
+            bodies << late << bytesOfSize(100, 'b');
+            server->serve("/images/pics/1.jpg", late);
+            server->serve("/images/pics/2.jpg", bodies[1]);
+            downloader->addDownloadJob("A - Album", "Album", folder, engine);
+        }
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QTest::qWait(1500); // room for the late answer to come and be ignored
+
+        // Had the cut-off reply's handler run as well, it would have tried a third candidate
+        // or logged a download error.
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(readCover(folder), bodies[1]);
+        QCOMPARE(log, QStringList());
+        if (engine == CoverPages::ImageSearch) {
+            QCOMPARE(picturesRequested(), 2);
+        } else {
+            QCOMPARE(server->count("/dp/1"), 1);
+            QCOMPARE(server->count("/dp/2"), 1);
+            QCOMPARE(server->count("/dp/3"), 0);
+        }
+    }
+
+    void watchdogEndsRunWithoutCandidates() {
+        downloader->setWatchdogInterval(500);
+        const QString first = makeAlbum(*albums, "First");
+        const QString done = makeAlbum(*albums, "Done");
+        QVERIFY(writeCover(done, "old"));
+        server->serve(storeSearch("First"), HttpTestServer::never());
+        downloader->addDownloadJob("A - First", "First", first, 0);
+        imageAlbum(QStringLiteral("Second"), {"200:5000"});
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+
+        QCOMPARE(server->requests(), QList<QByteArray>{storeSearch("First")});
+        QVERIFY(!downloader->downloadRunning);
+        QVERIFY(downloader->downloadJobs.isEmpty());
+        QCOMPARE(modal.shown, 0);
+        QCOMPARE(log, QStringList());
+
+        // A later run starts afresh.
+        QList<QByteArray> bodies;
+        const QString third = imageAlbum(QStringLiteral("Third"), {"200:5000"}, &bodies);
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 2);
+        QCOMPARE(readCover(third), bodies.first());
+        QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
+    }
+
+    void cancelEndsRunWithoutPreview_data() {
+        QTest::addColumn<QByteArray>("cancelAt");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("search page, answered") << QByteArray("/images?") << "late";
+        QTest::newRow("search page, never answered") << QByteArray("/images?") << "never";
+        QTest::newRow("picture, answered") << QByteArray("/pics/") << "late";
+    }
+
+    void cancelEndsRunWithoutPreview() {
+        QFETCH(QByteArray, cancelAt);
+        QFETCH(QString, answer);
+        const QString first = imageAlbum(QStringLiteral("First"), {"200:5000"});
+        imageAlbum(QStringLiteral("Second"), {"200:5000"});
+        HttpTestServer::Answer delayed = answerFor(answer, bytesOfSize(6000));
+        delayed.delayMs = answer == "never" ? 0 : 200;
+        if (answer == "never")
+            downloader->setWatchdogInterval(500);
+        if (cancelAt.startsWith("/images"))
+            delayed.body = imageSearchPage({server->url("/pics/First0.jpg")});
+        server->serve(cancelAt.startsWith("/images") ? imageSearch("First+Artist")
+                                                     : "/pics/First0.jpg",
+                      delayed);
+        // What the renamer's stop does to the downloader.
+        connect(server.get(), &HttpTestServer::requestReceived, this,
+                [this, cancelAt](const QByteArray& target) {
+                    if (target.startsWith(cancelAt)) {
+                        downloader->downloadsCancelled = true;
+                        downloader->downloadJobs.clear();
+                    }
+                });
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QTest::qWait(700);
+
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(server->requests().size(), cancelAt.startsWith("/images") ? 1 : 2);
+        QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
+        QCOMPARE(modal.shown, 0);
+        QVERIFY(!downloader->downloadRunning);
+        QVERIFY(downloader->downloadJobs.isEmpty());
+    }
+
+    void coverThatCannotBeSaved() {
+        QList<QByteArray> bodies;
+        const QString gone = imageAlbum(QStringLiteral("Gone"), {"200:5000"});
+        const QString kept = imageAlbum(QStringLiteral("Kept"), {"200:5000"}, &bodies);
+        QVERIFY(QDir(gone).removeRecursively());
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg"});
+        QCOMPARE(readCover(kept), bodies.first());
+        QCOMPARE(modal.shown, 1);
+    }
+};
+
+QTEST_MAIN(tst_CoverDownload)
+#include "tst_coverdownload.moc"

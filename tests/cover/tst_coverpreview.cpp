@@ -1,0 +1,344 @@
+#include "coverdownload.h"
+#include "coverfixture.h"
+#include "resources.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+
+#include <memory>
+
+namespace {
+
+HttpTestServer::Answer pictureAnswer(const QByteArray& body, int delayMs = 0) {
+    HttpTestServer::Answer answer;
+    answer.body = body;
+    answer.delayMs = delayMs;
+    return answer;
+}
+
+QLabel* caption(QDialog* d) {
+    return d->findChild<QLabel*>(QStringLiteral("coverTitleLabel"));
+}
+QLabel* picture(QDialog* d) {
+    return d->findChild<QLabel*>(QStringLiteral("coverPictureLabel"));
+}
+QSlider* slider(QDialog* d) {
+    return d->findChild<QSlider*>(QStringLiteral("coverSlider"));
+}
+
+QStringList actionTexts(QDialog* d) {
+    QStringList texts;
+    for (QAction* action : picture(d)->actions())
+        texts << action->text();
+    return texts;
+}
+
+QAction* action(QDialog* d, const QString& text) {
+    for (QAction* a : picture(d)->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+/// The colour the picture label shows, away from the cross on the test pictures.
+QColor shownColour(QDialog* d) {
+    const QImage image = picture(d)->pixmap().toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 8);
+}
+
+bool near(const QColor& a, const QColor& b) {
+    return a.isValid() && qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 &&
+           qAbs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+class tst_CoverPreview : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<HttpTestServer> server;
+    std::unique_ptr<QTemporaryDir> albums;
+    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<QSignalSpy> finished;
+    QStringList log;
+    ModalDriver modal;
+
+    /// An image search album whose candidates are real pictures of these colours.
+    QString album(const QString& name, const QList<QColor>& colours,
+                  QList<QByteArray>* bodies = nullptr, int delayFrom = -1, int delayMs = 0) {
+        QList<HttpTestServer::Answer> answers;
+        for (int i = 0; i < colours.size(); ++i) {
+            const QByteArray body = jpegPicture(colours[i], 6000);
+            answers << pictureAnswer(body, delayFrom >= 0 && i >= delayFrom ? delayMs : 0);
+            if (bodies)
+                bodies->append(body);
+        }
+        return queueImageAlbum(*server, *downloader, *albums, name, answers);
+    }
+
+    void runPreview(ModalDriver::Action act) {
+        modal.arm(std::move(act));
+        downloader->startDownloads();
+        QTRY_COMPARE(finished->count(), 1);
+        QCOMPARE(modal.shown, 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        sonvelInitResources();
+        QVERIFY(settingsDir.isValid());
+        useSettingsFolder(settingsDir);
+    }
+
+    void init() {
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
+        pointCoverHostsAt(server->host());
+        albums = std::make_unique<QTemporaryDir>();
+        downloader = std::make_unique<CoverDownload>();
+        finished = std::make_unique<QSignalSpy>(downloader.get(),
+                                                &CoverDownload::signal_allDownloadsFinished);
+        log.clear();
+        connect(downloader.get(), &CoverDownload::signal_addToErrorlog, this,
+                [this](const QString& line) { log << line; });
+        modal.shown = 0;
+        modal.titles.clear();
+    }
+
+    void cleanup() {
+        modal.disarm();
+        downloader.reset();
+        server.reset();
+        albums.reset();
+    }
+
+    void dialogAsBuilt() {
+        QList<QByteArray> bodies;
+        const QString folder = album("Vespertine", {Qt::red, Qt::green}, &bodies);
+        runPreview([](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
+            QVERIFY(d->isModal());
+            QCOMPARE(d->size(), QSize(195, 271));
+            QCOMPARE(d->minimumSize(), QSize(195, 271));
+            QCOMPARE(d->maximumSize(), QSize(195, 271));
+
+            QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Vespertine"));
+            QCOMPARE(caption(d)->font().family(), QStringLiteral("Bitstream Charter"));
+            QCOMPARE(caption(d)->font().pointSize(), 8);
+            QCOMPARE(picture(d)->size(), QSize(175, 175));
+            QVERIFY(picture(d)->hasScaledContents());
+            QCOMPARE(picture(d)->contextMenuPolicy(), Qt::ActionsContextMenu);
+            QVERIFY(near(shownColour(d), Qt::red));
+
+            QSlider* s = slider(d);
+            QCOMPARE(s->orientation(), Qt::Horizontal);
+            QCOMPARE(s->minimum(), 1);
+            QCOMPARE(s->maximum(), 1);
+            QCOMPARE(s->pageStep(), 1);
+            QVERIFY(!s->isEnabled());
+
+            // Caption, picture and slider share one box above the button.
+            QWidget* box = caption(d)->parentWidget();
+            QCOMPARE(picture(d)->parentWidget(), box);
+            QCOMPARE(s->parentWidget(), box);
+            QCOMPARE(d->layout()->itemAt(0)->widget(), box);
+            auto* close = qobject_cast<QPushButton*>(d->layout()->itemAt(1)->widget());
+            QVERIFY(close);
+            QCOMPARE(close->text(), QStringLiteral("Close"));
+
+            QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
+            QVERIFY(action(d, "Load another Cover")->isEnabled());
+            QVERIFY(!action(d, "Load another Cover")->icon().isNull());
+            QVERIFY(!action(d, "Delete Cover")->icon().isNull());
+
+            if (qEnvironmentVariableIsSet("SONVEL_PREVIEW_SHOT"))
+                d->grab().save(qEnvironmentVariable("SONVEL_PREVIEW_SHOT"));
+            close->click();
+        });
+        QCOMPARE(readCover(folder), bodies[0]);
+        QVERIFY(downloader->downloadJobs.isEmpty());
+    }
+
+    void deletingCovers() {
+        const QString a = album("A", {Qt::red});
+        const QString b = album("B", {Qt::green});
+        const QString c = album("C", {Qt::blue});
+        runPreview([&](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/3"));
+            QVERIFY(slider(d)->isEnabled());
+            slider(d)->setValue(3);
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 3/3"));
+            QCOMPARE(caption(d)->text(), QStringLiteral("Artist - C"));
+
+            // The last position goes: the new last one is shown.
+            action(d, "Delete Cover")->trigger();
+            QVERIFY(!QFileInfo::exists(c + "/cover.jpg"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 2/2"));
+            QCOMPARE(caption(d)->text(), QStringLiteral("Artist - B"));
+            QVERIFY(near(shownColour(d), Qt::green));
+            QCOMPARE(slider(d)->maximum(), 2);
+
+            slider(d)->setValue(1);
+            action(d, "Delete Cover")->trigger();
+            QVERIFY(!QFileInfo::exists(a + "/cover.jpg"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
+            QCOMPARE(caption(d)->text(), QStringLiteral("Artist - B"));
+            QVERIFY(!slider(d)->isEnabled());
+
+            // The only cover left goes: the dialog closes and the run ends.
+            action(d, "Delete Cover")->trigger();
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY(!QFileInfo::exists(b + "/cover.jpg"));
+        QVERIFY(downloader->downloadJobs.isEmpty());
+    }
+
+    void loadAnotherReplacesShownCover_data() {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("image search") << int(CoverPages::ImageSearch);
+        QTest::newRow("store") << int(CoverPages::StoreSearch);
+    }
+
+    void loadAnotherReplacesShownCover() {
+        QFETCH(int, engine);
+        QList<QByteArray> bodies{jpegPicture(Qt::red, 6000), jpegPicture(Qt::green, 6000)};
+        QString folder;
+        if (engine == CoverPages::ImageSearch) {
+            folder = album("Album", {Qt::red, Qt::green});
+        } else {
+            folder = makeAlbum(*albums, "Album");
+            server->serve(storeSearchTarget("Album+Artist"),
+                          storeSearchPage(*server, {"/dp/1", "/dp/2"}));
+            for (int i = 0; i < 2; ++i) {
+                const QByteArray n = QByteArray::number(i + 1);
+                server->serve("/dp/" + n, productPage(*server, "/images/" + n + ".jpg"));
+                server->serve("/images/" + n + ".jpg", bodies[i]);
+            }
+            downloader->addDownloadJob("Artist - Album", "Album Artist", folder, engine);
+        }
+        runPreview([&](QDialog* d) {
+            QVERIFY(near(shownColour(d), Qt::red));
+            action(d, "Load another Cover")->trigger();
+            QVERIFY(downloader->loadingAnotherCover);
+            // The one candidate left is used now.
+            QVERIFY(!action(d, "Load another Cover")->isEnabled());
+            QTRY_VERIFY(near(shownColour(d), Qt::green));
+            QCOMPARE(readCover(folder), bodies[1]);
+            QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
+        });
+        QCOMPARE(readCover(folder), bodies[1]);
+        QCOMPARE(log, QStringList());
+        QVERIFY(!downloader->loadingAnotherCover);
+    }
+
+    void loadAnotherFailureKeepsCover() {
+        QList<QByteArray> bodies;
+        const QString folder = album("Album", {Qt::red, Qt::green}, &bodies);
+        server->serve("/pics/Album1.jpg", "<html>gone</html>", 404);
+        runPreview([&](QDialog* d) {
+            action(d, "Load another Cover")->trigger();
+            QTRY_COMPARE(log.size(), 1);
+            QVERIFY(near(shownColour(d), Qt::red));
+        });
+        QVERIFY(log.first().startsWith("Download error: "));
+        QCOMPARE(readCover(folder), bodies[0]);
+    }
+
+    void loadAnotherOffered_data() {
+        QTest::addColumn<int>("firstCandidates");
+        QTest::addColumn<int>("secondCandidates");
+        QTest::newRow("both have more") << 3 << 2;
+        QTest::newRow("second has none left") << 2 << 1;
+        QTest::newRow("first has none left") << 1 << 2;
+    }
+
+    void loadAnotherOffered() {
+        QFETCH(int, firstCandidates);
+        QFETCH(int, secondCandidates);
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+        album("First", colours.mid(0, firstCandidates));
+        album("Second", colours.mid(0, secondCandidates));
+        runPreview([&](QDialog* d) {
+            for (int position = 1; position <= 2; ++position) {
+                slider(d)->setValue(position);
+                const int candidates = position == 1 ? firstCandidates : secondCandidates;
+                if (firstCandidates == 1) {
+                    // Decided by the first album when the dialog opens, for every album.
+                    QCOMPARE(actionTexts(d), QStringList{"Delete Cover"});
+                } else {
+                    QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
+                    QCOMPARE(action(d, "Load another Cover")->isEnabled(), candidates > 1);
+                }
+            }
+        });
+    }
+
+    void loadAnotherBelongsToItsAlbum_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("slider moved") << "move";
+        QTest::newRow("album deleted") << "delete";
+        QTest::newRow("dialog closed") << "close";
+    }
+
+    void loadAnotherBelongsToItsAlbum() {
+        QFETCH(QString, meanwhile);
+        QList<QByteArray> first, second;
+        // The second picture of the first album comes late.
+        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 400);
+        const QString b = album("Second", {Qt::blue, Qt::yellow}, &second);
+        runPreview([&](QDialog* d) {
+            action(d, "Load another Cover")->trigger();
+            QTRY_COMPARE(server->count("/pics/First1.jpg"), 1);
+            if (meanwhile == "move") {
+                slider(d)->setValue(2);
+                QTRY_COMPARE(readCover(a), first[1]);
+                // Still showing the second album, refreshed.
+                QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 2/2"));
+                QVERIFY(near(shownColour(d), Qt::blue));
+            } else if (meanwhile == "delete") {
+                action(d, "Delete Cover")->trigger();
+                QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Second"));
+                QTest::qWait(700);
+                QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
+            } else {
+                d->accept();
+            }
+        });
+        QTest::qWait(meanwhile == "close" ? 700 : 0);
+        QCOMPARE(readCover(a), meanwhile == "move"     ? first[1]
+                               : meanwhile == "delete" ? QByteArray()
+                                                       : first[0]);
+        QCOMPARE(readCover(b), second[0]);
+        QCOMPARE(finished->count(), 1);
+    }
+
+    void closeControlActsAsClose() {
+        QList<QByteArray> bodies;
+        const QString folder = album("Album", {Qt::red, Qt::green}, &bodies);
+        album("Other", {Qt::blue});
+        runPreview([](QDialog* d) {
+            slider(d)->setValue(2);
+            QVERIFY(d->close());
+        });
+        QCOMPARE(readCover(folder), bodies[0]);
+        QVERIFY(downloader->downloadJobs.isEmpty());
+        QCOMPARE(downloader->currentJob, 0);
+        QVERIFY(!downloader->downloadsCancelled);
+        QVERIFY(!downloader->downloadRunning);
+
+        // With the queue emptied a second run opens nothing.
+        downloader->startDownloads();
+        QCOMPARE(finished->count(), 2);
+        QTest::qWait(100);
+        QCOMPARE(modal.shown, 1);
+    }
+};
+
+QTEST_MAIN(tst_CoverPreview)
+#include "tst_coverpreview.moc"
