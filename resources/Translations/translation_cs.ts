@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
 <context>
+    <name>CoverDownload</name>
+    <message>
+        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Obal alba '%1' nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Download error: </source>
+        <translation>Chyba stahování: </translation>
+    </message>
+    <message>
+        <source>Can't save cover: </source>
+        <translation>Obal nelze uložit: </translation>
+    </message>
+    <message>
+        <source>Load another Cover</source>
+        <translation>Načíst jiný obal</translation>
+    </message>
+    <message>
+        <source>Delete Cover</source>
+        <translation>Smazat obal</translation>
+    </message>
+    <message>
+        <source>Coverpreview %1/%2</source>
+        <translation>Náhled obalů %1/%2</translation>
+    </message>
+</context>
+<context>
     <name>Preferences</name>
     <message>
         <source>All Files (*)</source>

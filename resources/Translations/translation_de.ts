@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CoverDownload</name>
+    <message>
+        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Kein Cover für '%1' gefunden&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Download error: </source>
+        <translation>Fehler beim Herunterladen: </translation>
+    </message>
+    <message>
+        <source>Can't save cover: </source>
+        <translation>Cover kann nicht gespeichert werden: </translation>
+    </message>
+    <message>
+        <source>Load another Cover</source>
+        <translation>Anderes Cover laden</translation>
+    </message>
+    <message>
+        <source>Delete Cover</source>
+        <translation>Cover löschen</translation>
+    </message>
+    <message>
+        <source>Coverpreview %1/%2</source>
+        <translation>Cover-Vorschau %1/%2</translation>
+    </message>
+</context>
+<context>
     <name>Preferences</name>
     <message>
         <source>All Files (*)</source>
