@@ -1,0 +1,163 @@
+// Whole runs through the window, as a user starts them: real gain tools, the real id3v2, real
+// renames in a temporary tree and the cover services played by a loopback server.
+
+#include "../cover/coverfixture.h"
+#include "resources.h"
+#include "sonveltestaccess.h"
+#include "tagfixtures.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QtTest>
+
+using A = SonvelTestAccess;
+using TagFixtures::Tags;
+
+class TestWholeRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void gainRenameAndFetchCovers();
+    void stopDuringTheTagWalkKeepsEveryFolder();
+
+private:
+    void writeSettings(const QVariantHash& values);
+    QTemporaryDir config;
+    HttpTestServer server;
+};
+
+static QStringList tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(root).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+static QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestWholeRun::initTestCase()
+{
+    QVERIFY(config.isValid());
+    useSettingsFolder(config);
+    sonvelInitResources();
+    QVERIFY(server.listen());
+}
+
+void TestWholeRun::init()
+{
+    QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
+}
+
+void TestWholeRun::writeSettings(const QVariantHash& values)
+{
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+void TestWholeRun::gainRenameAndFetchCovers()
+{
+    QTemporaryDir root;
+    const QString music = root.filePath("incoming");
+    QVERIFY(QDir().mkpath(music + "/cd1") && QDir().mkpath(music + "/cd2"));
+    QVERIFY(TagFixtures::makeMp3(music + "/cd1/track01.mp3",
+                                 Tags("Band A", "Song One", "Album X", "2001", "1", "Rock")));
+    QVERIFY(TagFixtures::makeMp3(music + "/cd1/track02.mp3",
+                                 Tags("Band A", "Song Two", "Album X", "2001", "2", "Rock")));
+    QVERIFY(TagFixtures::makeMp3(music + "/cd2/x.mp3",
+                                 Tags("Band B", "Other", "Album Y", "1999", "1", "Jazz")));
+
+    const QByteArray red = jpegPicture(Qt::red, 6000);
+    const QByteArray blue = jpegPicture(Qt::blue, 6000);
+    server.serve("/pics/x.jpg", red);
+    server.serve("/pics/y.jpg", blue);
+    server.serve(imageSearchTarget("Album+X+Band+A"), imageSearchPage({server.url("/pics/x.jpg")}));
+    server.serve(imageSearchTarget("Album+Y+Band+B"), imageSearchPage({server.url("/pics/y.jpg")}));
+    writeSettings({{"isReplayGain", true},
+                   {"TrackGain", true},
+                   {"isAutorenameFiles", true},
+                   {"isAutorenameFolder", true},
+                   {"isDownloadCovers", true},
+                   {"SearchEngine", 1}});
+    pointCoverHostsAt(server.host());
+
+    ModalDriver driver;
+    QString caption;
+    driver.arm([&](QDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>("coverTitleLabel"))
+            caption = label->text();
+        const QByteArray shot = qgetenv("SONVEL_E2E_SHOT");
+        if (!shot.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(shot));
+    });
+
+    Sonvel w(QStringList{"sonvel", music});
+    QTRY_VERIFY_WITH_TIMEOUT(driver.shown == 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(w)->isEnabled(), 20000);
+    QCOMPARE(A::ui(w).Statustext->text(), QString("TrackGain finished!"));
+    QCOMPARE(driver.titles, QStringList{"Coverpreview 1/2"});
+    QCOMPARE(caption, QString("Band A - Album X"));
+
+    QCOMPARE(tree(music), QStringList({"Band A - Album X", "Band A - Album X/Band A - Song One.mp3",
+                                       "Band A - Album X/Band A - Song Two.mp3",
+                                       "Band A - Album X/cover.jpg", "Band B - Album Y",
+                                       "Band B - Album Y/Band B - Other.mp3",
+                                       "Band B - Album Y/cover.jpg"}));
+    QCOMPARE(contents(music + "/Band A - Album X/cover.jpg"), red);
+    QCOMPARE(contents(music + "/Band B - Album Y/cover.jpg"), blue);
+    for (const QString& file : {"Band A - Album X/Band A - Song One.mp3",
+                                "Band A - Album X/Band A - Song Two.mp3",
+                                "Band B - Album Y/Band B - Other.mp3"})
+        QVERIFY2(contents(music + "/" + file).contains("REPLAYGAIN_TRACK_GAIN"), qPrintable(file));
+    QVERIFY(A::core(w).dropsAllowed);
+    QVERIFY(A::core(w).fileList.isEmpty());
+}
+
+void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder()
+{
+    QTemporaryDir root;
+    const QString music = root.filePath("incoming");
+    for (int i = 0; i < 20; ++i) {
+        const QString folder = music + QStringLiteral("/cd%1").arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TagFixtures::makeMp3(folder + "/t.mp3", Tags(QStringLiteral("Band %1").arg(i),
+                                                             "Song", "Album", "2001", "1", "Rock")));
+    }
+    const QStringList before = tree(music);
+    writeSettings({{"isReplayGain", false},
+                   {"isAutorenameFiles", false},
+                   {"isAutorenameFolder", true}});
+
+    // Stop as soon as the first file's tags are being read.
+    bool stopped = false;
+    std::unique_ptr<Sonvel> w;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (w && !stopped &&
+            A::ui(*w).Statustext->text() == QLatin1String("Processing ID3-Tags...")) {
+            stopped = true;
+            A::stopAction(*w)->trigger();
+        }
+    });
+    watch.start();
+    w = std::make_unique<Sonvel>(QStringList{"sonvel", music});
+    QTRY_VERIFY_WITH_TIMEOUT(stopped, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(*w)->isEnabled(), 5000);
+    QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
+    QTest::qWait(300); // a tag tool that was still running must change nothing either
+    QCOMPARE(tree(music), before);
+}
+
+QTEST_MAIN(TestWholeRun)
+#include "tst_wholerun.moc"
