@@ -47,6 +47,12 @@ void Sonvel::processRawFileList(QList<QUrl>& urls) {
     const MediaRules::ToolsFound found = toolsFound(*this);
     for (const QUrl& url : urls) {
         QCoreApplication::processEvents();
+        // Stop pressed just now: a folder walk would clear the request and run to its end.
+        if (cancelRequested) {
+            setGUI_To(2, QString());
+            resetVariables();
+            return;
+        }
         // A URL that is not a local file gives an empty path, which must not turn into the
         // current folder.
         const QString local = url.toLocalFile();

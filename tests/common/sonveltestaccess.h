@@ -48,6 +48,7 @@ struct SonvelTestAccess {
     // settings
 
     // intake and gain
+    static void openDirectoryDialog(Sonvel& w) { w.openDirectoryDialog(); }
 
     // rename and cover
 };
