@@ -46,8 +46,13 @@ void useToolForAll(Sonvel& window, const QString& program) {
 
 bool waitForRunEnd(Sonvel& window, int timeoutMs) {
     QAction* stop = SonvelTestAccess::stopAction(window);
-    return QTest::qWaitFor([&] { return !stop->isEnabled() && !QApplication::activeModalWidget(); },
-                           timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            // The main window is application-modal itself; only a dialog over it counts.
+            QWidget* modal = QApplication::activeModalWidget();
+            return !stop->isEnabled() && (!modal || modal == &window);
+        },
+        timeoutMs);
 }
 
 void intake(Sonvel& window, const QStringList& paths) {
