@@ -102,6 +102,7 @@ void Sonvel::startupInitiations()
     connect(renamer, &renameFiles::signal_addToErrorlog, this, &Sonvel::addToErrorlog);
     connect(renamer, &renameFiles::signal_allJobsFinished, this, [this] { setGUI_To(); });
     connect(renamer, &renameFiles::signal_updateDownloadInfos, this, &Sonvel::updateGUIInfos);
+    connectGainProcessErrors();
 }
 
 void Sonvel::Quit()

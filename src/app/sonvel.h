@@ -73,6 +73,11 @@ private:
     // gain
     void processOutput();
     void processFiles_AlbumGain();
+    void connectGainProcessErrors();
+    void trackToolFailedToStart();
+    void albumToolFailedToStart(QProcess* process);
+    void logAlbumToolExit(QProcess* process);
+    void showRunningTrackFile();
 
     Ui_SonvelClass ui;
     renameFiles* renamer = nullptr;
@@ -94,7 +99,14 @@ private:
     // intake: index beside fileList, so the duplicate check stays constant-time.
     QSet<QString> listedFiles;
 
-    // gain
+    // gain: a file handed to trackGainProcess whose end has not been taken yet, and whether
+    // that run failed to start (there is no finished() then).
+    bool trackRunOutstanding = false;
+    bool trackStartFailed = false;
+    // gain: an album tool run under way (albumGainProcess or metaflacProcess), and the number
+    // of files it was given.
+    bool albumRunOutstanding = false;
+    int albumSize = 0;
 
     // settings
     /// Where each tool is looked for when its configured path is missing, in the order

@@ -49,6 +49,7 @@ struct SonvelTestAccess {
     static QStringList& defaultToolPaths() { return Sonvel::defaultToolPaths(); }
 
     // intake and gain
+    static void openDirectoryDialog(Sonvel& w) { w.openDirectoryDialog(); }
 
     // rename and cover
 };

@@ -1,0 +1,176 @@
+#include "gaintools.h"
+
+namespace GainTools {
+
+namespace {
+const QRegularExpression& mp4Name() {
+    static const QRegularExpression re(QStringLiteral("\\.(mp4|m4a)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool containsAny(const QString& text, std::initializer_list<const char*> needles) {
+    for (const char* needle : needles) {
+        if (text.contains(QLatin1String(needle)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+Kind kindOf(const QString& path) {
+    if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        return Kind::Mp3;
+    if (mp4Name().match(path).hasMatch())
+        return Kind::Mp4;
+    if (path.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive))
+        return Kind::Ogg;
+    if (path.endsWith(QLatin1String(".flac"), Qt::CaseInsensitive))
+        return Kind::Flac;
+    return Kind::None;
+}
+
+QString programFor(Kind kind, const ToolPaths& paths) {
+    switch (kind) {
+    case Kind::Mp3:
+        return paths.mp3gain;
+    case Kind::Mp4:
+        return paths.aacgain;
+    case Kind::Ogg:
+        return paths.vorbisgain;
+    case Kind::Flac:
+        return paths.metaflac;
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+QString iconFor(Kind kind) {
+    switch (kind) {
+    case Kind::Mp3:
+        return QStringLiteral(":/Icons/mp3.png");
+    case Kind::Mp4:
+        return QStringLiteral(":/Icons/m4a.png");
+    case Kind::Ogg:
+        return QStringLiteral(":/Icons/ogg.png");
+    case Kind::Flac:
+        return QStringLiteral(":/Icons/flac.png");
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+QString volumeOffset(int targetVolume) {
+    return QStringLiteral("%1.0").arg(targetVolume - 89);
+}
+
+QStringList trackArguments(Kind kind, int targetVolume, const QString& path) {
+    switch (kind) {
+    case Kind::Mp3:
+    case Kind::Mp4:
+        return {QStringLiteral("-d"), volumeOffset(targetVolume), QStringLiteral("-r"),
+                QStringLiteral("-c"), path};
+    case Kind::Ogg:
+        return {QStringLiteral("-f"), path};
+    case Kind::Flac:
+        return {QStringLiteral("--add-replay-gain"), path};
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+QStringList albumLeadingArguments(Kind kind) {
+    switch (kind) {
+    case Kind::Mp3:
+    case Kind::Mp4:
+        return {QStringLiteral("-a"), QStringLiteral("-k"), QStringLiteral("-c"),
+                QStringLiteral("-p")};
+    case Kind::Ogg:
+        return {QStringLiteral("-a")};
+    case Kind::Flac:
+        return {QStringLiteral("--add-replay-gain"), QStringLiteral("--preserve-modtime")};
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+QStringList narrowAlbum(QStringList& fileList, Kind kind) {
+    QStringList arguments = albumLeadingArguments(kind);
+    QStringList kept;
+    kept.reserve(fileList.size());
+    for (qsizetype i = fileList.size() - 1; i >= 0; --i) {
+        if (kindOf(fileList.at(i)) == kind) {
+            arguments.append(fileList.at(i));
+            kept.prepend(fileList.at(i));
+        }
+    }
+    fileList = kept;
+    return arguments;
+}
+
+QString outputText(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+}
+
+Outcome classify(const QString& text, const ToolEnd& end) {
+    // mp3gain and aacgain print the first four texts; vorbisgain names a file that is not
+    // Ogg Vorbis by the reason libvorbisfile gives.
+    if (containsAny(text, {"not a layer III file", "File does not contain Vorbis data",
+                           "The file does not appear to be a FLAC file.",
+                           "Can't find any valid MP3 frames in file",
+                           "Input is not an Ogg bitstream.", "Input truncated or empty."}))
+        return Outcome::NotValid;
+    // vorbisgain: "Couldn't open file 'x.ogg': Permission denied"; metaflac: "The FLAC file
+    // could not be opened.  Most likely the file does not exist\nor is not readable."
+    if (containsAny(text, {"for reading", "Couldn't open file '",
+                           "The FLAC file could not be opened.", "or is not readable."}))
+        return Outcome::CannotRead;
+    if (containsAny(text, {"Permission denied", "for modifying", "ERROR: writing tags"}))
+        return Outcome::CannotWrite;
+    if (containsAny(text, {"are necessary", "Tags present;"}) &&
+        !text.contains(QLatin1String("but tag needs update:")))
+        return Outcome::Skipped;
+    // A tool that printed nothing we know but did not succeed has not gained the file.
+    if (end.crashed || end.exitCode != 0)
+        return Outcome::ToolFailed;
+    return Outcome::Gained;
+}
+
+QRegularExpression numberedProgress(int currentIndex, int total) {
+    return QRegularExpression(QStringLiteral("\\[%1/%2\\] 9\\d+% of \\d+ bytes analyzed")
+                                  .arg(currentIndex + 1)
+                                  .arg(total));
+}
+
+ChunkEffect chunkEffect(const QString& chunk, const QString& previous, int currentIndex,
+                        int listLength, int albumSize) {
+    static const QRegularExpression alreadyGained(QStringLiteral("No changes to .* are necessary"));
+    static const QRegularExpression wholeFile(QStringLiteral("100%.*\\.(ogg|mp4|m4a)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!previous.isEmpty() && chunk.contains(previous))
+        return ChunkEffect::Repeat;
+    if (alreadyGained.match(chunk).hasMatch())
+        return ChunkEffect::AlreadyGained;
+    if (currentIndex >= listLength)
+        return ChunkEffect::PastEnd;
+    if (wholeFile.match(chunk).hasMatch() ||
+        numberedProgress(currentIndex, albumSize).match(chunk).hasMatch())
+        return ChunkEffect::CountsFile;
+    return ChunkEffect::NoCount;
+}
+
+QString folderLabel(const QString& path) {
+    const QString directory = path.left(qMax<qsizetype>(0, path.lastIndexOf(QLatin1Char('/'))));
+    return cutLabel(directory.mid(directory.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+QString cutLabel(const QString& text) {
+    return text.left(30);
+}
+
+} // namespace GainTools

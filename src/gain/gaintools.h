@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+/// The rules of the two gain passes that need no window and no process: which tool a file
+/// goes to and with which command line, what a finished tool run means, and how the album
+/// tool's output chunks advance the count.
+namespace GainTools {
+
+/// The formats the gain tools handle, in the order their name tests are tried.
+enum class Kind { None, Mp3, Mp4, Ogg, Flac };
+
+/// Kind of a file by its name only; letter case is ignored.
+Kind kindOf(const QString& path);
+
+/// Configured tool programs.
+struct ToolPaths {
+    QString mp3gain;
+    QString aacgain;
+    QString vorbisgain;
+    QString metaflac;
+};
+
+/// Program path of the tool for kind; empty for Kind::None.
+QString programFor(Kind kind, const ToolPaths& paths);
+
+/// Icon resource of kind (":/Icons/mp3.png", ...); empty for Kind::None.
+QString iconFor(Kind kind);
+
+/// The mp3gain/aacgain "-d" value: targetVolume - 89 as "%1.0" (89 -> "0.0", 85 -> "-4.0").
+QString volumeOffset(int targetVolume);
+
+/// Argument list of the track pass for one file.
+QStringList trackArguments(Kind kind, int targetVolume, const QString& path);
+
+/// Leading arguments of the album pass, before the file names.
+QStringList albumLeadingArguments(Kind kind);
+
+/// Narrows fileList to the entries of kind, keeping their order, and returns the argument list
+/// of the album tool: the leading arguments, then the album's files last entry first.
+QStringList narrowAlbum(QStringList& fileList, Kind kind);
+
+/// Tool output as text: one byte per character, up to the first zero byte.
+QString outputText(const QByteArray& bytes);
+
+/// What one finished tool run of the track pass means for its file.
+enum class Outcome {
+    NotValid,    // not a media file the tool can read
+    CannotRead,  // the file could not be opened for reading
+    CannotWrite, // the tags could not be written
+    Skipped,     // the file carries its gain already
+    ToolFailed,  // no text matched, but the tool ended with a non-zero status or crashed
+    Gained,
+};
+
+/// How the tool process ended.
+struct ToolEnd {
+    bool crashed = false;
+    int exitCode = 0;
+};
+
+/// Classifies one track run from its output text; the exit is looked at only when no text row
+/// applies.
+Outcome classify(const QString& text, const ToolEnd& end);
+
+/// What one chunk of album tool output does.
+enum class ChunkEffect {
+    Repeat,        // holds the last chunk taken into account: ignored, nothing changes
+    AlreadyGained, // the tool reports the album as done
+    PastEnd,       // every file is counted already: only remembered
+    CountsFile,    // one more file finished
+    NoCount,       // nothing recognised: reported and remembered
+};
+
+/// The numbered progress pattern for the file after currentIndex of total files.
+QRegularExpression numberedProgress(int currentIndex, int total);
+
+/// Classifies one chunk. previous is the last chunk taken into account; listLength the length
+/// of the run's list; albumSize the number of files the tool was given (the "M" of its
+/// "[N/M]" lines).
+ChunkEffect chunkEffect(const QString& chunk, const QString& previous, int currentIndex,
+                        int listLength, int albumSize);
+
+/// The label texts: the last component of the entry's directory, cut to 30 characters.
+QString folderLabel(const QString& path);
+/// A label text cut to its first 30 characters.
+QString cutLabel(const QString& text);
+
+} // namespace GainTools

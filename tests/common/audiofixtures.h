@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// Short real audio files for the gain tests, made with sox and the encoders at test time.
+/// Each kind is encoded once per test executable and copied from then on.
+namespace AudioFixtures {
+
+/// Writes a short tone (about 2 s) as MP3, Ogg Vorbis or FLAC, after path's extension.
+/// Missing folders are created. Returns false when an encoder failed.
+bool makeAudio(const QString& path);
+
+/// A cheap MP3 of about a minute (8 kHz, 8 kbit/s): mp3gain prints its "[N/M] 9x% of ...
+/// bytes analyzed" lines only for files of about 50 s and more.
+bool makeLongMp3(const QString& path);
+
+/// Writes text to path (creating folders); for stand-in files and broken media files.
+bool writeText(const QString& path, const QByteArray& text);
+
+/// Runs program to its end and returns what it printed (both channels).
+QString runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
+/// The folder of the stand-in tools.
+QString fakesDir();
+/// Path of one stand-in tool under fakesDir().
+QString fake(const QString& name);
+
+} // namespace AudioFixtures

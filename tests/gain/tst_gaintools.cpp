@@ -1,0 +1,256 @@
+#include "gaintools.h"
+
+#include <QTest>
+
+using namespace GainTools;
+
+Q_DECLARE_METATYPE(GainTools::Kind)
+Q_DECLARE_METATYPE(GainTools::Outcome)
+Q_DECLARE_METATYPE(GainTools::ChunkEffect)
+
+class TestGainTools : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void volumeOffset_data();
+    void volumeOffset();
+    void kinds_data();
+    void kinds();
+    void trackCommandLines();
+    void albumNarrowsAndReverses();
+    void outputTextStopsAtZeroByte();
+    void classification_data();
+    void classification();
+    void chunks_data();
+    void chunks();
+    void labels();
+};
+
+void TestGainTools::volumeOffset_data() {
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("89") << 89 << "0.0";
+    QTest::newRow("85") << 85 << "-4.0";
+    QTest::newRow("92") << 92 << "3.0";
+    QTest::newRow("95") << 95 << "6.0";
+    QTest::newRow("75") << 75 << "-14.0";
+}
+
+void TestGainTools::volumeOffset() {
+    QFETCH(int, target);
+    QFETCH(QString, offset);
+    QCOMPARE(GainTools::volumeOffset(target), offset);
+}
+
+void TestGainTools::kinds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("upper MP3") << "/m/SONG.MP3" << Kind::Mp3;
+    QTest::newRow("mixed Flac") << "/m/a.Flac" << Kind::Flac;
+    QTest::newRow("upper M4A") << "/m/b.M4A" << Kind::Mp4;
+    QTest::newRow("mp4") << "/m/c.mp4" << Kind::Mp4;
+    QTest::newRow("ogg") << "/m/d.OgG" << Kind::Ogg;
+    QTest::newRow("mp3.txt") << "/m/x.mp3.txt" << Kind::None;
+    QTest::newRow("m4a.bak") << "/m/x.m4a.bak" << Kind::None;
+    QTest::newRow("no dot") << "/m/xmp3" << Kind::None;
+    QTest::newRow("folder named .mp3") << "/m/album.mp3/x.wav" << Kind::None;
+}
+
+void TestGainTools::kinds() {
+    QFETCH(QString, path);
+    QFETCH(Kind, kind);
+    QCOMPARE(kindOf(path), kind);
+}
+
+void TestGainTools::trackCommandLines() {
+    const QString f = QStringLiteral("/m/a b#1.x");
+    QCOMPARE(trackArguments(Kind::Mp3, 85, f), QStringList({"-d", "-4.0", "-r", "-c", f}));
+    QCOMPARE(trackArguments(Kind::Mp4, 95, f), QStringList({"-d", "6.0", "-r", "-c", f}));
+    QCOMPARE(trackArguments(Kind::Ogg, 85, f), QStringList({"-f", f}));
+    QCOMPARE(trackArguments(Kind::Flac, 85, f), QStringList({"--add-replay-gain", f}));
+
+    ToolPaths paths{"/t/mp3gain", "/t/aacgain", "/t/vorbisgain", "/t/metaflac"};
+    QCOMPARE(programFor(Kind::Mp3, paths), QStringLiteral("/t/mp3gain"));
+    QCOMPARE(programFor(Kind::Mp4, paths), QStringLiteral("/t/aacgain"));
+    QCOMPARE(programFor(Kind::Ogg, paths), QStringLiteral("/t/vorbisgain"));
+    QCOMPARE(programFor(Kind::Flac, paths), QStringLiteral("/t/metaflac"));
+    QCOMPARE(iconFor(Kind::Mp4), QStringLiteral(":/Icons/m4a.png"));
+    QCOMPARE(iconFor(Kind::Flac), QStringLiteral(":/Icons/flac.png"));
+}
+
+void TestGainTools::albumNarrowsAndReverses() {
+    QStringList list{"/m/x.mp3", "/m/a.ogg", "/m/Y.MP3", "/m/b.ogg", "/m/z.mp3"};
+    QCOMPARE(narrowAlbum(list, Kind::Mp3),
+             QStringList({"-a", "-k", "-c", "-p", "/m/z.mp3", "/m/Y.MP3", "/m/x.mp3"}));
+    QCOMPARE(list, QStringList({"/m/x.mp3", "/m/Y.MP3", "/m/z.mp3"}));
+
+    QStringList oggs{"/m/a.ogg", "/m/x.mp3", "/m/b.ogg"};
+    QCOMPARE(narrowAlbum(oggs, Kind::Ogg), QStringList({"-a", "/m/b.ogg", "/m/a.ogg"}));
+    QStringList flacs{"/m/a.flac", "/m/b.FLAC"};
+    QCOMPARE(narrowAlbum(flacs, Kind::Flac),
+             QStringList({"--add-replay-gain", "--preserve-modtime", "/m/b.FLAC", "/m/a.flac"}));
+}
+
+void TestGainTools::outputTextStopsAtZeroByte() {
+    QCOMPARE(outputText(QByteArray("abc\0def", 7)), QStringLiteral("abc"));
+    // One byte per character: Latin-1, not UTF-8.
+    QCOMPARE(outputText(QByteArray("caf\xc3\xa9")), QString::fromLatin1("caf\xc3\xa9"));
+    QCOMPARE(outputText(QByteArray()), QString());
+}
+
+void TestGainTools::classification_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Outcome>("outcome");
+
+    // Texts the real tools print.
+    QTest::newRow("mp3gain gained") << "x.mp3\nApplying mp3 gain change of -7 to x.mp3...\n"
+                                    << false << 0 << Outcome::Gained;
+    QTest::newRow("mp3gain done") << "x.mp3\nNo changes to x.mp3 are necessary\n"
+                                  << false << 0 << Outcome::Skipped;
+    QTest::newRow("mp3gain no frames")
+        << "Can't find any valid MP3 frames in file x.mp3" << false << 1 << Outcome::NotValid;
+    QTest::newRow("mp3gain unreadable") << "Can't open r.mp3 for reading\nr.mp3\n"
+                                        << false << 1 << Outcome::CannotRead;
+    QTest::newRow("mp3gain read-only")
+        << "ro.mp3\nApplying mp3 gain change of -7 to ro.mp3...\n\nCan't open ro.mp3 for modifying"
+        << false << 1 << Outcome::CannotWrite;
+    QTest::newRow("vorbisgain not ogg")
+        << "Couldn't open file 'x.ogg' as vorbis: Input is not an Ogg bitstream.\n"
+        << false << 1 << Outcome::NotValid;
+    QTest::newRow("vorbisgain empty")
+        << "Couldn't open file 'x.ogg' as vorbis: Input truncated or empty.\n"
+        << false << 1 << Outcome::NotValid;
+    QTest::newRow("vorbisgain unreadable") << "Couldn't open file 'r.ogg': Permission denied\n"
+                                           << false << 1 << Outcome::CannotRead;
+    QTest::newRow("vorbisgain folder read-only")
+        << "Couldn't open 'w.ogg.vgain.tmprtQanK' for output: Permission denied\n"
+        << false << 1 << Outcome::CannotWrite;
+    QTest::newRow("vorbisgain done") << "Tags present; no files processed\n"
+                                     << false << 0 << Outcome::Skipped;
+    QTest::newRow("metaflac not flac")
+        << "b.flac: ERROR: reading metadata, status = "
+           "\"FLAC__METADATA_CHAIN_STATUS_NOT_A_FLAC_FILE\"\n\nThe file does not appear to be a "
+           "FLAC file.\n"
+        << false << 1 << Outcome::NotValid;
+    QTest::newRow("metaflac unreadable")
+        << "r.flac: ERROR: reading metadata, status = "
+           "\"FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE\"\n\nThe FLAC file could not be "
+           "opened.  Most likely the file does not exist\nor is not readable.\n"
+        << false << 1 << Outcome::CannotRead;
+    QTest::newRow("metaflac read-only")
+        << "ro.flac: ERROR: writing tags (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE)\n"
+        << false << 1 << Outcome::CannotWrite;
+    QTest::newRow("metaflac gained") << "" << false << 0 << Outcome::Gained;
+
+    // The table's own texts and its order.
+    QTest::newRow("layer III") << "x is not a layer III file" << false << 0 << Outcome::NotValid;
+    QTest::newRow("no vorbis data")
+        << "File does not contain Vorbis data" << false << 0 << Outcome::NotValid;
+    QTest::newRow("invalid and unreadable")
+        << "not a layer III file\nCan't open x for reading" << false << 1 << Outcome::NotValid;
+    QTest::newRow("unreadable before read-only")
+        << "for reading ... Permission denied" << false << 1 << Outcome::CannotRead;
+    QTest::newRow("permission denied") << "Permission denied" << false << 0 << Outcome::CannotWrite;
+    QTest::newRow("tags present") << "Tags present; something" << false << 0 << Outcome::Skipped;
+    QTest::newRow("needs update") << "Tags present; but tag needs update: x" << false << 0
+                                  << Outcome::Gained;
+    QTest::newRow("necessary needs update")
+        << "are necessary but tag needs update:" << false << 0 << Outcome::Gained;
+    QTest::newRow("case matters") << "no changes to x ARE NECESSARY" << false << 0
+                                  << Outcome::Gained;
+
+    // The exit guard comes only after every text row.
+    QTest::newRow("unknown failure") << "Segmentation fault" << false << 3 << Outcome::ToolFailed;
+    QTest::newRow("crash") << "" << true << 0 << Outcome::ToolFailed;
+    QTest::newRow("skip text, bad status")
+        << "No changes to x are necessary" << false << 1 << Outcome::Skipped;
+    QTest::newRow("needs update, bad status")
+        << "Tags present; but tag needs update:" << false << 2 << Outcome::ToolFailed;
+}
+
+void TestGainTools::classification() {
+    QFETCH(QString, text);
+    QFETCH(bool, crashed);
+    QFETCH(int, exitCode);
+    QFETCH(Outcome, outcome);
+    QCOMPARE(classify(text, ToolEnd{crashed, exitCode}), outcome);
+}
+
+void TestGainTools::chunks_data() {
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<ChunkEffect>("effect");
+
+    const QString spaces(43, QLatin1Char(' '));
+    // What mp3gain really writes: a blanking run of spaces, then the progress line.
+    QTest::newRow("mp3gain 95% of file 1") << spaces + "\r[1/3] 95% of 60192 bytes analyzed\r"
+                                           << "" << 0 << 3 << ChunkEffect::CountsFile;
+    QTest::newRow("93% of file 1") << "[1/3] 93% of 100 bytes analyzed"
+                                   << "x" << 0 << 3 << ChunkEffect::CountsFile;
+    QTest::newRow("97% of file 1 after it counted") << "[1/3] 97% of 100 bytes analyzed"
+                                                    << "x" << 1 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("85%") << "[1/3] 85% of 100 bytes analyzed"
+                         << "" << 0 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("9% has one digit") << "[1/3] 9% of 100 bytes analyzed"
+                                      << "" << 0 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("100% numbered") << "[1/3] 100% of 100 bytes analyzed"
+                                   << "" << 0 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("3/10") << "..[3/10] 99% of 5 bytes analyzed.."
+                          << "" << 2 << 10 << ChunkEffect::CountsFile;
+    QTest::newRow("13/10 is not 3/10") << "[13/10] 99% of 5 bytes analyzed"
+                                       << "" << 2 << 10 << ChunkEffect::NoCount;
+    QTest::newRow("3/100 is not 3/10") << "[3/100] 99% of 5 bytes analyzed"
+                                       << "" << 2 << 10 << ChunkEffect::NoCount;
+    QTest::newRow("bytes written") << "95% of 60192 bytes written"
+                                   << "" << 0 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("vorbisgain 100%") << " 100% - /m/o1.ogg\r"
+                                     << "" << 0 << 2 << ChunkEffect::CountsFile;
+    QTest::newRow("100% upper M4A") << " 100% - /m/x.M4A"
+                                    << "" << 1 << 2 << ChunkEffect::CountsFile;
+    QTest::newRow("2% of ogg") << "   2% - /m/o1.ogg\r"
+                               << "" << 0 << 2 << ChunkEffect::NoCount;
+    QTest::newRow("100% of mp3") << " 100% - /m/x.mp3"
+                                 << "" << 0 << 2 << ChunkEffect::NoCount;
+    QTest::newRow("two files, one count") << " 100% - a.ogg\r 100% - b.ogg\r"
+                                          << "" << 0 << 2 << ChunkEffect::CountsFile;
+    QTest::newRow("same as previous") << " 100% - a.ogg"
+                                      << " 100% - a.ogg" << 0 << 2 << ChunkEffect::Repeat;
+    QTest::newRow("contains previous") << "xx 100% - a.ogg yy"
+                                       << "100% - a" << 0 << 2 << ChunkEffect::Repeat;
+    QTest::newRow("previous empty") << ""
+                                    << "" << 0 << 2 << ChunkEffect::NoCount;
+    QTest::newRow("already gained") << "l3.mp3\nNo changes to l3.mp3 are necessary\n"
+                                    << "" << 0 << 3 << ChunkEffect::AlreadyGained;
+    QTest::newRow("already gained past end") << "No changes to x are necessary"
+                                             << "" << 3 << 3 << ChunkEffect::AlreadyGained;
+    QTest::newRow("already gained repeated")
+        << "No changes to x are necessary"
+        << "No changes to x are necessary" << 0 << 3 << ChunkEffect::Repeat;
+    QTest::newRow("already gained split over lines") << "No changes to x\nare necessary"
+                                                     << "" << 0 << 3 << ChunkEffect::NoCount;
+    QTest::newRow("past end") << " 100% - a.ogg"
+                              << "" << 2 << 2 << ChunkEffect::PastEnd;
+}
+
+void TestGainTools::chunks() {
+    QFETCH(QString, chunk);
+    QFETCH(QString, previous);
+    QFETCH(int, current);
+    QFETCH(int, files);
+    QFETCH(ChunkEffect, effect);
+    QCOMPARE(chunkEffect(chunk, previous, current, files, files), effect);
+}
+
+void TestGainTools::labels() {
+    QCOMPARE(folderLabel("/music/abc/x.mp3"), QStringLiteral("abc"));
+    QCOMPARE(folderLabel("/x.mp3"), QString());
+    QCOMPARE(folderLabel("/m/The Very Long Name Of Some Album Folder/x.mp3"),
+             QStringLiteral("The Very Long Name Of Some Alb"));
+    QCOMPARE(cutLabel(QString(31, QLatin1Char('a'))).size(), 30);
+}
+
+QTEST_APPLESS_MAIN(TestGainTools)
+#include "tst_gaintools.moc"

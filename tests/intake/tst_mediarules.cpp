@@ -1,0 +1,70 @@
+#include "mediarules.h"
+
+#include <QTest>
+
+using namespace MediaRules;
+
+class TestMediaRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mediaFiles_data();
+    void mediaFiles();
+    void indexFollowsTheList();
+};
+
+void TestMediaRules::mediaFiles_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("allFound");
+    QTest::addColumn<bool>("media");
+
+    QTest::newRow("MP3 in capitals") << "/m/SONG.MP3" << true << true;
+    QTest::newRow("Flac") << "/m/a.Flac" << true << true;
+    QTest::newRow("OGG") << "/m/a.OGG" << true << true;
+    QTest::newRow("M4A") << "/m/b.M4A" << true << true;
+    QTest::newRow("mp4") << "/m/b.mp4" << true << true;
+    QTest::newRow("mp3.txt") << "/m/x.mp3.txt" << true << false;
+    QTest::newRow("wav") << "/m/x.wav" << true << false;
+    QTest::newRow("bare mp3") << "/m/mp3" << true << false;
+    QTest::newRow("MP3, tool missing") << "/m/SONG.MP3" << false << false;
+    QTest::newRow("m4a, tool missing") << "/m/b.m4a" << false << false;
+}
+
+void TestMediaRules::mediaFiles() {
+    QFETCH(QString, path);
+    QFETCH(bool, allFound);
+    QFETCH(bool, media);
+    ToolsFound found;
+    found.mp3gain = found.vorbisgain = found.metaflac = found.aacgain = allFound;
+    QCOMPARE(isMediaFile(path, found), media);
+}
+
+void TestMediaRules::indexFollowsTheList() {
+    QStringList list;
+    QSet<QString> index;
+    QVERIFY(appendNew(list, index, "/m/a.mp3"));
+    QVERIFY(appendNew(list, index, "/m/b.mp3"));
+    QVERIFY(!appendNew(list, index, "/m/a.mp3"));
+    QVERIFY(appendNew(list, index, "/m/A.mp3")); // exact comparison
+    QCOMPARE(list, QStringList({"/m/a.mp3", "/m/b.mp3", "/m/A.mp3"}));
+
+    // Emptied elsewhere (the end of a run): the same paths are new again.
+    list.clear();
+    QVERIFY(appendNew(list, index, "/m/b.mp3"));
+    QCOMPARE(list, QStringList({"/m/b.mp3"}));
+
+    // Narrowed elsewhere (the album pass): what left the list may join again.
+    list = QStringList({"/m/x.mp3", "/m/y.ogg"});
+    rebuildIndex(list, index);
+    list.removeLast();
+    QVERIFY(appendNew(list, index, "/m/y.ogg"));
+    QVERIFY(!appendNew(list, index, "/m/x.mp3"));
+
+    // Only the size tells staleness in syncIndex; rebuildIndex starts every intake afresh.
+    list = QStringList({"/m/p.mp3"});
+    index = QSet<QString>({"/m/q.mp3"});
+    rebuildIndex(list, index);
+    QVERIFY(appendNew(list, index, "/m/q.mp3"));
+}
+
+QTEST_APPLESS_MAIN(TestMediaRules)
+#include "tst_mediarules.moc"
