@@ -106,7 +106,8 @@ void TestWholeRun::gainRenameAndFetchCovers()
     QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(w)->isEnabled(), 20000);
     QCOMPARE(A::ui(w).Statustext->text(), QString("TrackGain finished!"));
     QCOMPARE(driver.titles, QStringList{"Coverpreview 1/2"});
-    QCOMPARE(caption, QString("Band A - Album X"));
+    // The folder walk is not sorted, so either album may come first.
+    QVERIFY2(caption == "Band A - Album X" || caption == "Band B - Album Y", qPrintable(caption));
 
     QCOMPARE(tree(music), QStringList({"Band A - Album X", "Band A - Album X/Band A - Song One.mp3",
                                        "Band A - Album X/Band A - Song Two.mp3",
@@ -115,10 +116,10 @@ void TestWholeRun::gainRenameAndFetchCovers()
                                        "Band B - Album Y/cover.jpg"}));
     QCOMPARE(contents(music + "/Band A - Album X/cover.jpg"), red);
     QCOMPARE(contents(music + "/Band B - Album Y/cover.jpg"), blue);
-    for (const QString& file : {"Band A - Album X/Band A - Song One.mp3",
+    for (const char* file : {"Band A - Album X/Band A - Song One.mp3",
                                 "Band A - Album X/Band A - Song Two.mp3",
                                 "Band B - Album Y/Band B - Other.mp3"})
-        QVERIFY2(contents(music + "/" + file).contains("REPLAYGAIN_TRACK_GAIN"), qPrintable(file));
+        QVERIFY2(contents(music + "/" + file).contains("REPLAYGAIN_TRACK_GAIN"), file);
     QVERIFY(A::core(w).dropsAllowed);
     QVERIFY(A::core(w).fileList.isEmpty());
 }
