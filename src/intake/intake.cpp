@@ -12,6 +12,9 @@
 #include <QTimer>
 
 namespace {
+// Entries of a folder walk between two rounds of pending events.
+constexpr int eventBatch = 64;
+
 MediaRules::ToolsFound toolsFound(const Core& core) {
     MediaRules::ToolsFound found;
     found.mp3gain = core.mp3GainFound;
@@ -91,15 +94,20 @@ void Sonvel::findFiles(const QString& folder) {
     // The default entry filter: hidden entries are neither listed nor entered, and links to
     // folders are not followed.
     QDirIterator it(folder, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    for (int entry = 0; it.hasNext(); ++entry) {
         const QString path = it.next();
-        QCoreApplication::processEvents();
-        if (cancelRequested) {
-            setGUI_To(2, QString());
-            resetVariables();
-            return;
+        // Pending events (Stop, the timer, a running tool's output) are handled every few
+        // entries: once per entry, the repaints of the growing figure would cost more than
+        // the walk itself.
+        if (entry % eventBatch == 0) {
+            showToDo();
+            QCoreApplication::processEvents();
+            if (cancelRequested) {
+                setGUI_To(2, QString());
+                resetVariables();
+                return;
+            }
         }
-        showToDo();
         // Judged by name only: a folder named like a media file is listed as well.
         if (MediaRules::isMediaFile(path, found))
             MediaRules::appendNew(fileList, listedFiles, path);

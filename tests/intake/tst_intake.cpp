@@ -182,12 +182,12 @@ void TestIntake::dragAndDrop() {
 void TestIntake::stopDuringScanThenNewDrop_data() {
     QTest::addColumn<int>("ticks");
     QTest::newRow("before the folder is walked") << 1;
-    QTest::newRow("inside the walk") << 20;
+    QTest::newRow("inside the walk") << 3;
 }
 
 void TestIntake::stopDuringScanThenNewDrop() {
     QTemporaryDir tmp;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 3000; ++i)
         QVERIFY(writeText(tmp.filePath(QStringLiteral("big/d%1/f%2.mp3").arg(i % 10).arg(i)), "x"));
     const QString single = tmp.filePath("single.ogg");
     QVERIFY(writeText(single, "x"));
@@ -207,7 +207,7 @@ void TestIntake::stopDuringScanThenNewDrop() {
     });
     stopper.start(0);
     AudioRun::intake(*w, {tmp.filePath("big")});
-    QVERIFY(seen >= 0 && seen < 300);
+    QVERIFY(seen >= 0 && seen < 3000);
     if (ticks > 1)
         QVERIFY(seen > 0); // inside the walk
     QCOMPARE(SonvelTestAccess::ui(*w).Statustext->text(), QStringLiteral("Operation aborted..."));
