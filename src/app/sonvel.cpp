@@ -32,7 +32,14 @@ Sonvel::Sonvel(const QStringList& arguments, QWidget* parent, Qt::WindowFlags fl
     construct(arguments);
 }
 
-Sonvel::~Sonvel() = default;
+Sonvel::~Sonvel()
+{
+    // A tool still running is killed when its process object goes with the window; its
+    // finished signal must not reach the half-destroyed window.
+    for (QProcess* process : {trackGainProcess, albumGainProcess, metaflacProcess})
+        if (process)
+            process->disconnect(this);
+}
 
 void Sonvel::construct(const QStringList& arguments)
 {

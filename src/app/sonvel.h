@@ -59,6 +59,7 @@ private:
     void openDialog(QString text);
     QString aboutText() const;
     QString donateText() const;
+    void holdPanelPainting();
 
     // settings
     void loadSettings();
@@ -95,6 +96,8 @@ private:
 
     // app: a Quit() asked for before the event loop runs takes effect once it does.
     bool quitPending = false;
+    // app: paces the painting of the status panel during fast passes.
+    QTimer* panelPaintTimer = nullptr;
 
     // intake: index beside fileList, so the duplicate check stays constant-time.
     QSet<QString> listedFiles;

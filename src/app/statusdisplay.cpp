@@ -72,6 +72,7 @@ void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString File
                             int Error, int Skipped, int Gained, int progressBarValue,
                             int progressBarMax, bool setDownloadIcon)
 {
+    holdPanelPainting();
     ui.Statustext->setText(Statustext);
     ui.Foldername->setText(Foldertext);
     ui.Filename->setText(Filetext);
@@ -93,6 +94,24 @@ void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString File
     } else {
         ui.sumFilesGained->setEnabled(true);
         ui.labelText_Gained->setEnabled(true);
+    }
+}
+
+void Sonvel::holdPanelPainting()
+{
+    // A fast pass changes the figures far more often than anyone can read them, and painting
+    // every change costs more than the tool run itself: the panel is painted at most every
+    // 40 ms, showing the latest figures.
+    if (!panelPaintTimer) {
+        panelPaintTimer = new QTimer(this);
+        panelPaintTimer->setSingleShot(true);
+        panelPaintTimer->setInterval(40);
+        connect(panelPaintTimer, &QTimer::timeout, this,
+                [this] { centralWidget()->setUpdatesEnabled(true); });
+    }
+    if (!panelPaintTimer->isActive()) {
+        centralWidget()->setUpdatesEnabled(false);
+        panelPaintTimer->start();
     }
 }
 

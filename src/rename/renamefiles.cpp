@@ -45,6 +45,12 @@ renameFiles::renameFiles(QWidget* parent)
             &renameFiles::updateDownloadInfos);
 }
 
+renameFiles::~renameFiles() {
+    // A tag tool still running is killed with its process object; its end must not reach
+    // the half-destroyed renamer.
+    tagProcess->disconnect(this);
+}
+
 void renameFiles::startRenaming(QList<QString>& fileList, bool autorenameFiles,
                                 bool autorenameFolders, bool downloadCovers, QString folderTemplate,
                                 QString fileTemplate, int searchEngine) {

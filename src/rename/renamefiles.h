@@ -25,6 +25,7 @@ class renameFiles : public QWidget {
     Q_OBJECT
 public:
     explicit renameFiles(QWidget* parent = nullptr);
+    ~renameFiles() override;
 
     void startRenaming(QList<QString>& fileList, bool autorenameFiles, bool autorenameFolders,
                        bool downloadCovers, QString folderTemplate, QString fileTemplate,

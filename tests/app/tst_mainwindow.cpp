@@ -34,6 +34,7 @@ private Q_SLOTS:
     void aboutShowsStatistics();
     void donateOffersTwoLinks();
     void closingTheWindowSavesTheSettings();
+    void destroyedWhileToolsRun();
     void catalogueFallback_data();
     void catalogueFallback();
 
@@ -359,6 +360,17 @@ void TestMainWindow::closingTheWindowSavesTheSettings()
     QCOMPARE(settings.value("Volume").toInt(), 93);
     QCOMPARE(settings.value("filesProcessed").toInt(), 41);
     settings.clear();
+}
+
+void TestMainWindow::destroyedWhileToolsRun()
+{
+    auto* w = new Sonvel(QStringList{"sonvel"});
+    A::trackGainProcess(*w)->start("sleep", {"30"});
+    A::albumGainProcess(*w)->start("sleep", {"30"});
+    A::metaflacProcess(*w)->start("sleep", {"30"});
+    QVERIFY(A::trackGainProcess(*w)->waitForStarted());
+    QVERIFY(A::metaflacProcess(*w)->waitForStarted());
+    delete w; // the tools are killed; their ends reach nothing
 }
 
 void TestMainWindow::catalogueFallback_data()
