@@ -314,8 +314,14 @@ void TestAlbumGain::handOff() {
     core.id3v2Found = id3v2;
     SonvelTestAccess::gainOnly(*w) = gainOnly;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
+    // The renamer finds no tag in this stand-in file and says so in the log.
+    AudioRun::DialogCloser closer;
 
     AudioRun::intake(*w, {file});
+    // With ReplayGain off a file given directly starts no status 0, so the run's end is the
+    // renamer's.
+    if (renamer)
+        QTRY_COMPARE_WITH_TIMEOUT(renamerDone.count(), 1, 20000);
     QVERIFY(AudioRun::waitForRunEnd(*w));
     QCOMPARE(renamerDone.count(), renamer ? 1 : 0);
     QCOMPARE(shownGained(*w), figuresKept && replayGain ? 1 : 0);

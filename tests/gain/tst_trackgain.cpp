@@ -354,6 +354,8 @@ void TestTrackGain::endOfPass() {
     core.id3v2Found = id3v2;
     SonvelTestAccess::gainOnly(*w) = gainOnly;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
+    // The renamer finds no tag in this stand-in file and says so in the log.
+    AudioRun::DialogCloser closer;
 
     Panel result = run(*w, {file});
     QCOMPARE(renamerDone.count(), renamer ? 1 : 0);
