@@ -312,6 +312,50 @@
         <source>&lt;font color=red&gt;No replay gain tools found!&lt;/font&gt;</source>
         <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='green'&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Scanning directories...</source>
+        <translation>Prohledávám složky...</translation>
+    </message>
+    <message>
+        <source>Please choose a directory</source>
+        <translation>Vyberte prosím složku</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

@@ -312,6 +312,50 @@
         <source>&lt;font color=red&gt;No replay gain tools found!&lt;/font&gt;</source>
         <translation>&lt;font color=red&gt;Keine ReplayGain-Programme gefunden!&lt;/font&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;%1 kann nicht gestartet werden&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='green'&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Scanning directories...</source>
+        <translation>Durchsuche Ordner...</translation>
+    </message>
+    <message>
+        <source>Please choose a directory</source>
+        <translation>Bitte einen Ordner wählen</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>
