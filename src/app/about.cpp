@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-void Sonvel::openDialog(QString text)
-{
+void Sonvel::openDialog(QString text) {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Sonvel"));
     dialog.setMaximumSize(800, 800);
@@ -25,10 +24,9 @@ void Sonvel::openDialog(QString text)
     dialog.exec();
 }
 
-QString Sonvel::aboutText() const
-{
-    const QString link = QStringLiteral("<a href=\"%1\">%2</a><br><br>")
-                             .arg(AppInfo::webPage(), tr("Website"));
+QString Sonvel::aboutText() const {
+    const QString link =
+        QStringLiteral("<a href=\"%1\">%2</a><br><br>").arg(AppInfo::webPage(), tr("Website"));
     return tr("<h2>%1</h2>Replay Gain frontend for MP3Gain, VorbisGain, AACGain and "
               "Metaflac.<br>Uses id3v2 to rename files/folders of MP3 files.<br>Cover Arts "
               "Downloader via Amazon or Google Picture Search.<br><br>"
@@ -44,10 +42,11 @@ QString Sonvel::aboutText() const
         .arg(link);
 }
 
-void Sonvel::showAboutDialog() { openDialog(aboutText()); }
+void Sonvel::showAboutDialog() {
+    openDialog(aboutText());
+}
 
-QString Sonvel::donateText() const
-{
+QString Sonvel::donateText() const {
     const QString five = QStringLiteral("<a href=\"%1\">5 Euro</a>").arg(AppInfo::donate5Euro());
     const QString ten = QStringLiteral("<a href=\"%1\">10 Euro</a>").arg(AppInfo::donate10Euro());
     return tr("<h2>Donate</h2>Thank you for your interest in donating money to the Sonvel "
@@ -57,4 +56,6 @@ QString Sonvel::donateText() const
         .arg(five, ten);
 }
 
-void Sonvel::Donate() { openDialog(donateText()); }
+void Sonvel::Donate() {
+    openDialog(donateText());
+}

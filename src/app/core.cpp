@@ -1,9 +1,10 @@
 #include "core.h"
 
-Core::Core() { resetVariables(); }
+Core::Core() {
+    resetVariables();
+}
 
-void Core::resetVariables()
-{
+void Core::resetVariables() {
     currentIndex = 0;
     errorCount = 0;
     skippedCount = 0;
@@ -11,13 +12,11 @@ void Core::resetVariables()
     fileList = QStringList();
 }
 
-QString Core::TimeUpdateString()
-{
+QString Core::TimeUpdateString() {
     return CoreRules::elapsedText(runStartTime.secsTo(QDateTime::currentDateTime()));
 }
 
-QString Core::FilenameWithoutPath(int const& index)
-{
+QString Core::FilenameWithoutPath(int const& index) {
     if (index < 0 || index >= fileList.size())
         return QString();
     return CoreRules::bareName(fileList.at(index));
@@ -25,8 +24,7 @@ QString Core::FilenameWithoutPath(int const& index)
 
 namespace CoreRules {
 
-QString elapsedText(qint64 seconds)
-{
+QString elapsedText(qint64 seconds) {
     // Integer division truncates toward zero, so a clock set back gives "00:00:-5".
     const qint64 hours = seconds / 3600;
     const qint64 rest = seconds % 3600;
@@ -38,8 +36,7 @@ QString elapsedText(qint64 seconds)
         .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
-QString bareName(const QString& path)
-{
+QString bareName(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);

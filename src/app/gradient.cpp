@@ -3,10 +3,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-Gradient::Gradient(QWidget* parent) : QLabel(parent) {}
+Gradient::Gradient(QWidget* parent)
+    : QLabel(parent) {}
 
-void Gradient::paintEvent(QPaintEvent*)
-{
+void Gradient::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect box = contentsRect();
     const int needed = fontMetrics().horizontalAdvance(text()) + 10;

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QTranslator>
 
-void sonvelInitResources() { Q_INIT_RESOURCE(Ressourcen); }
+void sonvelInitResources() {
+    Q_INIT_RESOURCE(Ressourcen);
+}
 
-bool loadSonvelCatalogue(QTranslator& translator, const QString& localeName)
-{
+bool loadSonvelCatalogue(QTranslator& translator, const QString& localeName) {
     return translator.load(QStringLiteral(":/Translations/translation_") + localeName);
 }

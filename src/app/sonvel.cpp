@@ -12,8 +12,7 @@
 #include <QTimer>
 
 namespace {
-void quitOnceLoopRuns()
-{
+void quitOnceLoopRuns() {
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::quit();
     else
@@ -22,18 +21,14 @@ void quitOnceLoopRuns()
 } // namespace
 
 Sonvel::Sonvel(QWidget* parent, Qt::WindowFlags flags)
-    : Sonvel(QCoreApplication::arguments(), parent, flags)
-{
-}
+    : Sonvel(QCoreApplication::arguments(), parent, flags) {}
 
 Sonvel::Sonvel(const QStringList& arguments, QWidget* parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags)
-{
+    : QMainWindow(parent, flags) {
     construct(arguments);
 }
 
-Sonvel::~Sonvel()
-{
+Sonvel::~Sonvel() {
     // A tool still running is killed when its process object goes with the window; its
     // finished signal must not reach the half-destroyed window.
     for (QProcess* process : {trackGainProcess, albumGainProcess, metaflacProcess})
@@ -41,8 +36,7 @@ Sonvel::~Sonvel()
             process->disconnect(this);
 }
 
-void Sonvel::construct(const QStringList& arguments)
-{
+void Sonvel::construct(const QStringList& arguments) {
     ui.setupUi(this);
     startupInitiations();
     loadSettings();
@@ -62,8 +56,7 @@ void Sonvel::construct(const QStringList& arguments)
     }
 }
 
-void Sonvel::startupInitiations()
-{
+void Sonvel::startupInitiations() {
     aboutAction = new QAction(QIcon(QStringLiteral(":/Icons/zeruvu.png")), tr("About..."), this);
     connect(aboutAction, &QAction::triggered, this, &Sonvel::showAboutDialog);
 
@@ -79,7 +72,8 @@ void Sonvel::startupInitiations()
     auto* separator = new QAction(this);
     separator->setSeparator(true);
 
-    auto* donateAction = new QAction(QIcon(QStringLiteral(":/Icons/Donate.png")), tr("Donate"), this);
+    auto* donateAction =
+        new QAction(QIcon(QStringLiteral(":/Icons/Donate.png")), tr("Donate"), this);
     connect(donateAction, &QAction::triggered, this, &Sonvel::Donate);
 
     exitAction = new QAction(QIcon(QStringLiteral(":/Icons/Exit.png")), tr("E&xit"), this);
@@ -112,8 +106,7 @@ void Sonvel::startupInitiations()
     connectGainProcessErrors();
 }
 
-void Sonvel::Quit()
-{
+void Sonvel::Quit() {
     saveSettings();
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::quit();
@@ -127,8 +120,7 @@ void Sonvel::Quit()
     }
 }
 
-void Sonvel::closeEvent(QCloseEvent* event)
-{
+void Sonvel::closeEvent(QCloseEvent* event) {
     Quit();
     event->accept();
 }

@@ -9,11 +9,12 @@
 #include <QTimer>
 
 namespace {
-QPixmap icon(const char* path) { return QPixmap(QString::fromLatin1(path)); }
+QPixmap icon(const char* path) {
+    return QPixmap(QString::fromLatin1(path));
+}
 } // namespace
 
-void Sonvel::setGUI_To(int const& Status, QString Message)
-{
+void Sonvel::setGUI_To(int const& Status, QString Message) {
     if (Status == 0) {
         stopAction->setEnabled(true);
         runStartTime = QDateTime::currentDateTime();
@@ -38,7 +39,8 @@ void Sonvel::setGUI_To(int const& Status, QString Message)
     else if (cancelRequested)
         ui.Statustext->setText(tr("Operation aborted..."));
     else if (replayGainEnabled)
-        ui.Statustext->setText(trackGainMode ? tr("TrackGain finished!") : tr("AlbumGain finished!"));
+        ui.Statustext->setText(trackGainMode ? tr("TrackGain finished!")
+                                             : tr("AlbumGain finished!"));
     else
         ui.Statustext->setText(tr("Operation finished!"));
     ui.Foldername->clear();
@@ -70,8 +72,7 @@ void Sonvel::setGUI_To(int const& Status, QString Message)
 
 void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString Filetext, int ToDo,
                             int Error, int Skipped, int Gained, int progressBarValue,
-                            int progressBarMax, bool setDownloadIcon)
-{
+                            int progressBarMax, bool setDownloadIcon) {
     holdPanelPainting();
     ui.Statustext->setText(Statustext);
     ui.Foldername->setText(Foldertext);
@@ -97,8 +98,7 @@ void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString File
     }
 }
 
-void Sonvel::holdPanelPainting()
-{
+void Sonvel::holdPanelPainting() {
     // A fast pass changes the figures far more often than anyone can read them, and painting
     // every change costs more than the tool run itself: the panel is painted at most every
     // 40 ms, showing the latest figures.
@@ -115,12 +115,15 @@ void Sonvel::holdPanelPainting()
     }
 }
 
-void Sonvel::updateGUI() { ui.Time->setText(TimeUpdateString()); }
+void Sonvel::updateGUI() {
+    ui.Time->setText(TimeUpdateString());
+}
 
-void Sonvel::addToErrorlog(QString Error) { errorLog.append(Error); }
+void Sonvel::addToErrorlog(QString Error) {
+    errorLog.append(Error);
+}
 
-void Sonvel::showErrors()
-{
+void Sonvel::showErrors() {
     if (errorLog.isEmpty())
         return;
     QDialog dialog(this);
@@ -138,8 +141,7 @@ void Sonvel::showErrors()
     dialog.exec();
 }
 
-void Sonvel::cancelOperation()
-{
+void Sonvel::cancelOperation() {
     cancelRequested = true;
     renamer->cancelAllOperations();
     trackGainProcess->close();

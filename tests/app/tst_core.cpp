@@ -14,8 +14,7 @@ private Q_SLOTS:
     void resetKeepsCancelAndFile();
 };
 
-void TestCore::freshCore()
-{
+void TestCore::freshCore() {
     Core core;
     QVERIFY(core.dropsAllowed);
     QVERIFY(!core.cancelRequested);
@@ -25,8 +24,7 @@ void TestCore::freshCore()
     QVERIFY(!core.installDate.isValid());
 }
 
-void TestCore::bareName_data()
-{
+void TestCore::bareName_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
@@ -38,8 +36,7 @@ void TestCore::bareName_data()
     QTest::newRow("negative index") << "/music/a.mp3" << -1 << "";
 }
 
-void TestCore::bareName()
-{
+void TestCore::bareName() {
     QFETCH(QString, entry);
     QFETCH(int, index);
     QFETCH(QString, expected);
@@ -48,8 +45,7 @@ void TestCore::bareName()
     QCOMPARE(core.FilenameWithoutPath(index), expected);
 }
 
-void TestCore::elapsedText_data()
-{
+void TestCore::elapsedText_data() {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("expected");
     QTest::newRow("start") << qint64(0) << "00:00:00";
@@ -60,15 +56,13 @@ void TestCore::elapsedText_data()
     QTest::newRow("clock set back a minute") << qint64(-65) << "00:-1:-5";
 }
 
-void TestCore::elapsedText()
-{
+void TestCore::elapsedText() {
     QFETCH(qint64, seconds);
     QFETCH(QString, expected);
     QCOMPARE(CoreRules::elapsedText(seconds), expected);
 }
 
-void TestCore::timeUpdateStringMeasuresFromRunStart()
-{
+void TestCore::timeUpdateStringMeasuresFromRunStart() {
     Core core;
     core.runStartTime = QDateTime::currentDateTime().addSecs(-3661);
     // A second may tick over between the two readings of the clock.
@@ -76,10 +70,10 @@ void TestCore::timeUpdateStringMeasuresFromRunStart()
     QVERIFY2(text == "01:01:01" || text == "01:01:02", qPrintable(text));
 }
 
-void TestCore::resetKeepsCancelAndFile()
-{
+void TestCore::resetKeepsCancelAndFile() {
     Core core;
-    core.fileList << "/a.mp3" << "/b.mp3";
+    core.fileList << "/a.mp3"
+                  << "/b.mp3";
     core.currentIndex = 2;
     core.errorCount = 1;
     core.skippedCount = 1;

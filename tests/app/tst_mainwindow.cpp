@@ -42,15 +42,13 @@ private:
     QTemporaryDir config;
 };
 
-void TestMainWindow::initTestCase()
-{
+void TestMainWindow::initTestCase() {
     QVERIFY(config.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     sonvelInitResources();
 }
 
-void TestMainWindow::startsIdleWithItsForm()
-{
+void TestMainWindow::startsIdleWithItsForm() {
     Sonvel w(QStringList{"sonvel"});
     auto& ui = A::ui(w);
     QCOMPARE(w.windowTitle(), QString("Sonvel 0.9.5"));
@@ -72,8 +70,7 @@ void TestMainWindow::startsIdleWithItsForm()
     QVERIFY(w.isVisible());
 }
 
-void TestMainWindow::contextMenuActions()
-{
+void TestMainWindow::contextMenuActions() {
     Sonvel w(QStringList{"sonvel"});
     QCOMPARE(w.contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(w.centralWidget()->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -90,8 +87,7 @@ void TestMainWindow::contextMenuActions()
     }
 }
 
-void TestMainWindow::statusZeroStartsARun()
-{
+void TestMainWindow::statusZeroStartsARun() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).trackGainMode = false;
     A::ui(w).Time->setText("01:02:03");
@@ -118,25 +114,23 @@ void TestMainWindow::statusZeroStartsARun()
     QVERIFY(!A::elapsedTimer(w)->isActive());
 }
 
-void TestMainWindow::endedStatusText_data()
-{
+void TestMainWindow::endedStatusText_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("cancelled");
     QTest::addColumn<bool>("replayGain");
     QTest::addColumn<bool>("trackMode");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("message wins over cancel") << 1 << "No media files found..." << true << true
-                                              << true << "No media files found...";
-    QTest::newRow("cancel wins over gain") << 1 << "" << true << true << true
-                                           << "Operation aborted...";
+    QTest::newRow("message wins over cancel")
+        << 1 << "No media files found..." << true << true << true << "No media files found...";
+    QTest::newRow("cancel wins over gain")
+        << 1 << "" << true << true << true << "Operation aborted...";
     QTest::newRow("track finished") << 2 << "" << false << true << true << "TrackGain finished!";
     QTest::newRow("album finished") << 1 << "" << false << true << false << "AlbumGain finished!";
     QTest::newRow("no gain") << 2 << "" << false << false << true << "Operation finished!";
 }
 
-void TestMainWindow::endedStatusText()
-{
+void TestMainWindow::endedStatusText() {
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(bool, cancelled);
@@ -153,8 +147,7 @@ void TestMainWindow::endedStatusText()
     QCOMPARE(A::ui(w).Statustext->text(), expected);
 }
 
-void TestMainWindow::statusOneKeepsFiguresStatusTwoResets()
-{
+void TestMainWindow::statusOneKeepsFiguresStatusTwoResets() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).autoExit = false;
     for (int status : {1, 2}) {
@@ -189,8 +182,7 @@ void TestMainWindow::statusOneKeepsFiguresStatusTwoResets()
     }
 }
 
-void TestMainWindow::progressIsAPercentage()
-{
+void TestMainWindow::progressIsAPercentage() {
     Sonvel w(QStringList{"sonvel"});
     auto& bar = *A::ui(w).progressBar;
     A::updateGUIInfos(w, "s", "", "", 2, 0, 0, 1, 1, 3, false);
@@ -204,12 +196,11 @@ void TestMainWindow::progressIsAPercentage()
     QCOMPARE(bar.value(), bar.minimum() - 1);
 }
 
-void TestMainWindow::downloadLookGreysGained()
-{
+void TestMainWindow::downloadLookGreysGained() {
     Sonvel w(QStringList{"sonvel"});
     auto& ui = A::ui(w);
-    A::updateGUIInfos(w, "Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1,
-                      4, true);
+    A::updateGUIInfos(w, "Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1, 4,
+                      true);
     QVERIFY(!ui.sumFilesGained->isEnabled());
     QVERIFY(!ui.labelText_Gained->isEnabled());
     QVERIFY(ui.Filename->text().isEmpty());
@@ -220,8 +211,7 @@ void TestMainWindow::downloadLookGreysGained()
     QVERIFY(ui.labelText_Gained->isEnabled());
 }
 
-void TestMainWindow::errorLogShownOnceAtTheEnd()
-{
+void TestMainWindow::errorLogShownOnceAtTheEnd() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).autoExit = false;
     A::setGUI_To(w, 0);
@@ -246,16 +236,14 @@ void TestMainWindow::errorLogShownOnceAtTheEnd()
 
     // An empty log opens nothing.
     bool opened = false;
-    QTimer::singleShot(0, [&] {
-        opened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
-    });
+    QTimer::singleShot(
+        0, [&] { opened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; });
     A::setGUI_To(w, 1);
     QCoreApplication::processEvents();
     QVERIFY(!opened);
 }
 
-void TestMainWindow::stopShortcutOnlyWhileRunning()
-{
+void TestMainWindow::stopShortcutOnlyWhileRunning() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).autoExit = false;
     QApplication::setActiveWindow(&w);
@@ -270,8 +258,7 @@ void TestMainWindow::stopShortcutOnlyWhileRunning()
     QVERIFY(!A::stopAction(w)->isEnabled());
 }
 
-static QColor darkestIn(const QImage& image, int fromX, int toX)
-{
+static QColor darkestIn(const QImage& image, int fromX, int toX) {
     int best = 255 * 3 + 1;
     QColor darkest;
     for (int x = fromX; x < toX; ++x)
@@ -286,8 +273,7 @@ static QColor darkestIn(const QImage& image, int fromX, int toX)
     return darkest;
 }
 
-void TestMainWindow::gradientFadesOnlyWhenTooLong()
-{
+void TestMainWindow::gradientFadesOnlyWhenTooLong() {
     QPalette palette;
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Window, Qt::white);
@@ -312,8 +298,7 @@ void TestMainWindow::gradientFadesOnlyWhenTooLong()
     QVERIFY(darkestIn(shortName, 0, 30).red() < 60);
 }
 
-void TestMainWindow::aboutShowsStatistics()
-{
+void TestMainWindow::aboutShowsStatistics() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).totalFilesProcessed = 1234;
     A::core(w).totalFilesGained = 987;
@@ -340,8 +325,7 @@ void TestMainWindow::aboutShowsStatistics()
     QCOMPARE(title, QString("Sonvel"));
 }
 
-void TestMainWindow::donateOffersTwoLinks()
-{
+void TestMainWindow::donateOffersTwoLinks() {
     Sonvel w(QStringList{"sonvel"});
     const QString text = A::donateText(w);
     QVERIFY(text.startsWith("<h2>Donate</h2>"));
@@ -350,8 +334,7 @@ void TestMainWindow::donateOffersTwoLinks()
     QVERIFY(text.contains(">10 Euro</a></h4>"));
 }
 
-void TestMainWindow::closingTheWindowSavesTheSettings()
-{
+void TestMainWindow::closingTheWindowSavesTheSettings() {
     Sonvel w(QStringList{"sonvel"});
     A::core(w).targetVolume = 93;
     A::core(w).totalFilesProcessed = 41;
@@ -362,8 +345,7 @@ void TestMainWindow::closingTheWindowSavesTheSettings()
     settings.clear();
 }
 
-void TestMainWindow::destroyedWhileToolsRun()
-{
+void TestMainWindow::destroyedWhileToolsRun() {
     auto* w = new Sonvel(QStringList{"sonvel"});
     A::trackGainProcess(*w)->start("sleep", {"30"});
     A::albumGainProcess(*w)->start("sleep", {"30"});
@@ -373,8 +355,7 @@ void TestMainWindow::destroyedWhileToolsRun()
     delete w; // the tools are killed; their ends reach nothing
 }
 
-void TestMainWindow::catalogueFallback_data()
-{
+void TestMainWindow::catalogueFallback_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("ready");
@@ -383,8 +364,7 @@ void TestMainWindow::catalogueFallback_data()
     QTest::newRow("fr_FR stays English") << "fr_FR" << false << "Ready...";
 }
 
-void TestMainWindow::catalogueFallback()
-{
+void TestMainWindow::catalogueFallback() {
     QFETCH(QString, locale);
     QFETCH(bool, found);
     QFETCH(QString, ready);

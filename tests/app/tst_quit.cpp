@@ -16,8 +16,7 @@ private Q_SLOTS:
     void quitInsideTheConstructorTakesEffectInTheLoop();
 };
 
-void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop()
-{
+void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop() {
     QTemporaryDir config, music;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     sonvelInitResources();

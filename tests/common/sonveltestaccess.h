@@ -19,14 +19,12 @@ struct SonvelTestAccess {
     static QTimer* elapsedTimer(Sonvel& w) { return w.elapsedTimer; }
     static bool quitPending(Sonvel& w) { return w.quitPending; }
 
-    static void setGUI_To(Sonvel& w, int status, const QString& message = QString())
-    {
+    static void setGUI_To(Sonvel& w, int status, const QString& message = QString()) {
         w.setGUI_To(status, message);
     }
     static void updateGUIInfos(Sonvel& w, const QString& s, const QString& f, const QString& n,
                                int todo, int err, int skip, int gained, int value, int max,
-                               bool download)
-    {
+                               bool download) {
         w.updateGUIInfos(s, f, n, todo, err, skip, gained, value, max, download);
     }
     static void processRawFileList(Sonvel& w, QList<QUrl> urls) { w.processRawFileList(urls); }

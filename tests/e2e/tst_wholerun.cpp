@@ -28,8 +28,7 @@ private:
     HttpTestServer server;
 };
 
-static QStringList tree(const QString& root)
-{
+static QStringList tree(const QString& root) {
     QStringList entries;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -38,35 +37,30 @@ static QStringList tree(const QString& root)
     return entries;
 }
 
-static QByteArray contents(const QString& path)
-{
+static QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestWholeRun::initTestCase()
-{
+void TestWholeRun::initTestCase() {
     QVERIFY(config.isValid());
     useSettingsFolder(config);
     sonvelInitResources();
     QVERIFY(server.listen());
 }
 
-void TestWholeRun::init()
-{
+void TestWholeRun::init() {
     QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
 }
 
-void TestWholeRun::writeSettings(const QVariantHash& values)
-{
+void TestWholeRun::writeSettings(const QVariantHash& values) {
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
     for (auto it = values.begin(); it != values.end(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();
 }
 
-void TestWholeRun::gainRenameAndFetchCovers()
-{
+void TestWholeRun::gainRenameAndFetchCovers() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
     QVERIFY(QDir().mkpath(music + "/cd1") && QDir().mkpath(music + "/cd2"));
@@ -109,35 +103,34 @@ void TestWholeRun::gainRenameAndFetchCovers()
     // The folder walk is not sorted, so either album may come first.
     QVERIFY2(caption == "Band A - Album X" || caption == "Band B - Album Y", qPrintable(caption));
 
-    QCOMPARE(tree(music), QStringList({"Band A - Album X", "Band A - Album X/Band A - Song One.mp3",
-                                       "Band A - Album X/Band A - Song Two.mp3",
-                                       "Band A - Album X/cover.jpg", "Band B - Album Y",
-                                       "Band B - Album Y/Band B - Other.mp3",
-                                       "Band B - Album Y/cover.jpg"}));
+    QCOMPARE(tree(music),
+             QStringList({"Band A - Album X", "Band A - Album X/Band A - Song One.mp3",
+                          "Band A - Album X/Band A - Song Two.mp3", "Band A - Album X/cover.jpg",
+                          "Band B - Album Y", "Band B - Album Y/Band B - Other.mp3",
+                          "Band B - Album Y/cover.jpg"}));
     QCOMPARE(contents(music + "/Band A - Album X/cover.jpg"), red);
     QCOMPARE(contents(music + "/Band B - Album Y/cover.jpg"), blue);
-    for (const char* file : {"Band A - Album X/Band A - Song One.mp3",
-                                "Band A - Album X/Band A - Song Two.mp3",
-                                "Band B - Album Y/Band B - Other.mp3"})
+    for (const char* file :
+         {"Band A - Album X/Band A - Song One.mp3", "Band A - Album X/Band A - Song Two.mp3",
+          "Band B - Album Y/Band B - Other.mp3"})
         QVERIFY2(contents(music + "/" + file).contains("REPLAYGAIN_TRACK_GAIN"), file);
     QVERIFY(A::core(w).dropsAllowed);
     QVERIFY(A::core(w).fileList.isEmpty());
 }
 
-void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder()
-{
+void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
     for (int i = 0; i < 20; ++i) {
         const QString folder = music + QStringLiteral("/cd%1").arg(i);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(TagFixtures::makeMp3(folder + "/t.mp3", Tags(QStringLiteral("Band %1").arg(i),
-                                                             "Song", "Album", "2001", "1", "Rock")));
+        QVERIFY(
+            TagFixtures::makeMp3(folder + "/t.mp3", Tags(QStringLiteral("Band %1").arg(i), "Song",
+                                                         "Album", "2001", "1", "Rock")));
     }
     const QStringList before = tree(music);
-    writeSettings({{"isReplayGain", false},
-                   {"isAutorenameFiles", false},
-                   {"isAutorenameFolder", true}});
+    writeSettings(
+        {{"isReplayGain", false}, {"isAutorenameFiles", false}, {"isAutorenameFolder", true}});
 
     // Stop as soon as the first file's tags are being read.
     bool stopped = false;

@@ -15,8 +15,7 @@ struct Message {
     bool finished = false;
 };
 
-QList<Message> readCatalogue(const QString& path)
-{
+QList<Message> readCatalogue(const QString& path) {
     QList<Message> messages;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -47,8 +46,7 @@ QList<Message> readCatalogue(const QString& path)
     return messages;
 }
 
-QStringList placeholders(const QString& text)
-{
+QStringList placeholders(const QString& text) {
     QStringList found;
     static const QRegularExpression marker(QStringLiteral("%(\\d+)"));
     auto it = marker.globalMatch(text);
@@ -69,15 +67,13 @@ private Q_SLOTS:
     void catalogue();
 };
 
-void TestCatalogues::catalogue_data()
-{
+void TestCatalogues::catalogue_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("Czech") << "translation_cs.ts";
     QTest::newRow("German") << "translation_de.ts";
 }
 
-void TestCatalogues::catalogue()
-{
+void TestCatalogues::catalogue() {
     QFETCH(QString, file);
     const QString source = QStringLiteral(SONVEL_SOURCE_DIR);
     QTemporaryDir work;
