@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools libgl-dev
+  qt6-l10n-tools libgl-dev qt6-translations-l10n
   # runtime tools the program drives
   mp3gain vorbisgain flac id3v2
   # making audio in the tests, and reading tags back

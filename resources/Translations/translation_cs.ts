@@ -83,11 +83,11 @@
     </message>
     <message>
         <source>AlbumGain</source>
-        <translation>Album</translation>
+        <translation>Podle alba</translation>
     </message>
     <message>
         <source>TrackGain</source>
-        <translation>Skladby</translation>
+        <translation>Podle skladeb</translation>
     </message>
     <message>
         <source>Quick options</source>
@@ -151,7 +151,7 @@
     </message>
     <message>
         <source>MP3 Extras</source>
-        <translation>MP3 navíc</translation>
+        <translation>Doplňky MP3</translation>
     </message>
     <message>
         <source>Song renaming scheme</source>

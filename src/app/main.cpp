@@ -12,6 +12,10 @@ int main(int argc, char* argv[]) {
     QTranslator translator;
     loadSonvelCatalogue(translator, QLocale::system().name());
     QApplication::installTranslator(&translator);
+    // Qt's own texts (OK, Cancel, the file dialogs) in the same language, where installed.
+    QTranslator toolkitTranslator;
+    loadToolkitCatalogue(toolkitTranslator, QLocale::system().name());
+    QApplication::installTranslator(&toolkitTranslator);
 
     Sonvel window;
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);

@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
 
@@ -10,4 +11,9 @@ void sonvelInitResources() {
 
 bool loadSonvelCatalogue(QTranslator& translator, const QString& localeName) {
     return translator.load(QStringLiteral(":/Translations/translation_") + localeName);
+}
+
+bool loadToolkitCatalogue(QTranslator& translator, const QString& localeName) {
+    return translator.load(QStringLiteral("qtbase_") + localeName,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }

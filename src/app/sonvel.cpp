@@ -38,6 +38,7 @@ Sonvel::~Sonvel() {
 
 void Sonvel::construct(const QStringList& arguments) {
     ui.setupUi(this);
+    fitFormToItsTexts();
     startupInitiations();
     loadSettings();
     setWindowTitle(AppInfo::versionString());
@@ -53,6 +54,20 @@ void Sonvel::construct(const QStringList& arguments) {
         processRawFileList(urls);
     } else if (showBrowser) {
         openDirectoryDialog();
+    }
+}
+
+void Sonvel::fitFormToItsTexts()
+{
+    // The form is drawn for the English labels, whose layout is a few pixels wider than the
+    // form without cutting anything. A catalogue's longer words get the room they need
+    // instead of being cut off.
+    const int slack = 8;
+    const int needed = centralWidget()->minimumSizeHint().width();
+    if (needed > width() + slack) {
+        const int wide = qMin(needed, maximumWidth());
+        setMinimumWidth(wide);
+        resize(wide, height());
     }
 }
 

@@ -55,6 +55,7 @@ private:
 
     // app
     void startupInitiations();
+    void fitFormToItsTexts();
     void showErrors();
     void openDialog(QString text);
     QString aboutText() const;

@@ -373,6 +373,10 @@ void TestMainWindow::catalogueFallback() {
     QApplication::installTranslator(&translator);
     Sonvel w(QStringList{"sonvel"});
     QCOMPARE(A::ui(w).Statustext->text(), ready);
+    // Longer translated labels widen the window instead of being cut; English keeps the form.
+    QVERIFY(w.width() + 8 >= w.centralWidget()->minimumSizeHint().width());
+    if (!found)
+        QCOMPARE(w.width(), 193);
     QApplication::removeTranslator(&translator);
 }
 
