@@ -22,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void startsIdleWithItsForm();
     void contextMenuActions();
+    void commandLine();
     void statusZeroStartsARun();
     void endedStatusText_data();
     void endedStatusText();
@@ -85,6 +86,40 @@ void TestMainWindow::contextMenuActions() {
         if (i != 3)
             QVERIFY(!actions[i]->icon().isNull());
     }
+}
+
+void TestMainWindow::commandLine() {
+    {
+        QSettings settings("Tavlin", "Sonvel");
+        settings.setValue("ShowBrowser", true);
+    }
+    // The switch alone: it reaches the intake as a path that names nothing, and no directory
+    // dialog opens although one is asked for at start.
+    bool dialogOpened = false;
+    QTimer::singleShot(0, [&] {
+        dialogOpened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
+    });
+    Sonvel gainOnly(QStringList{"sonvel", "-GainOnly"});
+    QVERIFY(A::gainOnly(gainOnly));
+    QCOMPARE(A::ui(gainOnly).Statustext->text(), QString("No media files found..."));
+    QCoreApplication::processEvents();
+    QVERIFY(!dialogOpened);
+    QSettings("Tavlin", "Sonvel").clear();
+
+    // Arguments are paths: "#" and "?" stay part of the name, relative paths are made absolute.
+    QTemporaryDir music;
+    const QString odd = music.filePath("we#1 ?.mp3");
+    QFile file(odd);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not audio");
+    file.close();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(music.path());
+    Sonvel w(QStringList{"sonvel", "we#1 ?.mp3"});
+    QDir::setCurrent(cwd);
+    QVERIFY(!A::gainOnly(w));
+    QCOMPARE(A::core(w).fileList, QStringList{odd});
+    A::cancelOperation(w);
 }
 
 void TestMainWindow::statusZeroStartsARun() {
