@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core.h"
+#include "gaintools.h"
 #include "ui_sonvel.h"
 
 #include <QHash>
@@ -80,6 +81,7 @@ private:
     void albumToolFailedToStart(QProcess* process);
     void logAlbumToolExit(QProcess* process);
     void showRunningTrackFile();
+    GainTools::ToolPaths gainToolPaths() const;
 
     Ui_SonvelClass ui;
     renameFiles* renamer = nullptr;

@@ -32,15 +32,13 @@ void Sonvel::processFiles_AlbumGain() {
     if (kind == Kind::Flac) {
         ui.Statustext->setText(QString::fromLatin1(metaflacBusyText));
         ui.progressBar->setMaximum(0);
-        metaflacProcess->setProgram(metaflacPath);
+        metaflacProcess->setProgram(GainTools::programFor(kind, gainToolPaths()));
         metaflacProcess->setArguments(arguments);
         metaflacProcess->start(QIODevice::ReadWrite);
         return;
     }
 
-    albumGainProcess->setProgram(kind == Kind::Mp3   ? mp3GainPath
-                                 : kind == Kind::Mp4 ? aacGainPath
-                                                     : vorbisGainPath);
+    albumGainProcess->setProgram(GainTools::programFor(kind, gainToolPaths()));
     albumGainProcess->setArguments(arguments);
     albumGainProcess->start(QIODevice::ReadWrite);
     processOutput_AlbumGain();

@@ -8,16 +8,14 @@
 using GainTools::Kind;
 using GainTools::Outcome;
 
-namespace {
-GainTools::ToolPaths toolPaths(const Core& core) {
+GainTools::ToolPaths Sonvel::gainToolPaths() const {
     GainTools::ToolPaths paths;
-    paths.mp3gain = core.mp3GainPath;
-    paths.aacgain = core.aacGainPath;
-    paths.vorbisgain = core.vorbisGainPath;
-    paths.metaflac = core.metaflacPath;
+    paths.mp3gain = mp3GainPath;
+    paths.aacgain = aacGainPath;
+    paths.vorbisgain = vorbisGainPath;
+    paths.metaflac = metaflacPath;
     return paths;
 }
-} // namespace
 
 void Sonvel::connectGainProcessErrors() {
     // A program that cannot be started gives errorOccurred(FailedToStart) and never
@@ -97,7 +95,7 @@ void Sonvel::processFiles_TrackGain() {
         const Kind kind = GainTools::kindOf(entry);
         if (kind != Kind::None) {
             ui.FileFormatIcon->setPixmap(QPixmap(GainTools::iconFor(kind)));
-            trackGainProcess->setProgram(GainTools::programFor(kind, toolPaths(*this)));
+            trackGainProcess->setProgram(GainTools::programFor(kind, gainToolPaths()));
             trackGainProcess->setArguments(GainTools::trackArguments(kind, targetVolume, entry));
             trackRunOutstanding = true;
             trackGainProcess->start(QIODevice::ReadWrite);

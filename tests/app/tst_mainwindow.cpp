@@ -1,6 +1,7 @@
 #include "gradient.h"
 #include "resources.h"
 #include "sonveltestaccess.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +46,7 @@ private:
 
 void TestMainWindow::initTestCase() {
     QVERIFY(config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    useSettingsFolder(config.path());
     sonvelInitResources();
 }
 

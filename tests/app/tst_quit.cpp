@@ -1,5 +1,6 @@
 #include "resources.h"
 #include "sonveltestaccess.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -18,7 +19,7 @@ private Q_SLOTS:
 
 void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop() {
     QTemporaryDir config, music;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    useSettingsFolder(config.path());
     sonvelInitResources();
     {
         QSettings settings("Tavlin", "Sonvel");

@@ -1,4 +1,5 @@
 #include "audiorun.h"
+#include "testsupport.h"
 
 #include "audiofixtures.h"
 
@@ -14,8 +15,7 @@ namespace AudioRun {
 
 void useTemporarySettings() {
     static QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    useSettingsFolder(dir.path());
 }
 
 std::unique_ptr<Sonvel> makeWindow() {

@@ -7,6 +7,7 @@
 #include "coverdownload.h"
 #include "coverpages.h"
 #include "httptestserver.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,8 +27,7 @@
 
 /// Points the per-user settings at dir; call before anything reads settings.
 inline void useSettingsFolder(const QTemporaryDir& dir) {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    useSettingsFolder(dir.path());
 }
 
 inline void pointCoverHostsAt(const QString& store, const QString& storeImages,

@@ -2,6 +2,7 @@
 #include "resources.h"
 #include "sonvel.h"
 #include "sonveltestaccess.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(configDir.isValid());
         QVERIFY(toolDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        useSettingsFolder(configDir.path());
         sonvelInitResources();
         for (const char* name : {"fake-aacgain", "fake-id3v2", "other-tool"}) {
             QFile file(tool(QLatin1String(name)));

@@ -3,6 +3,7 @@
 #include "settingsrules.h"
 #include "sonvel.h"
 #include "sonveltestaccess.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,7 +55,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(configDir.isValid());
         QVERIFY(toolDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        useSettingsFolder(configDir.path());
         sonvelInitResources();
         const QStringList names = {"mp3tool", "aactool", "vorbistool", "flactool", "plain"};
         for (const QString& name : names) {
