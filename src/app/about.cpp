@@ -1,5 +1,5 @@
-#include "appinfo.h"
-#include "sonvel.h"
+#include "app/sonvel.h"
+#include "run/appinfo.h"
 
 #include <QDialog>
 #include <QGridLayout>

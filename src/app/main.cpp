@@ -1,5 +1,5 @@
-#include "resources.h"
-#include "sonvel.h"
+#include "app/resources.h"
+#include "app/sonvel.h"
 
 #include <QApplication>
 #include <QLocale>

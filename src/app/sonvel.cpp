@@ -1,7 +1,9 @@
-#include "sonvel.h"
+#include "app/sonvel.h"
 
-#include "appinfo.h"
-#include "renamefiles.h"
+#include "cover/coverpreview.h"
+#include "gain/gaintools.h"
+#include "run/appinfo.h"
+#include "run/sonvelrun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +31,14 @@ Sonvel::Sonvel(const QStringList& arguments, QWidget* parent, Qt::WindowFlags fl
 }
 
 Sonvel::~Sonvel() {
-    // A tool still running is killed when its process object goes with the window; its
-    // finished signal must not reach the half-destroyed window.
-    for (QProcess* process : {trackGainProcess, albumGainProcess, metaflacProcess})
-        if (process)
-            process->disconnect(this);
+    // A tool still running is killed when the run goes with the window; nothing it reports
+    // may reach the half-destroyed window.
+    if (run) {
+        run->disconnect(this);
+        delete run;
+        run = nullptr;
+    }
+    delete coverPreview;
 }
 
 void Sonvel::construct(const QStringList& arguments) {
@@ -45,20 +50,16 @@ void Sonvel::construct(const QStringList& arguments) {
     show();
 
     if (arguments.size() > 1) {
-        gainOnly = arguments.contains(QStringLiteral("-GainOnly"));
-        // The arguments are file system paths: made into file URLs, a "#" or "?" in a name
-        // stays part of the path instead of starting a fragment or a query.
-        QList<QUrl> urls;
-        for (int i = 1; i < arguments.size(); ++i)
-            urls.append(QUrl::fromLocalFile(QFileInfo(arguments.at(i)).absoluteFilePath()));
-        processRawFileList(urls);
+        run->gainOnly = arguments.contains(QStringLiteral("-GainOnly"));
+        // The arguments are file system paths; the switch is one of them, as it has always
+        // been, and names no media file.
+        run->start(arguments.mid(1));
     } else if (showBrowser) {
         openDirectoryDialog();
     }
 }
 
-void Sonvel::fitFormToItsTexts()
-{
+void Sonvel::fitFormToItsTexts() {
     // The form is drawn for the English labels, whose layout is a few pixels wider than the
     // form without cutting anything. A catalogue's longer words get the room they need
     // instead of being cut off.
@@ -102,23 +103,33 @@ void Sonvel::startupInitiations() {
     elapsedTimer = new QTimer(this);
     connect(elapsedTimer, &QTimer::timeout, this, &Sonvel::updateGUI);
 
-    trackGainProcess = new QProcess(this);
-    trackGainProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(trackGainProcess, &QProcess::finished, this, &Sonvel::processFiles_TrackGain);
+    run = new SonvelRun(*this);
+    run->setWalkControl(this);
+    coverPreview = new CoverPreview(this);
+    run->setCoverReview(coverPreview);
+    connectRun();
+}
 
-    albumGainProcess = new QProcess(this);
-    albumGainProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(albumGainProcess, &QProcess::readyRead, this, &Sonvel::processOutput_AlbumGain);
-    connect(albumGainProcess, &QProcess::finished, this, &Sonvel::processAlbumGain_Coverdownload);
-
-    metaflacProcess = new QProcess(this);
-    connect(metaflacProcess, &QProcess::finished, this, [this] { setGUI_To(); });
-
-    renamer = new renameFiles(this);
-    connect(renamer, &renameFiles::signal_addToErrorlog, this, &Sonvel::addToErrorlog);
-    connect(renamer, &renameFiles::signal_allJobsFinished, this, [this] { setGUI_To(); });
-    connect(renamer, &renameFiles::signal_updateDownloadInfos, this, &Sonvel::updateGUIInfos);
-    connectGainProcessErrors();
+void Sonvel::connectRun() {
+    connect(run, &SonvelRun::statusChanged, this, &Sonvel::showStatus);
+    connect(run, &SonvelRun::figuresChanged, this, &Sonvel::showFigures);
+    connect(run, &SonvelRun::statusTextChanged, this,
+            [this](const QString& text) { ui.Statustext->setText(text); });
+    connect(run, &SonvelRun::toDoChanged, this,
+            [this](int toDo) { ui.sumFilesUnprocessed->display(toDo); });
+    connect(run, &SonvelRun::kindChanged, this, [this](int kind) {
+        ui.FileFormatIcon->setPixmap(QPixmap(GainTools::iconFor(GainTools::Kind(kind))));
+    });
+    connect(run, &SonvelRun::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            ui.progressBar->setMaximum(0);
+        } else {
+            ui.progressBar->setMaximum(100);
+            ui.progressBar->reset();
+        }
+    });
+    connect(run, &SonvelRun::logEntry, this, &Sonvel::showLogEntry);
+    connect(run, &SonvelRun::quitRequested, this, &Sonvel::Quit);
 }
 
 void Sonvel::Quit() {

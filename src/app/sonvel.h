@@ -1,24 +1,24 @@
 #pragma once
 
-#include "core.h"
-#include "gaintools.h"
+#include "run/core.h"
+#include "run/runpanel.h"
 #include "ui_sonvel.h"
 
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
-#include <QProcess>
-#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
+class CoverPreview;
 class QAction;
 class QTimer;
-class renameFiles;
+class SonvelRun;
+struct LogEntry;
 
-/// The main window: status panel, context-menu actions, the gain tool processes and the
-/// renamer. Its member functions are defined in the folders of the subsystems they belong to.
-class Sonvel : public QMainWindow, private Core {
+/// The main window: status panel and context-menu actions over the engine's run, which it
+/// starts, stops and listens to. Its member functions are defined in the folders of the
+/// subsystems they belong to.
+class Sonvel : public QMainWindow, private Core, private WalkControl {
     Q_OBJECT
     // Tests reach the run state and the form through this one door.
     friend struct SonvelTestAccess;
@@ -56,12 +56,18 @@ private:
 
     // app
     void startupInitiations();
+    void connectRun();
     void fitFormToItsTexts();
     void showErrors();
     void openDialog(QString text);
     QString aboutText() const;
     QString donateText() const;
     void holdPanelPainting();
+    /// The widget side of a status change of the run.
+    void showStatus(int status, const QString& text);
+    void showFigures(const PanelFigures& figures);
+    void showLogEntry(const LogEntry& entry);
+    bool keepGoing() override;
 
     // settings
     void loadSettings();
@@ -74,45 +80,22 @@ private:
     void processFoundFiles();
 
     // gain
-    void processOutput();
     void processFiles_AlbumGain();
-    void connectGainProcessErrors();
-    void trackToolFailedToStart();
-    void albumToolFailedToStart(QProcess* process);
-    void logAlbumToolExit(QProcess* process);
-    void showRunningTrackFile();
-    GainTools::ToolPaths gainToolPaths() const;
 
     Ui_SonvelClass ui;
-    renameFiles* renamer = nullptr;
-    bool gainOnly = false;
+    SonvelRun* run = nullptr;
+    CoverPreview* coverPreview = nullptr;
     QTimer* elapsedTimer = nullptr;
-    QProcess* trackGainProcess = nullptr;
-    QProcess* albumGainProcess = nullptr;
-    QProcess* metaflacProcess = nullptr;
     QAction* aboutAction = nullptr;
     QAction* stopAction = nullptr;
     QAction* configureAction = nullptr;
     QAction* exitAction = nullptr;
     QString errorLog;
-    QString albumPassText;
 
     // app: a Quit() asked for before the event loop runs takes effect once it does.
     bool quitPending = false;
     // app: paces the painting of the status panel during fast passes.
     QTimer* panelPaintTimer = nullptr;
-
-    // intake: index beside fileList, so the duplicate check stays constant-time.
-    QSet<QString> listedFiles;
-
-    // gain: a file handed to trackGainProcess whose end has not been taken yet, and whether
-    // that run failed to start (there is no finished() then).
-    bool trackRunOutstanding = false;
-    bool trackStartFailed = false;
-    // gain: an album tool run under way (albumGainProcess or metaflacProcess), and the number
-    // of files it was given.
-    bool albumRunOutstanding = false;
-    int albumSize = 0;
 
     // settings
     /// Where each tool is looked for when its configured path is missing, in the order

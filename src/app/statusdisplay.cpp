@@ -1,7 +1,9 @@
-#include "renamefiles.h"
-#include "sonvel.h"
+#include "app/sonvel.h"
+#include "run/logentry.h"
+#include "run/sonvelrun.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QPushButton>
@@ -15,34 +17,23 @@ QPixmap icon(const char* path) {
 } // namespace
 
 void Sonvel::setGUI_To(int const& Status, QString Message) {
-    if (Status == 0) {
+    run->setGUI_To(Status, Message);
+}
+
+void Sonvel::showStatus(int status, const QString& text) {
+    if (status == 0) {
         stopAction->setEnabled(true);
-        runStartTime = QDateTime::currentDateTime();
         elapsedTimer->start(1000);
-        QString text = Message;
-        if (text.isEmpty())
-            text = trackGainMode ? tr("TrackGain in process...") : tr("AlbumGain in process...");
-        updateGUIInfos(text, QString(), QString(), 0, 0, 0, 0, 0, 100, false);
         aboutAction->setEnabled(false);
         configureAction->setEnabled(false);
         exitAction->setEnabled(false);
         ui.Time->setText(QStringLiteral("00:00:00"));
         return;
     }
-    if (Status != 1 && Status != 2)
-        return;
 
     stopAction->setEnabled(false);
     elapsedTimer->stop();
-    if (!Message.isEmpty())
-        ui.Statustext->setText(Message);
-    else if (cancelRequested)
-        ui.Statustext->setText(tr("Operation aborted..."));
-    else if (replayGainEnabled)
-        ui.Statustext->setText(trackGainMode ? tr("TrackGain finished!")
-                                             : tr("AlbumGain finished!"));
-    else
-        ui.Statustext->setText(tr("Operation finished!"));
+    ui.Statustext->setText(text);
     ui.Foldername->clear();
     ui.Filename->clear();
     ui.FileFormatIcon->setPixmap(icon(":/Icons/audio.png"));
@@ -51,23 +42,26 @@ void Sonvel::setGUI_To(int const& Status, QString Message) {
     exitAction->setEnabled(true);
 
     showErrors();
-    resetVariables();
     errorLog.clear();
 
-    if (Status == 2) {
-        ui.progressBar->setMaximum(100);
-        ui.progressBar->reset();
-        updateGUIInfos(ui.Statustext->text(), QString(), QString(), 0, 0, 0, 0, 0, 100, false);
+    if (status == 2) {
         ui.Time->setText(QStringLiteral("00:00:00"));
         ui.FolderIcon->setPixmap(icon(":/Icons/folder.png"));
-        // A running tool is killed here, and its finished handler runs inside this call.
-        metaflacProcess->close();
-        trackGainProcess->close();
-        albumGainProcess->close();
     }
+}
 
-    if (!cancelRequested && autoExit)
-        Quit();
+void Sonvel::showFigures(const PanelFigures& f) {
+    updateGUIInfos(f.status, f.folder, f.file, f.toDo, f.errors, f.skipped, f.gained, f.value,
+                   f.maximum, f.download);
+}
+
+void Sonvel::showLogEntry(const LogEntry& entry) {
+    addToErrorlog(LogFormat::html(entry));
+}
+
+bool Sonvel::keepGoing() {
+    QCoreApplication::processEvents();
+    return !cancelRequested;
 }
 
 void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString Filetext, int ToDo,
@@ -142,10 +136,5 @@ void Sonvel::showErrors() {
 }
 
 void Sonvel::cancelOperation() {
-    cancelRequested = true;
-    renamer->cancelAllOperations();
-    trackGainProcess->close();
-    albumGainProcess->close();
-    metaflacProcess->close();
-    setGUI_To(2, QString());
+    run->stop();
 }

@@ -1,5 +1,8 @@
-#include "coverdownload.h"
+#include "cover/coverdownload.h"
 
+#include "cover/coverreview.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,12 +12,9 @@
 
 using namespace CoverPages;
 
-CoverDownload::CoverDownload(QWidget* parent)
-    : QWidget(parent)
+CoverDownload::CoverDownload(QObject* parent)
+    : QObject(parent)
     , hosts(CoverHosts::fromSettings()) {
-    // Never part of the renamer's window, even when that one is shown.
-    hide();
-
     searchManager = new QNetworkAccessManager(this);
     pictureManager = new QNetworkAccessManager(this);
     productPageManager = new QNetworkAccessManager(this);
@@ -54,7 +54,7 @@ void CoverDownload::addDownloadJob(QString displayName, QString searchText, QStr
 
 void CoverDownload::startDownloads() {
     // Refused while a run or its preview is under way; the caller is told at once.
-    if (downloadRunning || previewDialog) {
+    if (downloadRunning || reviewOpen) {
         Q_EMIT signal_allDownloadsFinished();
         return;
     }
@@ -82,8 +82,7 @@ void CoverDownload::replyFinished(QNetworkReply* reply) {
     const QList<QString> candidates =
         searchCandidates(searchEngine, hosts, pageText(reply->readAll()));
     if (candidates.isEmpty()) {
-        log(QStringLiteral("<b>Can't find cover artwork for '%1'</b><br>")
-                .arg(job.displayName.toHtmlEscaped()));
+        log(LogEntry::SearchFoundNothing, QString(), job.displayName);
         ++coversNotFound;
         afterJob(owner);
         return;
@@ -109,8 +108,7 @@ void CoverDownload::replyGetPictureURLfromAmazon(QNetworkReply* reply) {
     }
     // The store job is given up after its first product page; the other product pages are
     // left for the watchdog and for "Load another Cover".
-    log(tr("<b>Can't find cover artwork for '%1'</b><br>")
-            .arg(downloadJobs[owner.job].displayName.toHtmlEscaped()));
+    log(LogEntry::CoverNotFound, QString(), downloadJobs[owner.job].displayName);
     ++coversNotFound;
     afterJob(owner);
 }
@@ -130,7 +128,7 @@ void CoverDownload::replyFinishedPicture(QNetworkReply* reply) {
         return;
     }
     if (!succeeded) {
-        log(tr("Download error: ") + reply->errorString().toHtmlEscaped());
+        log(LogEntry::DownloadError, QString(), reply->errorString());
     } else {
         // Written aside and put in place at the end, so a failed write never leaves a broken
         // file where a cover was.
@@ -142,7 +140,7 @@ void CoverDownload::replyFinishedPicture(QNetworkReply* reply) {
             saved = cover.commit();
         }
         if (!saved)
-            log(tr("Can't save cover: ") + coverPath.toHtmlEscaped());
+            log(LogEntry::CannotSaveCover, coverPath, QString());
     }
     afterJob(owner);
 }
@@ -232,7 +230,7 @@ bool CoverDownload::startStep(const ReplyOwner& owner) {
 void CoverDownload::afterJob(const ReplyOwner& owner) {
     if (owner.ofRun)
         advanceToNextJob();
-    else if (previewDialog)
+    else if (reviewOpen)
         previewCovers();
 }
 
@@ -277,10 +275,89 @@ void CoverDownload::dropAnotherCoverRequests() {
         dropRequest(reply);
 }
 
+void CoverDownload::log(LogEntry::Kind kind, const QString& path, const QString& detail) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = path;
+    entry.detail = detail;
+    Q_EMIT signal_logEntry(entry);
+    Q_EMIT signal_addToErrorlog(LogFormat::html(entry));
+}
+
 void CoverDownload::dropRequest(QNetworkReply* reply) {
     // Aborting reports the reply as finished at once; cut it from its manager first so no
     // handler sees it.
     disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
     reply->abort();
     reply->deleteLater();
+}
+
+namespace {
+
+QString coverFile(const DownloadJobClass& job) {
+    return job.folderPath + QStringLiteral("/cover.jpg");
+}
+
+} // namespace
+
+void CoverDownload::previewCovers() {
+    if (reviewOpen) {
+        if (coverReview)
+            coverReview->coversChanged();
+        return;
+    }
+
+    timeoutTimer->stop();
+    downloadRunning = false;
+    for (int i = downloadJobs.size() - 1; i >= 0; --i) {
+        if (!QFileInfo::exists(coverFile(downloadJobs[i])))
+            downloadJobs.removeAt(i);
+    }
+    if (downloadJobs.isEmpty() || !coverReview) {
+        endRun();
+        return;
+    }
+
+    currentJob = 0;
+    reviewOpen = true;
+    coverReview->reviewCovers(*this);
+    reviewOpen = false;
+    // A cover still on its way belongs to a review that is gone.
+    dropAnotherCoverRequests();
+    downloadsCancelled = false;
+    endRun();
+}
+
+void CoverDownload::setCoverPicture(int Nummer) {
+    if (!reviewOpen || downloadJobs.isEmpty())
+        return;
+    currentJob = qBound(1, Nummer, int(downloadJobs.size())) - 1;
+}
+
+void CoverDownload::deleteCover() {
+    if (!reviewOpen)
+        return;
+    if (currentJob >= 0 && currentJob < downloadJobs.size()) {
+        // A cover that cannot be deleted stays; its album leaves the review all the same.
+        QFile::remove(coverFile(downloadJobs[currentJob]));
+        downloadJobs.removeAt(currentJob);
+    }
+    if (downloadJobs.isEmpty()) {
+        if (coverReview)
+            coverReview->closeReview();
+        return;
+    }
+    currentJob = qMin(currentJob, int(downloadJobs.size()) - 1);
+}
+
+void CoverDownload::LoadAnotherCover() {
+    if (!reviewOpen || currentJob < 0 || currentJob >= downloadJobs.size())
+        return;
+    DownloadJobClass& job = downloadJobs[currentJob];
+    if (job.candidateUrls.isEmpty())
+        return;
+    loadingAnotherCover = true;
+    const QString url = job.candidateUrls.takeFirst();
+    requestForAlbum(searchEngine == CoverPages::ImageSearch ? pictureManager : productPageManager,
+                    url, UrlForm::Encoded, job.folderPath);
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "coverpages.h"
+#include "cover/coverpages.h"
+#include "run/logentry.h"
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
-class QAction;
-class QDialog;
-class QLabel;
+class CoverReview;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QSlider;
 class QTimer;
 
 /// One queued album.
@@ -25,15 +23,15 @@ public:
     QList<QString> candidateUrls;
 };
 
-/// Finds, downloads and saves a "cover.jpg" for each queued album folder, then lets the user
-/// review the saved covers. Never shown itself; it is a QWidget for its children.
+/// Finds, downloads and saves a "cover.jpg" for each queued album folder, then lets a
+/// CoverReview show the saved covers to the user.
 ///
 /// One request is in flight during a run, and each handler acts only on the reply it waits
 /// for: a reply that was cut off, or that nobody waits for any more, is released and ignored.
-class CoverDownload : public QWidget {
+class CoverDownload : public QObject {
     Q_OBJECT
 public:
-    explicit CoverDownload(QWidget* parent = nullptr);
+    explicit CoverDownload(QObject* parent = nullptr);
     ~CoverDownload() override;
 
     void addDownloadJob(QString displayName, QString searchText, QString folderPath,
@@ -42,6 +40,11 @@ public:
 
     /// How long a request of a run may go without a reply; 15000 ms unless a test shortens it.
     void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }
+
+    /// Who reviews the saved covers at the end of a run; none keeps every cover.
+    void setReview(CoverReview* review) { coverReview = review; }
+    /// The review of a run's covers is open.
+    bool reviewing() const { return reviewOpen; }
 
     QList<DownloadJobClass> downloadJobs;
     bool downloadsCancelled = false;
@@ -54,17 +57,26 @@ public:
 
 Q_SIGNALS:
     void signal_updateDownloadInfos();
+    /// Each log entry, structured, and (signal_addToErrorlog) as the window shows it.
+    void signal_logEntry(const LogEntry& entry);
     void signal_allDownloadsFinished();
     void signal_addToErrorlog(QString Error);
+
+public Q_SLOTS:
+    // What the review asks for, always about the album at position Nummer (1-based) that it
+    // shows last.
+    /// The review shows the album at position Nummer now.
+    void setCoverPicture(int Nummer);
+    /// Deletes the cover of the album shown and takes that album out of the review.
+    void deleteCover();
+    /// Fetches the next candidate for the album shown.
+    void LoadAnotherCover();
 
 private Q_SLOTS:
     void replyFinished(QNetworkReply* reply);
     void replyGetPictureURLfromAmazon(QNetworkReply* reply);
     void replyFinishedPicture(QNetworkReply* reply);
-    void setCoverPicture(int Nummer);
-    void deleteCover();
     void Timeout();
-    void LoadAnotherCover();
 
 private:
     enum class UrlForm { Text, Encoded };
@@ -102,18 +114,15 @@ private:
     void dropRunRequest();
     void dropAnotherCoverRequests();
     static void dropRequest(QNetworkReply* reply);
-    void log(const QString& line) { Q_EMIT signal_addToErrorlog(line); }
+    void log(LogEntry::Kind kind, const QString& path, const QString& detail);
 
     QNetworkAccessManager* searchManager = nullptr;
     QNetworkAccessManager* pictureManager = nullptr;
     QNetworkAccessManager* productPageManager = nullptr;
     QNetworkReply* currentReply = nullptr;
     QTimer* timeoutTimer = nullptr;
-    QDialog* previewDialog = nullptr;
-    QLabel* coverTitleLabel = nullptr;
-    QLabel* coverPictureLabel = nullptr;
-    QSlider* coverSlider = nullptr;
-    QAction* loadAnotherAction = nullptr;
+    CoverReview* coverReview = nullptr;
+    bool reviewOpen = false;
 
     CoverPages::CoverHosts hosts;
     int watchdogInterval = 15000;

@@ -1,4 +1,4 @@
-#include "coverpages.h"
+#include "cover/coverpages.h"
 
 #include <QRegularExpression>
 #include <QSettings>

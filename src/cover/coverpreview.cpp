@@ -1,16 +1,15 @@
-#include "coverdownload.h"
+#include "cover/coverpreview.h"
+
+#include "cover/coverdownload.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -23,24 +22,14 @@ QString coverFile(const DownloadJobClass& job) {
 
 } // namespace
 
-void CoverDownload::previewCovers() {
-    if (previewDialog) {
-        setCoverPicture(coverSlider->value());
-        return;
-    }
+CoverPreview::CoverPreview(QWidget* parent)
+    : parentWidget(parent) {}
 
-    timeoutTimer->stop();
-    downloadRunning = false;
-    for (int i = downloadJobs.size() - 1; i >= 0; --i) {
-        if (!QFileInfo::exists(coverFile(downloadJobs[i])))
-            downloadJobs.removeAt(i);
-    }
-    if (downloadJobs.isEmpty()) {
-        endRun();
-        return;
-    }
+void CoverPreview::reviewCovers(CoverDownload& covers) {
+    downloader = &covers;
+    const QList<DownloadJobClass>& jobs = covers.downloadJobs;
 
-    auto owned = std::make_unique<QDialog>(this);
+    auto owned = std::make_unique<QDialog>(parentWidget);
     QDialog& dialog = *owned;
     dialog.resize(195, 271);
     dialog.setFixedSize(195, 271);
@@ -65,8 +54,8 @@ void CoverDownload::previewCovers() {
     slider->setObjectName(QStringLiteral("coverSlider"));
     slider->setMinimum(1);
     slider->setPageStep(1);
-    slider->setMaximum(downloadJobs.size());
-    slider->setEnabled(downloadJobs.size() > 1);
+    slider->setMaximum(jobs.size());
+    slider->setEnabled(jobs.size() > 1);
 
     containerLayout->addWidget(title);
     containerLayout->addWidget(picture);
@@ -78,20 +67,20 @@ void CoverDownload::previewCovers() {
     dialogLayout->addWidget(closeButton);
 
     connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(slider, &QSlider::valueChanged, this, &CoverDownload::setCoverPicture);
+    connect(slider, &QSlider::valueChanged, this, &CoverPreview::setCoverPicture);
 
     // Whether another cover can be loaded at all is decided once, by the first album.
     QAction* loadAnother = nullptr;
-    if (!downloadJobs.first().candidateUrls.isEmpty()) {
+    if (!jobs.first().candidateUrls.isEmpty()) {
         loadAnother = new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
-                                  tr("Load another Cover"), &dialog);
+                                  CoverDownload::tr("Load another Cover"), &dialog);
         picture->addAction(loadAnother);
-        connect(loadAnother, &QAction::triggered, this, &CoverDownload::LoadAnotherCover);
+        connect(loadAnother, &QAction::triggered, this, &CoverPreview::loadAnotherCover);
     }
-    auto* deleteAction =
-        new QAction(QIcon(QStringLiteral(":/Icons/unavailable.png")), tr("Delete Cover"), &dialog);
+    auto* deleteAction = new QAction(QIcon(QStringLiteral(":/Icons/unavailable.png")),
+                                     CoverDownload::tr("Delete Cover"), &dialog);
     picture->addAction(deleteAction);
-    connect(deleteAction, &QAction::triggered, this, &CoverDownload::deleteCover);
+    connect(deleteAction, &QAction::triggered, this, &CoverPreview::deleteCover);
 
     previewDialog = &dialog;
     coverTitleLabel = title;
@@ -103,64 +92,65 @@ void CoverDownload::previewCovers() {
     dialog.exec();
 
     owned.reset();
-    previewDialog = nullptr;
     coverTitleLabel = nullptr;
     coverPictureLabel = nullptr;
     coverSlider = nullptr;
     loadAnotherAction = nullptr;
-    // A cover still on its way belongs to a preview that is gone.
-    dropAnotherCoverRequests();
-    downloadsCancelled = false;
-    endRun();
+    downloader = nullptr;
 }
 
-void CoverDownload::setCoverPicture(int Nummer) {
-    if (!previewDialog)
+void CoverPreview::coversChanged() {
+    if (previewDialog)
+        setCoverPicture(coverSlider->value());
+}
+
+void CoverPreview::closeReview() {
+    if (previewDialog)
+        previewDialog->accept();
+}
+
+void CoverPreview::setCoverPicture(int Nummer) {
+    if (!previewDialog || !downloader)
         return;
-    if (downloadJobs.isEmpty()) {
+    const QList<DownloadJobClass>& jobs = downloader->downloadJobs;
+    if (jobs.isEmpty()) {
         previewDialog->accept();
         return;
     }
-    const int count = downloadJobs.size();
+    const int count = jobs.size();
     coverSlider->setMaximum(count);
     if (count == 1)
         coverSlider->setEnabled(false);
 
     const int position = qBound(1, Nummer, count);
-    const DownloadJobClass& shown = downloadJobs[position - 1];
+    const DownloadJobClass& shown = jobs[position - 1];
     coverTitleLabel->setText(shown.displayName);
     // Read from disk each time: the file may have been replaced within the same second.
     coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(coverFile(shown))));
-    previewDialog->setWindowTitle(tr("Coverpreview %1/%2").arg(position).arg(count));
+    previewDialog->setWindowTitle(CoverDownload::tr("Coverpreview %1/%2").arg(position).arg(count));
 
-    currentJob = coverSlider->value() - 1;
+    downloader->setCoverPicture(coverSlider->value());
+    const int current = downloader->currentJob;
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(!downloadJobs[currentJob].candidateUrls.isEmpty());
+        loadAnotherAction->setEnabled(!jobs[current].candidateUrls.isEmpty());
 }
 
-void CoverDownload::deleteCover() {
-    if (!previewDialog)
+void CoverPreview::deleteCover() {
+    if (!previewDialog || !downloader)
         return;
     const int position = coverSlider->value();
-    const int index = position - 1;
-    if (index >= 0 && index < downloadJobs.size()) {
-        // A cover that cannot be deleted stays; its album leaves the preview all the same.
-        QFile::remove(coverFile(downloadJobs[index]));
-        downloadJobs.removeAt(index);
-    }
-    setCoverPicture(qMin(position, int(downloadJobs.size())));
+    downloader->setCoverPicture(position);
+    downloader->deleteCover();
+    if (previewDialog)
+        setCoverPicture(qMin(position, int(downloader->downloadJobs.size())));
 }
 
-void CoverDownload::LoadAnotherCover() {
-    if (!previewDialog || currentJob < 0 || currentJob >= downloadJobs.size())
+void CoverPreview::loadAnotherCover() {
+    if (!previewDialog || !downloader)
         return;
-    DownloadJobClass& job = downloadJobs[currentJob];
-    if (job.candidateUrls.isEmpty())
-        return;
-    loadingAnotherCover = true;
-    const QString url = job.candidateUrls.takeFirst();
-    requestForAlbum(searchEngine == CoverPages::ImageSearch ? pictureManager : productPageManager,
-                    url, UrlForm::Encoded, job.folderPath);
-    if (loadAnotherAction)
-        loadAnotherAction->setEnabled(!job.candidateUrls.isEmpty());
+    downloader->setCoverPicture(coverSlider->value());
+    downloader->LoadAnotherCover();
+    const int current = downloader->currentJob;
+    if (loadAnotherAction && current >= 0 && current < downloader->downloadJobs.size())
+        loadAnotherAction->setEnabled(!downloader->downloadJobs[current].candidateUrls.isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "mediarules.h"
+#include "intake/mediarules.h"
 
 #include <QRegularExpression>
 

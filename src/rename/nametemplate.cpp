@@ -1,6 +1,6 @@
-#include "nametemplate.h"
+#include "rename/nametemplate.h"
 
-#include "id3parse.h"
+#include "rename/id3parse.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "renamefiles.h"
+#include "rename/renamefiles.h"
 
-#include "coverdownload.h"
-#include "id3parse.h"
-#include "nametemplate.h"
-#include "saferename.h"
+#include "cover/coverdownload.h"
+#include "rename/id3parse.h"
+#include "rename/nametemplate.h"
+#include "rename/saferename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,14 +18,10 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
-QString escaped(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
 } // namespace
 
-renameFiles::renameFiles(QWidget* parent)
-    : QWidget(parent) {
+renameFiles::renameFiles(QObject* parent)
+    : QObject(parent) {
     tagProcess = new QProcess(this);
     tagProcess->setProcessChannelMode(QProcess::SeparateChannels);
     // Only the standard output is read; the error output goes nowhere.
@@ -39,8 +35,8 @@ renameFiles::renameFiles(QWidget* parent)
     coverDownloader = new CoverDownload(this);
     connect(coverDownloader, &CoverDownload::signal_allDownloadsFinished, this,
             &renameFiles::allDownloadsFinished);
-    connect(coverDownloader, &CoverDownload::signal_addToErrorlog, this,
-            &renameFiles::signal_addToErrorlog);
+    connect(coverDownloader, &CoverDownload::signal_logEntry, this,
+            qOverload<const LogEntry&>(&renameFiles::log));
     connect(coverDownloader, &CoverDownload::signal_updateDownloadInfos, this,
             &renameFiles::updateDownloadInfos);
 }
@@ -49,6 +45,23 @@ renameFiles::~renameFiles() {
     // A tag tool still running is killed with its process object; its end must not reach
     // the half-destroyed renamer.
     tagProcess->disconnect(this);
+}
+
+void renameFiles::setCoverReview(CoverReview* review) {
+    coverDownloader->setReview(review);
+}
+
+void renameFiles::log(const LogEntry& entry) {
+    Q_EMIT signal_logEntry(entry);
+    Q_EMIT signal_addToErrorlog(LogFormat::html(entry));
+}
+
+void renameFiles::log(LogEntry::Kind kind, const QString& path, const QString& target) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = path;
+    entry.target = target;
+    log(entry);
 }
 
 void renameFiles::startRenaming(QList<QString>& fileList, bool autorenameFiles,
@@ -113,9 +126,7 @@ void renameFiles::readID3Tags() {
 void renameFiles::tagToolFailedToStart() {
     if (cancelled)
         return;
-    Q_EMIT signal_addToErrorlog(
-        tr("<font color='red'>Could not start id3v2, the ID3 tag reader -> renaming "
-           "stopped</font><br>"));
+    log(LogEntry::TagToolMissing, QString());
     // Nothing more is read in this run, so no cover is fetched either.
     coverDownloader->downloadJobs.clear();
     // The failure may be reported from within start(): end the run from the event loop.
@@ -147,9 +158,7 @@ void renameFiles::processID3Tags() {
 
     const Id3Parse::TagVersion version = Id3Parse::tagVersion(text);
     if (version == Id3Parse::TagVersion::None) {
-        Q_EMIT signal_addToErrorlog(
-            tr("<font color='red'>No ID3-Tag found -> skipped</font> :: %1<br>")
-                .arg(escaped(tagFile)));
+        log(LogEntry::NoTag, tagFile);
         ++skippedFiles;
         readID3Tags();
         return;
@@ -158,18 +167,13 @@ void renameFiles::processID3Tags() {
     const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
 
     if (!NameTemplate::tagsUsable(tags, folderTemplate, fileTemplate, placeholders)) {
-        Q_EMIT signal_addToErrorlog(tr("<font color='red'>Not all ID3-Tags found or not all "
-                                       "tags are valid -> skipped</font> :: %1<br>")
-                                        .arg(escaped(tagFile)));
+        log(LogEntry::TagsInvalid, tagFile);
         ++skippedFiles;
         readID3Tags();
         return;
     }
     if (NameTemplate::holdsIgnoredPattern(tags)) {
-        Q_EMIT signal_addToErrorlog(
-            tr("<font color='red'>Found 'to ignore' pattern in ID3-Tags -> skipped</font> :: "
-               "%1<br>")
-                .arg(escaped(tagFile)));
+        log(LogEntry::IgnoredPattern, tagFile);
         ++skippedFiles;
         readID3Tags();
         return;
@@ -181,11 +185,8 @@ void renameFiles::processID3Tags() {
             const bool renamed =
                 NameTemplate::isSingleName(newName) &&
                 renameNoReplace(info.absoluteFilePath(), folder + QLatin1Char('/') + newName);
-            if (!renamed) {
-                Q_EMIT signal_addToErrorlog(
-                    tr("<font color='red'>Could not rename file %1 to %2</font><br>")
-                        .arg(escaped(tagFile), escaped(newName)));
-            }
+            if (!renamed)
+                log(LogEntry::RenameFileFailed, tagFile, newName);
         }
     }
 
@@ -240,15 +241,11 @@ void renameFiles::executeRenameFolders() {
     for (const QString& oldPath : oldPaths) {
         const QString newPath = folderRenaming.foldersToRename.value(oldPath);
         if (NameTemplate::isProtectedFolder(oldPath, home)) {
-            Q_EMIT signal_addToErrorlog(
-                tr("<font color='red'>Skipped renaming of '%1'</font><br>").arg(escaped(oldPath)));
+            log(LogEntry::FolderProtected, oldPath);
             continue;
         }
         const QString newName = newPath.mid(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!NameTemplate::isSingleName(newName) || !renameNoReplace(oldPath, newPath)) {
-            Q_EMIT signal_addToErrorlog(
-                tr("<font color='red'>Could not rename folder '%1' to '%2'</font><br>")
-                    .arg(escaped(oldPath), escaped(newPath)));
-        }
+        if (!NameTemplate::isSingleName(newName) || !renameNoReplace(oldPath, newPath))
+            log(LogEntry::RenameFolderFailed, oldPath, newPath);
     }
 }

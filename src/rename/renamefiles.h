@@ -1,13 +1,15 @@
 #pragma once
 
-#include "id3tags.h"
+#include "rename/id3tags.h"
+#include "run/logentry.h"
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
 class CoverDownload;
+class CoverReview;
 class QProcess;
 
 /// Folder bookkeeping of one renaming run.
@@ -20,17 +22,19 @@ public:
 };
 
 /// Reads the ID3 tags of a run's MP3 files with id3v2, renames files and album folders from
-/// the templates and queues the cover jobs. Never shown; it is a QWidget for its children.
-class renameFiles : public QWidget {
+/// the templates and queues the cover jobs.
+class renameFiles : public QObject {
     Q_OBJECT
 public:
-    explicit renameFiles(QWidget* parent = nullptr);
+    explicit renameFiles(QObject* parent = nullptr);
     ~renameFiles() override;
 
     void startRenaming(QList<QString>& fileList, bool autorenameFiles, bool autorenameFolders,
                        bool downloadCovers, QString folderTemplate, QString fileTemplate,
                        int searchEngine);
     void cancelAllOperations();
+    /// Who reviews the covers a run saved; without one every cover is kept.
+    void setCoverReview(CoverReview* review);
 
     CoverDownload* coverDownloader = nullptr;
     folderRenamingClass folderRenaming;
@@ -53,6 +57,8 @@ public Q_SLOTS:
     void allDownloadsFinished();
 
 Q_SIGNALS:
+    /// Each log entry, structured, and (signal_addToErrorlog) as the window shows it.
+    void signal_logEntry(const LogEntry& entry);
     void signal_addToErrorlog(QString Error);
     void signal_allJobsFinished();
     void signal_updateDownloadInfos(QString Statustext, QString Foldertext, QString Filetext,
@@ -60,6 +66,8 @@ Q_SIGNALS:
                                     int progressBarValue, int progressBarMax, bool setDownloadIcon);
 
 private:
+    void log(const LogEntry& entry);
+    void log(LogEntry::Kind kind, const QString& path, const QString& target = QString());
     void readID3Tags();
     QString searchRegExp(QString pattern, QString& text);
     void executeRenameFolders();

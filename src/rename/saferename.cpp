@@ -1,4 +1,4 @@
-#include "saferename.h"
+#include "rename/saferename.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "preferences.h"
+#include "settings/preferences.h"
 
-#include "settingsrules.h"
+#include "settings/settingsrules.h"
 
 #include <QFileDialog>
 #include <QPixmap>

@@ -1,5 +1,5 @@
-#include "gradient.h"
-#include "resources.h"
+#include "app/gradient.h"
+#include "app/resources.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 

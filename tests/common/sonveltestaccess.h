@@ -1,21 +1,27 @@
 #pragma once
 
-#include "sonvel.h"
+#include "app/sonvel.h"
+#include "gain/albumpass.h"
+#include "gain/trackpass.h"
+#include "run/sonvelrun.h"
+
+#include <QProcess>
 
 /// The tests' door into the main window's run state and form.
 struct SonvelTestAccess {
     static Core& core(Sonvel& w) { return w; }
     static Ui_SonvelClass& ui(Sonvel& w) { return w.ui; }
     static QString& errorLog(Sonvel& w) { return w.errorLog; }
-    static bool& gainOnly(Sonvel& w) { return w.gainOnly; }
+    static bool& gainOnly(Sonvel& w) { return w.run->gainOnly; }
+    static SonvelRun& run(Sonvel& w) { return *w.run; }
     static QAction* stopAction(Sonvel& w) { return w.stopAction; }
     static QAction* configureAction(Sonvel& w) { return w.configureAction; }
     static QAction* aboutAction(Sonvel& w) { return w.aboutAction; }
     static QAction* exitAction(Sonvel& w) { return w.exitAction; }
-    static QProcess* trackGainProcess(Sonvel& w) { return w.trackGainProcess; }
-    static QProcess* albumGainProcess(Sonvel& w) { return w.albumGainProcess; }
-    static QProcess* metaflacProcess(Sonvel& w) { return w.metaflacProcess; }
-    static renameFiles* renamer(Sonvel& w) { return w.renamer; }
+    static QProcess* trackGainProcess(Sonvel& w) { return w.run->trackPass()->process(); }
+    static QProcess* albumGainProcess(Sonvel& w) { return w.run->albumPass()->albumProcess(); }
+    static QProcess* metaflacProcess(Sonvel& w) { return w.run->albumPass()->flacProcess(); }
+    static renameFiles* renamer(Sonvel& w) { return w.run->renamer(); }
     static QTimer* elapsedTimer(Sonvel& w) { return w.elapsedTimer; }
     static bool quitPending(Sonvel& w) { return w.quitPending; }
 
@@ -41,13 +47,11 @@ struct SonvelTestAccess {
     static void processFiles_AlbumGain(Sonvel& w) { w.processFiles_AlbumGain(); }
     static void processOutput_AlbumGain(Sonvel& w) { w.processOutput_AlbumGain(); }
     static void processAlbumGain_Coverdownload(Sonvel& w) { w.processAlbumGain_Coverdownload(); }
-    static QString& albumPassText(Sonvel& w) { return w.albumPassText; }
+    static QString& albumPassText(Sonvel& w) { return w.run->albumPass()->passText(); }
 
     // settings
     static QStringList& defaultToolPaths() { return Sonvel::defaultToolPaths(); }
 
     // intake and gain
     static void openDirectoryDialog(Sonvel& w) { w.openDirectoryDialog(); }
-
-    // rename and cover
 };

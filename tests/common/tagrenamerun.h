@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renamefiles.h"
+#include "rename/renamefiles.h"
 
 #include <QList>
 #include <QString>

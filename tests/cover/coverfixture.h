@@ -4,8 +4,8 @@
 // pointed at a loopback server, album folders, pictures and canned pages, and a driver for the
 // modal preview dialog.
 
-#include "coverdownload.h"
-#include "coverpages.h"
+#include "cover/coverdownload.h"
+#include "cover/coverpages.h"
 #include "httptestserver.h"
 #include "testsupport.h"
 

@@ -1,6 +1,7 @@
-#include "coverdownload.h"
+#include "app/resources.h"
+#include "cover/coverdownload.h"
+#include "cover/coverpreview.h"
 #include "coverfixture.h"
-#include "resources.h"
 
 #include <QLabel>
 #include <QSet>
@@ -69,6 +70,7 @@ class tst_CoverDownload : public QObject {
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
     std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverPreview> preview;
     std::unique_ptr<QSignalSpy> finished;
     std::unique_ptr<QSignalSpy> updates;
     QStringList log;
@@ -77,6 +79,8 @@ class tst_CoverDownload : public QObject {
 
     void buildDownloader() {
         downloader = std::make_unique<CoverDownload>();
+        preview = std::make_unique<CoverPreview>();
+        downloader->setReview(preview.get());
         // Long enough for any answer of the loopback server, even on a busy machine; the
         // watchdog tests shorten it further.
         downloader->setWatchdogInterval(5000);

@@ -1,6 +1,7 @@
-#include "coverdownload.h"
+#include "app/resources.h"
+#include "cover/coverdownload.h"
+#include "cover/coverpreview.h"
 #include "coverfixture.h"
-#include "resources.h"
 
 #include <QAction>
 #include <QLabel>
@@ -65,6 +66,7 @@ class tst_CoverPreview : public QObject {
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
     std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverPreview> preview;
     std::unique_ptr<QSignalSpy> finished;
     QStringList log;
     ModalDriver modal;
@@ -102,6 +104,8 @@ private Q_SLOTS:
         pointCoverHostsAt(server->host());
         albums = std::make_unique<QTemporaryDir>();
         downloader = std::make_unique<CoverDownload>();
+        preview = std::make_unique<CoverPreview>();
+        downloader->setReview(preview.get());
         finished = std::make_unique<QSignalSpy>(downloader.get(),
                                                 &CoverDownload::signal_allDownloadsFinished);
         log.clear();

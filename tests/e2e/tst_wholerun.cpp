@@ -2,7 +2,7 @@
 // renames in a temporary tree and the cover services played by a loopback server.
 
 #include "../cover/coverfixture.h"
-#include "resources.h"
+#include "app/resources.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 

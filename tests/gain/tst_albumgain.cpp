@@ -1,7 +1,7 @@
+#include "app/resources.h"
 #include "audiofixtures.h"
 #include "audiorun.h"
-#include "renamefiles.h"
-#include "resources.h"
+#include "rename/renamefiles.h"
 
 #include <QFile>
 #include <QLCDNumber>

@@ -1,4 +1,4 @@
-#include "gaintools.h"
+#include "gain/gaintools.h"
 
 #include <QTest>
 

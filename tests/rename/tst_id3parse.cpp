@@ -1,4 +1,4 @@
-#include "id3parse.h"
+#include "rename/id3parse.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "nametemplate.h"
-#include "saferename.h"
+#include "rename/nametemplate.h"
+#include "rename/saferename.h"
 
 #include <QDir>
 #include <QFile>

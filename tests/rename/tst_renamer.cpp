@@ -1,5 +1,5 @@
-#include "coverdownload.h"
-#include "renamefiles.h"
+#include "cover/coverdownload.h"
+#include "rename/renamefiles.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 
@@ -334,9 +334,12 @@ private Q_SLOTS:
         QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
         QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
 
-        Q_EMIT d->signal_addToErrorlog("<b>line</b>");
+        LogEntry entry;
+        entry.kind = LogEntry::DownloadError;
+        entry.detail = QStringLiteral("<line>");
+        Q_EMIT d->signal_logEntry(entry);
         QCOMPARE(log.count(), 1);
-        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("<b>line</b>"));
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Download error: &lt;line&gt;"));
 
         const QList<DownloadJobClass> saved = d->downloadJobs;
         d->downloadJobs.clear();

@@ -1,4 +1,4 @@
-#include "renamefiles.h"
+#include "rename/renamefiles.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 

@@ -1,6 +1,6 @@
-#include "preferences.h"
-#include "resources.h"
-#include "sonvel.h"
+#include "app/resources.h"
+#include "app/sonvel.h"
+#include "settings/preferences.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 

@@ -1,7 +1,7 @@
-#include "preferences.h"
-#include "resources.h"
-#include "settingsrules.h"
-#include "sonvel.h"
+#include "app/resources.h"
+#include "app/sonvel.h"
+#include "settings/preferences.h"
+#include "settings/settingsrules.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "settingsrules.h"
+#include "settings/settingsrules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core.h"
+#include "run/core.h"
 
 #include <QtTest>
 
@@ -90,5 +90,5 @@ void TestCore::resetKeepsCancelAndFile() {
     QCOMPARE(core.currentFile, QString("/b.mp3"));
 }
 
-QTEST_APPLESS_MAIN(TestCore)
-#include "tst_core.moc"
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_engine_core.moc"

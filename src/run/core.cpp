@@ -1,4 +1,4 @@
-#include "core.h"
+#include "run/core.h"
 
 Core::Core() {
     resetVariables();

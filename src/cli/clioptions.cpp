@@ -1,0 +1,141 @@
+#include "cli/clioptions.h"
+
+#include "run/appinfo.h"
+#include "run/core.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+// The cover services the program knows, by index.
+constexpr int coverServices = 2;
+
+} // namespace
+
+CliOptions CliOptions::parse(const QStringList& arguments) {
+    CliOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tr("Brings the loudness of music files to one level with ReplayGain, then renames them "
+           "and their album folders from their tags and fetches cover art, as dropping them "
+           "on the Sonvel window does. The defaults come from Sonvel's settings."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  tr("Shows this help."));
+    const QCommandLineOption version(QStringLiteral("version"), tr("Shows the version."));
+    const QCommandLineOption track(QStringLiteral("track"), tr("Gains every file on its own."));
+    const QCommandLineOption album(QStringLiteral("album"), tr("Gains the files as albums."));
+    const QCommandLineOption volume(QStringLiteral("volume"),
+                                    tr("Target volume in dB, 80 to 99 (89 is the standard)."),
+                                    QStringLiteral("DB"));
+    const QCommandLineOption noGain(QStringLiteral("no-gain"), tr("Does not gain the files."));
+    const QCommandLineOption renameFiles(QStringLiteral("rename-files"),
+                                         tr("Renames the files from their tags."));
+    const QCommandLineOption renameFolders(QStringLiteral("rename-folders"),
+                                           tr("Renames the album folders from the tags."));
+    const QCommandLineOption covers(QStringLiteral("covers"),
+                                    tr("Fetches a cover.jpg for each album folder."));
+    const QCommandLineOption fileTemplate(QStringLiteral("file-template"),
+                                          tr("Template of the new file names."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption folderTemplate(QStringLiteral("folder-template"),
+                                            tr("Template of the new folder names."),
+                                            QStringLiteral("TEXT"));
+    const QCommandLineOption service(QStringLiteral("service"),
+                                     tr("The cover service, by its number in the preferences "
+                                        "(counting from 0)."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption logSkipped(QStringLiteral("log-skipped"),
+                                        tr("Also logs the files that were gained already."));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   tr("Shows no progress, and only the failures of the log."));
+    parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
+                       covers, fileTemplate, folderTemplate, service, logSkipped, quiet});
+    parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
+                                 QStringLiteral("PATH..."));
+
+    auto usageError = [&](const QString& why) {
+        options.action = Action::UsageError;
+        options.message = why;
+        return options;
+    };
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        options.action = Action::Help;
+        options.message = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.action = Action::Version;
+        options.message = AppInfo::versionString();
+        return options;
+    }
+    if (parser.isSet(track) && parser.isSet(album))
+        return usageError(tr("--track and --album exclude each other."));
+    if (parser.isSet(track))
+        options.trackMode = true;
+    if (parser.isSet(album))
+        options.trackMode = false;
+    if (parser.isSet(volume)) {
+        bool ok = false;
+        const int value = parser.value(volume).toInt(&ok);
+        if (!ok || value < 80 || value > 99)
+            return usageError(tr("--volume takes a whole number from 80 to 99."));
+        options.volume = value;
+    }
+    if (parser.isSet(service)) {
+        bool ok = false;
+        const int value = parser.value(service).toInt(&ok);
+        if (!ok || value < 0 || value >= coverServices)
+            return usageError(tr("--service takes a number from 0 to %1.").arg(coverServices - 1));
+        options.service = value;
+    }
+    if (parser.isSet(fileTemplate))
+        options.fileTemplate = parser.value(fileTemplate);
+    if (parser.isSet(folderTemplate))
+        options.folderTemplate = parser.value(folderTemplate);
+    options.noGain = parser.isSet(noGain);
+    options.renameFiles = parser.isSet(renameFiles);
+    options.renameFolders = parser.isSet(renameFolders);
+    options.covers = parser.isSet(covers);
+    options.logSkipped = parser.isSet(logSkipped);
+    options.quiet = parser.isSet(quiet);
+    options.paths = parser.positionalArguments();
+    if (options.paths.isEmpty())
+        return usageError(tr("Name at least one folder or file."));
+    return options;
+}
+
+bool CliOptions::applyTo(Core& core, QString* why) const {
+    if (trackMode)
+        core.trackGainMode = *trackMode;
+    if (volume)
+        core.targetVolume = *volume;
+    if (noGain)
+        core.replayGainEnabled = false;
+    if (renameFiles)
+        core.autorenameFiles = true;
+    if (renameFolders)
+        core.autorenameFolders = true;
+    if (covers)
+        core.downloadCovers = true;
+    if (fileTemplate)
+        core.fileTemplate = *fileTemplate;
+    if (folderTemplate)
+        core.folderTemplate = *folderTemplate;
+    if (service)
+        core.searchEngine = *service;
+    if (logSkipped)
+        core.logSkippedFiles = true;
+    // The window's dialog never lets a run go without a job; here the user is told.
+    if (!core.replayGainEnabled && !core.autorenameFiles && !core.autorenameFolders &&
+        !core.downloadCovers) {
+        if (why)
+            *why = tr("--no-gain leaves nothing to do: add --rename-files, --rename-folders or "
+                      "--covers.");
+        return false;
+    }
+    return true;
+}

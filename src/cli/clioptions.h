@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Core;
+
+/// What the command line asks for, on top of the settings file.
+struct CliOptions {
+    Q_DECLARE_TR_FUNCTIONS(CliOptions)
+
+public:
+    enum class Action { Run, Help, Version, UsageError };
+
+    Action action = Action::Run;
+    /// For UsageError: what was wrong. For Help and Version: the text to print.
+    QString message;
+
+    std::optional<bool> trackMode;
+    std::optional<int> volume;
+    bool noGain = false;
+    bool renameFiles = false;
+    bool renameFolders = false;
+    bool covers = false;
+    std::optional<QString> fileTemplate;
+    std::optional<QString> folderTemplate;
+    std::optional<int> service;
+    bool logSkipped = false;
+    bool quiet = false;
+    QStringList paths;
+
+    /// Parses the program's arguments (the first being the program's name).
+    static CliOptions parse(const QStringList& arguments);
+
+    /// Lays the options over the settings read into core. Returns false (with why) when the
+    /// run would have nothing to do.
+    bool applyTo(Core& core, QString* why) const;
+};

@@ -1,0 +1,127 @@
+#include "cli/clirun.h"
+
+#include "run/sonvelrun.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+CliRun::CliRun(SonvelRun& run, Core& core, bool quiet, QObject* parent)
+    : QObject(parent)
+    , run(run)
+    , core(core)
+    , quiet(quiet)
+    , terminal(isatty(STDERR_FILENO) == 1) {
+    connect(&run, &SonvelRun::figuresChanged, this, &CliRun::showFigures);
+    connect(&run, &SonvelRun::statusChanged, this, &CliRun::showStatus);
+    connect(&run, &SonvelRun::statusTextChanged, this, [this](const QString& text) {
+        figures.status = text;
+        drawProgress();
+    });
+    connect(&run, &SonvelRun::logEntry, this, &CliRun::showEntry);
+    ticker.setInterval(1000);
+    connect(&ticker, &QTimer::timeout, this, &CliRun::drawProgress);
+}
+
+int CliRun::exec(const QStringList& paths) {
+    clock.start();
+    if (terminal && !quiet)
+        ticker.start();
+    // Started from the event loop, so that a quick end finds the loop there to leave.
+    QTimer::singleShot(0, this, [this, paths] { run.start(paths); });
+    if (!ended)
+        QCoreApplication::exec();
+    ticker.stop();
+    clearProgress();
+    if (interrupted)
+        return Interrupted;
+    if (run.noMediaFound)
+        return Usage;
+    return failures > 0 ? Failures : Success;
+}
+
+void CliRun::interrupt() {
+    if (ended)
+        return;
+    interrupted = true;
+    run.stop();
+}
+
+QString CliRun::summary() const {
+    return QStringLiteral("Gained: %1  Skipped: %2  Errors: %3  Time: %4")
+        .arg(gained)
+        .arg(skipped)
+        .arg(failures)
+        .arg(elapsed);
+}
+
+void CliRun::showFigures(const PanelFigures& shown) {
+    figures = shown;
+    drawProgress();
+}
+
+void CliRun::showStatus(int status, const QString& text) {
+    figures.status = text;
+    if (status == 0 || ended)
+        return;
+    // The first end counts: a stopped run reports its end again while its tools close.
+    ended = true;
+    gained = qMax(0, core.currentIndex - core.skippedCount - core.errorCount);
+    skipped = core.skippedCount;
+    elapsed = CoreRules::elapsedText(clock.elapsed() / 1000);
+    clearProgress();
+    if (!quiet || run.noMediaFound)
+        printLine(text);
+    QCoreApplication::exit(0);
+}
+
+void CliRun::showEntry(const LogEntry& entry) {
+    if (entry.isFailure())
+        ++failures;
+    if (quiet && !entry.isFailure())
+        return;
+    printLine(LogFormat::plain(entry));
+}
+
+void CliRun::drawProgress() {
+    if (quiet || ended)
+        return;
+    const QString count = figures.maximum > 0 && figures.value <= figures.maximum
+                              ? QStringLiteral("%1/%2").arg(figures.value).arg(figures.maximum)
+                              : QString();
+    const QString current = figures.file.isEmpty() ? figures.folder : figures.file;
+    if (!terminal) {
+        // A log file or a pipe gets a plain line whenever the work moves on.
+        const QString line =
+            QStringLiteral("%1 %2 %3").arg(figures.status, count, current).simplified();
+        if (line != lastPlainProgress) {
+            lastPlainProgress = line;
+            printLine(line);
+        }
+        return;
+    }
+    const QString time = CoreRules::elapsedText(clock.elapsed() / 1000);
+    QString line = QStringLiteral("%1  %2  %3  %4").arg(time, count, figures.status, current);
+    // One line, redrawn in place: cut to the usual width of a terminal.
+    if (line.size() > 79)
+        line = line.left(78) + QChar(0x2026);
+    std::fprintf(stderr, "\r\033[K%s", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    progressShown = true;
+}
+
+void CliRun::clearProgress() {
+    if (!progressShown)
+        return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    progressShown = false;
+}
+
+void CliRun::printLine(const QString& line) {
+    clearProgress();
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (terminal && !ended)
+        drawProgress();
+}

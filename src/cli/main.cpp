@@ -1,0 +1,92 @@
+#include "cli/clioptions.h"
+#include "cli/clirun.h"
+#include "run/catalogue.h"
+#include "run/core.h"
+#include "run/sonvelrun.h"
+#include "settings/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM are turned into a byte on this socket, read by the event loop.
+int signalSocket[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
+}
+
+void print(FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sonvel-cli"));
+
+    QTranslator translator;
+    loadSonvelCatalogue(translator, QLocale::system().name());
+    QCoreApplication::installTranslator(&translator);
+
+    const CliOptions options = CliOptions::parse(QCoreApplication::arguments());
+    switch (options.action) {
+    case CliOptions::Action::Help:
+    case CliOptions::Action::Version:
+        print(stdout, options.message.trimmed());
+        return 0;
+    case CliOptions::Action::UsageError:
+        print(stderr, QStringLiteral("sonvel-cli: ") + options.message);
+        print(stderr, CliOptions::tr("Try 'sonvel-cli --help'."));
+        return CliRun::Usage;
+    case CliOptions::Action::Run:
+        break;
+    }
+
+    Core core;
+    {
+        // Read, never written: the window owns the settings file.
+        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        if (!SettingsStore::load(core, settings))
+            print(stderr, QStringLiteral("sonvel-cli: ") +
+                              QCoreApplication::translate("Sonvel", "No replay gain tools found!"));
+    }
+    QString why;
+    if (!options.applyTo(core, &why)) {
+        print(stderr, QStringLiteral("sonvel-cli: ") + why);
+        return CliRun::Usage;
+    }
+
+    SonvelRun run(core);
+    CliRun cli(run, core, options.quiet);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) == 0) {
+        auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&cli] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(signalSocket[1], &byte, 1);
+            cli.interrupt();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+
+    const int status = cli.exec(options.paths);
+    print(stdout, cli.summary());
+    return status;
+}

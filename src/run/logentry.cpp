@@ -1,0 +1,151 @@
+#include "run/logentry.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+QString e(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// The texts keep the translation contexts of the classes that wrote them first, so the
+// catalogues stay valid.
+QString gainText(const char* text) {
+    return QCoreApplication::translate("Sonvel", text);
+}
+QString renameText(const char* text) {
+    return QCoreApplication::translate("renameFiles", text);
+}
+QString coverText(const char* text) {
+    return QCoreApplication::translate("CoverDownload", text);
+}
+
+} // namespace
+
+bool LogEntry::isFailure() const {
+    switch (kind) {
+    case AlreadyGained:
+    case NoTag:
+    case TagsInvalid:
+    case IgnoredPattern:
+    case FolderProtected:
+    case SearchFoundNothing:
+    case CoverNotFound:
+        return false;
+    default:
+        return true;
+    }
+}
+
+namespace LogFormat {
+
+QString html(const LogEntry& entry) {
+    const QString path = e(entry.path);
+    switch (entry.kind) {
+    case LogEntry::NotValid:
+        return gainText(QT_TRANSLATE_NOOP(
+                            "Sonvel", "<font color='red'>Not a valid media file</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::CannotRead:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Cannot read file</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::CannotWrite:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Cannot write file</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::AlreadyGained:
+        return gainText(QT_TRANSLATE_NOOP(
+                            "Sonvel",
+                            "<font color='green'>File already gained -> skipped</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::ToolCrashed:
+        return gainText(QT_TRANSLATE_NOOP(
+                            "Sonvel", "<font color='red'>The gain tool crashed</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::ToolFailed:
+        return gainText(QT_TRANSLATE_NOOP(
+                            "Sonvel",
+                            "<font color='red'>The gain tool failed with exit status %2</font> :: "
+                            "%1<br>"))
+            .arg(path, QString::number(entry.code));
+    case LogEntry::CannotStartTrack:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Cannot start %2</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
+    case LogEntry::AlbumToolExit:
+        return gainText(QT_TRANSLATE_NOOP(
+                            "Sonvel", "<font color='red'>%1 ended with exit status %2</font><br>"))
+            .arg(e(entry.detail), QString::number(entry.code));
+    case LogEntry::CannotStartAlbum:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot start %1</font><br>"))
+            .arg(e(entry.detail));
+    case LogEntry::TagToolMissing:
+        return renameText(QT_TRANSLATE_NOOP(
+            "renameFiles", "<font color='red'>Could not start id3v2, the ID3 tag reader -> "
+                           "renaming stopped</font><br>"));
+    case LogEntry::NoTag:
+        return renameText(QT_TRANSLATE_NOOP(
+                              "renameFiles",
+                              "<font color='red'>No ID3-Tag found -> skipped</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::TagsInvalid:
+        return renameText(QT_TRANSLATE_NOOP(
+                              "renameFiles",
+                              "<font color='red'>Not all ID3-Tags found or not all tags are valid "
+                              "-> skipped</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::IgnoredPattern:
+        return renameText(
+                   QT_TRANSLATE_NOOP("renameFiles",
+                                     "<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
+                                     "skipped</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::RenameFileFailed:
+        return renameText(
+                   QT_TRANSLATE_NOOP("renameFiles",
+                                     "<font color='red'>Could not rename file %1 to %2</font><br>"))
+            .arg(path, e(entry.target));
+    case LogEntry::FolderProtected:
+        return renameText(
+                   QT_TRANSLATE_NOOP("renameFiles",
+                                     "<font color='red'>Skipped renaming of '%1'</font><br>"))
+            .arg(path);
+    case LogEntry::RenameFolderFailed:
+        return renameText(QT_TRANSLATE_NOOP(
+                              "renameFiles",
+                              "<font color='red'>Could not rename folder '%1' to '%2'</font><br>"))
+            .arg(path, e(entry.target));
+    case LogEntry::SearchFoundNothing:
+        // Written untranslated where the search page gave no candidate.
+        return QStringLiteral("<b>Can't find cover artwork for '%1'</b><br>").arg(e(entry.detail));
+    case LogEntry::CoverNotFound:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<b>Can't find cover artwork for '%1'</b><br>"))
+            .arg(e(entry.detail));
+    case LogEntry::DownloadError:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail);
+    case LogEntry::CannotSaveCover:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path;
+    }
+    return QString();
+}
+
+QString plainFromHtml(const QString& html) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = html;
+    text.remove(tag);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+QString plain(const LogEntry& entry) {
+    return plainFromHtml(html(entry));
+}
+
+} // namespace LogFormat

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+/// One entry of a run's log: what happened, to which file or folder, and the detail that goes
+/// with it. The window shows entries as rich text, the command-line program as plain lines;
+/// both come from the one formatter below, so they always say the same.
+struct LogEntry {
+    enum Kind {
+        // gain
+        NotValid,         ///< path
+        CannotRead,       ///< path
+        CannotWrite,      ///< path
+        AlreadyGained,    ///< path
+        ToolCrashed,      ///< path
+        ToolFailed,       ///< path, code = exit status
+        CannotStartTrack, ///< path, detail = program
+        AlbumToolExit,    ///< detail = program, code = exit status
+        CannotStartAlbum, ///< detail = program
+        // rename
+        TagToolMissing,     ///< nothing
+        NoTag,              ///< path
+        TagsInvalid,        ///< path
+        IgnoredPattern,     ///< path
+        RenameFileFailed,   ///< path, target = new name
+        FolderProtected,    ///< path
+        RenameFolderFailed, ///< path, target = new path
+        // covers
+        SearchFoundNothing, ///< detail = album shown
+        CoverNotFound,      ///< detail = album shown
+        DownloadError,      ///< detail = the network's error text
+        CannotSaveCover,    ///< path
+    };
+
+    Kind kind = NotValid;
+    QString path;
+    QString target;
+    QString detail;
+    int code = 0;
+
+    /// True for entries that tell of a failure (a file not gained, a rename or a cover that
+    /// could not be made), as opposed to files passed over on purpose.
+    bool isFailure() const;
+};
+
+Q_DECLARE_METATYPE(LogEntry)
+
+namespace LogFormat {
+/// The entry as the window's error log shows it: translated, HTML-escaped, coloured.
+QString html(const LogEntry& entry);
+/// The same text without markup, for a terminal or a log file.
+QString plain(const LogEntry& entry);
+/// Markup removed and entities resolved: what a person reads of the rich text.
+QString plainFromHtml(const QString& html);
+} // namespace LogFormat

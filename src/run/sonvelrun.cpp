@@ -1,0 +1,243 @@
+#include "run/sonvelrun.h"
+
+#include "gain/albumpass.h"
+#include "gain/trackpass.h"
+#include "intake/folderwalk.h"
+#include "intake/mediarules.h"
+#include "rename/renamefiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+MediaRules::ToolsFound toolsFound(const Core& core) {
+    MediaRules::ToolsFound found;
+    found.mp3gain = core.mp3GainFound;
+    found.vorbisgain = core.vorbisGainFound;
+    found.metaflac = core.metaflacFound;
+    found.aacgain = core.aacGainFound;
+    return found;
+}
+
+} // namespace
+
+SonvelRun::SonvelRun(Core& core, QObject* parent)
+    : QObject(parent)
+    , core(core) {
+    qRegisterMetaType<LogEntry>();
+    qRegisterMetaType<PanelFigures>();
+    track = new TrackGainPass(*this);
+    album = new AlbumGainPass(*this);
+    tagRenamer = new renameFiles(this);
+    connect(tagRenamer, &renameFiles::signal_logEntry, this, &SonvelRun::log);
+    connect(tagRenamer, &renameFiles::signal_allJobsFinished, this, [this] { setGUI_To(); });
+    connect(tagRenamer, &renameFiles::signal_updateDownloadInfos, this,
+            [this](QString status, QString folder, QString file, int toDo, int errors, int skipped,
+                   int gained, int value, int maximum, bool download) {
+                showFigures({status, folder, file, toDo, errors, skipped, gained, value, maximum,
+                             download});
+            });
+}
+
+SonvelRun::~SonvelRun() {
+    // The passes and the renamer go with this object; nothing they still report may reach
+    // the listeners of a run that is being destroyed.
+    disconnect();
+    delete tagRenamer;
+    delete track;
+    delete album;
+}
+
+void SonvelRun::setCoverReview(CoverReview* review) {
+    tagRenamer->setCoverReview(review);
+}
+
+GainTools::ToolPaths SonvelRun::gainToolPaths() const {
+    GainTools::ToolPaths paths;
+    paths.mp3gain = core.mp3GainPath;
+    paths.aacgain = core.aacGainPath;
+    paths.vorbisgain = core.vorbisGainPath;
+    paths.metaflac = core.metaflacPath;
+    return paths;
+}
+
+void SonvelRun::showFigures(const PanelFigures& figures) {
+    shown = figures;
+    Q_EMIT figuresChanged(shown);
+}
+
+void SonvelRun::showStatusText(const QString& text) {
+    shown.status = text;
+    Q_EMIT statusTextChanged(text);
+}
+
+void SonvelRun::showKind(GainTools::Kind kind) {
+    Q_EMIT kindChanged(int(kind));
+}
+
+void SonvelRun::setBusy(bool busy) {
+    Q_EMIT busyChanged(busy);
+}
+
+void SonvelRun::log(const LogEntry& entry) {
+    Q_EMIT logEntry(entry);
+}
+
+void SonvelRun::rebuildIndex() {
+    MediaRules::rebuildIndex(core.fileList, listedFiles);
+}
+
+void SonvelRun::start(const QStringList& paths) {
+    // File system paths, made into file URLs: a "#" or "?" in a name stays part of the path
+    // instead of starting a fragment or a query.
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    processRawFileList(urls);
+}
+
+bool SonvelRun::walkGoesOn() {
+    if (walkControl)
+        return walkControl->keepGoing();
+    QCoreApplication::processEvents();
+    return !core.cancelRequested;
+}
+
+void SonvelRun::processRawFileList(QList<QUrl>& urls) {
+    core.cancelRequested = false;
+    noMediaFound = false;
+    rebuildIndex();
+    const MediaRules::ToolsFound found = toolsFound(core);
+    for (const QUrl& url : urls) {
+        // Stop pressed just now: a folder walk would clear the request and run to its end.
+        if (!walkGoesOn() || core.cancelRequested) {
+            setGUI_To(2);
+            core.resetVariables();
+            return;
+        }
+        // A URL that is not a local file gives an empty path, which must not turn into the
+        // current folder.
+        const QString local = url.toLocalFile();
+        if (!local.isEmpty()) {
+            const QFileInfo info(local);
+            const QString path = info.absoluteFilePath();
+            if (info.isDir()) {
+                if (!findFiles(path))
+                    return;
+            } else if (info.exists() && MediaRules::isMediaFile(path, found)) {
+                MediaRules::appendNew(core.fileList, listedFiles, path);
+            }
+        }
+        if (core.cancelRequested) {
+            setGUI_To(2);
+            core.resetVariables();
+            return;
+        }
+    }
+    processFoundFiles();
+}
+
+bool SonvelRun::findFiles(const QString& folder) {
+    // A walk that starts a run shows it; one that joins a pass leaves the pass's status.
+    if (!running)
+        setGUI_To(0, QCoreApplication::translate("Sonvel", "Scanning directories..."));
+    core.cancelRequested = false;
+
+    FolderWalk walk(core.fileList, listedFiles, toolsFound(core));
+    connect(&walk, &FolderWalk::listed, this,
+            [this](int count) { Q_EMIT toDoChanged(count - core.currentIndex); });
+    struct Control : WalkControl {
+        SonvelRun& run;
+        explicit Control(SonvelRun& run)
+            : run(run) {}
+        bool keepGoing() override { return run.walkGoesOn(); }
+    } control(*this);
+    if (!walk.walk(folder, control)) {
+        setGUI_To(2);
+        core.resetVariables();
+        return false;
+    }
+    return true;
+}
+
+void SonvelRun::processFoundFiles() {
+    if (core.fileList.isEmpty()) {
+        noMediaFound = true;
+        setGUI_To(1, QCoreApplication::translate("Sonvel", "No media files found..."));
+        core.resetVariables();
+        return;
+    }
+    if (core.replayGainEnabled) {
+        setGUI_To(0);
+        if (core.trackGainMode)
+            track->processFiles_TrackGain();
+        else
+            album->processFiles_AlbumGain();
+        return;
+    }
+    album->processAlbumGain_Coverdownload();
+}
+
+void SonvelRun::startRenaming() {
+    core.dropsAllowed = false;
+    tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,
+                              core.downloadCovers, core.folderTemplate, core.fileTemplate,
+                              core.searchEngine);
+}
+
+void SonvelRun::setGUI_To(int status, const QString& message) {
+    if (status == 0) {
+        running = true;
+        core.runStartTime = QDateTime::currentDateTime();
+        QString text = message;
+        if (text.isEmpty())
+            text = core.trackGainMode
+                       ? QCoreApplication::translate("Sonvel", "TrackGain in process...")
+                       : QCoreApplication::translate("Sonvel", "AlbumGain in process...");
+        Q_EMIT statusChanged(0, text);
+        showFigures({text, QString(), QString(), 0, 0, 0, 0, 0, 100, false});
+        return;
+    }
+    if (status != 1 && status != 2)
+        return;
+
+    running = false;
+    QString text = message;
+    if (text.isEmpty()) {
+        if (core.cancelRequested)
+            text = QCoreApplication::translate("Sonvel", "Operation aborted...");
+        else if (core.replayGainEnabled)
+            text = core.trackGainMode
+                       ? QCoreApplication::translate("Sonvel", "TrackGain finished!")
+                       : QCoreApplication::translate("Sonvel", "AlbumGain finished!");
+        else
+            text = QCoreApplication::translate("Sonvel", "Operation finished!");
+    }
+    shown.status = text;
+    shown.folder.clear();
+    shown.file.clear();
+    Q_EMIT statusChanged(status, text);
+    core.resetVariables();
+
+    if (status == 2) {
+        setBusy(false);
+        showFigures({text, QString(), QString(), 0, 0, 0, 0, 0, 100, false});
+        // A running tool is killed here, and its finished handler runs inside this call.
+        album->flacProcess()->close();
+        track->process()->close();
+        album->albumProcess()->close();
+    }
+
+    if (!core.cancelRequested && core.autoExit)
+        requestQuit();
+}
+
+void SonvelRun::stop() {
+    core.cancelRequested = true;
+    tagRenamer->cancelAllOperations();
+    track->process()->close();
+    album->closeTools();
+    setGUI_To(2);
+}
