@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using JournalUndo::Outcome;
@@ -60,6 +62,27 @@ QStringList outcomes(const JournalUndo::UndoReport& report) {
 QStringList journalFiles() {
     return QDir(RenameJournal::folder()).entryList(QDir::Files, QDir::Name);
 }
+
+// A full disk, as far as this process is concerned: no file may grow beyond bytes, for as
+// long as the guard lives. Works where permissions do not (as root).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    struct rlimit saved;
+    void (*previousHandler)(int);
+};
 
 } // namespace
 
@@ -425,6 +448,49 @@ private Q_SLOTS:
         QCOMPARE(QFile::encodeName(report.entries.at(1).oldPath), QFile::encodeName(oldFile));
         QCOMPARE(report.entries.at(0).newPath, root.filePath("x" + name));
         QVERIFY(Snapshot(dir.path()) == before);
+    }
+
+    // The disk fills up: a record that cannot be written is refused (so the caller does not
+    // rename), half a line written is no harm to the records after it, and a journal that
+    // cannot be marked undone stays offered.
+    void writeFailures() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (const char* name : {"a", "b", "c"})
+            QVERIFY(writeFile(root.filePath(name), name));
+        RenameJournal journal;
+        {
+            FileSizeLimit full(16);
+            QVERIFY(!journal.recordRename(root.filePath("a"), root.filePath("A"), Kind::File));
+        }
+        QVERIFY(journal.path().isEmpty());
+        QVERIFY(journalFiles().isEmpty());
+
+        QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("A"), Kind::File));
+        const QString journalPath = journal.path();
+        {
+            FileSizeLimit full(QFileInfo(journalPath).size() + 20);
+            QVERIFY(!journal.recordRename(root.filePath("b"), root.filePath("B"), Kind::File));
+            QVERIFY(journal.errorString().contains(journalPath));
+        }
+        QVERIFY(QFileInfo(journalPath).size() > 0);
+        QVERIFY(journaledRename(journal, root.filePath("c"), root.filePath("C"), Kind::File));
+        QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 2);
+
+        JournalUndo::UndoReport report;
+        {
+            FileSizeLimit full(QFileInfo(journalPath).size());
+            report = JournalUndo::undoRun(journalPath, false);
+        }
+        QCOMPARE(report.count(Outcome::Undone), 2);
+        QVERIFY(report.complete());
+        QVERIFY(!report.markedUndone);
+        QVERIFY(!report.error.isEmpty());
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a", "b", "c"}));
+
+        QVERIFY(JournalUndo::undoRun(journalPath, false).markedUndone);
+        QVERIFY(!JournalUndo::lastRun());
     }
 
     // Without a journal no rename may go ahead: the caller is told, and nothing is left.
