@@ -329,6 +329,11 @@ Entry undoRename(const Record& record) {
         entry.outcome = atOld == Presence::Present ? Outcome::NeverDone : Outcome::SkippedNewGone;
         return entry;
     }
+    // A folder that became a file, or the other way round, is not what the run renamed.
+    if (S_ISDIR(newInfo.st_mode) != (record.subject == Subject::Folder)) {
+        entry.outcome = Outcome::SkippedNewGone;
+        return entry;
+    }
     if (atOld == Presence::Present) {
         // A file renamed by link and unlink that the crash caught in between: one file under
         // both names. Taking the new name away leaves it as it was.

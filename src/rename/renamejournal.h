@@ -90,7 +90,7 @@ enum class Outcome {
     Undone,          // renamed back (or the new name of a half-done rename taken away)
     NeverDone,       // the new name is absent and the old one there: nothing to do
     SkippedOldTaken, // both names exist: nothing is replaced
-    SkippedNewGone,  // neither name exists
+    SkippedNewGone,  // neither name exists, or a file is now a folder (or the other way round)
     Failed,          // the rename back, or a removal, failed: see error
     CoverKept,       // a created file left in place (not asked to remove)
     CoverRemoved,    // a created file removed, its content was still what the run saved

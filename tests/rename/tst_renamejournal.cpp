@@ -235,9 +235,12 @@ private Q_SLOTS:
         QDir root(dir.path());
         for (const char* name : {"a", "c", "e"})
             QVERIFY(writeFile(root.filePath(name), name));
+        QVERIFY(root.mkdir("folder"));
         QString journalPath;
         {
             RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("folder"), root.filePath("renamed"),
+                                    Kind::Folder));
             QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("b"), Kind::File));
             QVERIFY(journaledRename(journal, root.filePath("c"), root.filePath("d"), Kind::File));
             QVERIFY(journaledRename(journal, root.filePath("e"), root.filePath("f"), Kind::File));
@@ -245,9 +248,12 @@ private Q_SLOTS:
         }
         QVERIFY(writeFile(root.filePath("a"), "someone's new file"));
         QVERIFY(QFile::remove(root.filePath("d")));
+        QVERIFY(root.rmdir("renamed") && writeFile(root.filePath("renamed"), "not the folder"));
 
         const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
-        QCOMPARE(report.entries.size(), 3);
+        QCOMPARE(report.entries.size(), 4);
+        QCOMPARE(report.entries.at(3).outcome, Outcome::SkippedNewGone);
+        QVERIFY(!QFile::exists(root.filePath("folder")));
         QCOMPARE(report.entries.at(0).outcome, Outcome::Undone);
         QCOMPARE(report.entries.at(1).outcome, Outcome::SkippedNewGone);
         QCOMPARE(report.entries.at(1).newPath, root.filePath("d"));
@@ -263,8 +269,9 @@ private Q_SLOTS:
         // Once the way is clear the second undo finishes it, passing over what is done.
         QVERIFY(QFile::rename(root.filePath("a"), root.filePath("elsewhere")));
         QVERIFY(writeFile(root.filePath("d"), "c"));
+        QVERIFY(QFile::remove(root.filePath("renamed")) && root.mkdir("renamed"));
         const JournalUndo::UndoReport second = JournalUndo::undoRun(journalPath, false);
-        QCOMPARE(second.count(Outcome::Undone), 2);
+        QCOMPARE(second.count(Outcome::Undone), 3);
         QCOMPARE(second.count(Outcome::NeverDone), 1);
         QVERIFY(second.markedUndone);
         QCOMPARE(readFile(root.filePath("a")), QByteArray("a"));
