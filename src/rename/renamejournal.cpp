@@ -44,7 +44,9 @@ bool syncFolder(const QString& folder) {
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return synced;
 }
 
@@ -166,7 +168,7 @@ bool RenameJournal::append(const QByteArray& lines) {
 
 bool RenameJournal::recordRename(const QString& oldPath, const QString& newPath, EntryKind kind) {
     QJsonObject record{{QStringLiteral("op"), QStringLiteral("rename")},
-                       {QStringLiteral("n"), renames + 1},
+                       {QStringLiteral("n"), ++renameAttempts},
                        {QStringLiteral("kind"), kind == EntryKind::Folder ? QStringLiteral("folder")
                                                                           : QStringLiteral("file")},
                        {QStringLiteral("old"), oldPath},
@@ -174,16 +176,18 @@ bool RenameJournal::recordRename(const QString& oldPath, const QString& newPath,
                        {QStringLiteral("time"), now()}};
     if (!append(line(record)))
         return false;
-    ++renames;
+    // Numbered by attempt: a record that reached the file although its write was reported
+    // failed keeps a number of its own.
+    lastRename = renameAttempts;
     lastRenameFailed = false;
     return true;
 }
 
 bool RenameJournal::recordFailed() {
-    if (renames == 0 || lastRenameFailed)
+    if (lastRename == 0 || lastRenameFailed)
         return true;
     QJsonObject record{{QStringLiteral("op"), QStringLiteral("failed")},
-                       {QStringLiteral("n"), renames},
+                       {QStringLiteral("n"), lastRename},
                        {QStringLiteral("time"), now()}};
     if (!append(line(record)))
         return false;

@@ -61,7 +61,8 @@ private:
 
     QFile file;
     QString error;
-    int renames = 0;
+    int renameAttempts = 0;
+    int lastRename = 0; // number of the last rename written, 0 before the first
     bool lastRenameFailed = false;
     bool tornTail = false;
 };
