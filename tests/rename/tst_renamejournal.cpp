@@ -1,0 +1,522 @@
+#include "rename/renamejournal.h"
+#include "rename/saferename.h"
+#include "tagfixtures.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using JournalUndo::Outcome;
+using Kind = RenameJournal::EntryKind;
+
+Q_DECLARE_METATYPE(JournalUndo::Outcome)
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file with its hash, and every folder, below root.
+struct Snapshot {
+    explicit Snapshot(const QString& root)
+        : hashes(TagFixtures::fileHashes(root))
+        , folders(TagFixtures::folders(root)) {}
+    bool operator==(const Snapshot& other) const {
+        return hashes == other.hashes && folders == other.folders;
+    }
+    QMap<QString, QByteArray> hashes;
+    QStringList folders;
+};
+
+// What the renamer does for one rename: the record first, then the rename.
+bool journaledRename(RenameJournal& journal, const QString& from, const QString& to, Kind kind) {
+    if (!journal.recordRename(from, to, kind))
+        return false;
+    if (renameNoReplace(from, to))
+        return true;
+    journal.recordFailed();
+    return false;
+}
+
+QStringList outcomes(const JournalUndo::UndoReport& report) {
+    QStringList list;
+    for (const JournalUndo::Entry& entry : report.entries)
+        list << QString::number(int(entry.outcome));
+    return list;
+}
+
+QStringList journalFiles() {
+    return QDir(RenameJournal::folder()).entryList(QDir::Files, QDir::Name);
+}
+
+// A full disk, as far as this process is concerned: no file may grow beyond bytes, for as
+// long as the guard lives. Works where permissions do not (as root).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    struct rlimit saved;
+    void (*previousHandler)(int);
+};
+
+} // namespace
+
+class TestRenameJournal : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.filePath("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    }
+
+    // Each test begins with no journals at all.
+    void init() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+        QDir(home.filePath("data")).removeRecursively();
+    }
+
+    void folder_data() {
+        QTest::addColumn<QByteArray>("xdgDataHome");
+        QTest::addColumn<QString>("expected");
+        const QString fallback = home.filePath("home/.local/share/Tavlin/Sonvel/journal");
+        QTest::newRow("set") << QByteArray("/srv/d") << "/srv/d/Tavlin/Sonvel/journal";
+        QTest::newRow("empty") << QByteArray("") << fallback;
+        QTest::newRow("relative") << QByteArray("rel/data") << fallback;
+    }
+    void folder() {
+        QFETCH(QByteArray, xdgDataHome);
+        QFETCH(QString, expected);
+        qputenv("XDG_DATA_HOME", xdgDataHome);
+        QCOMPARE(RenameJournal::folder(), expected);
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(RenameJournal::folder(), home.filePath("home/.local/share/Tavlin/Sonvel/journal"));
+    }
+
+    // Files renamed, then a folder and its subfolder (deeper first), then undone: the tree is
+    // exactly as before, and the run is no longer offered.
+    void runAndUndo() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("Band/Album/Disc 1") && root.mkpath("Other"));
+        QVERIFY(writeFile(root.filePath("Band/Album/01.mp3"), "one"));
+        QVERIFY(writeFile(root.filePath("Band/Album/02.mp3"), "two"));
+        QVERIFY(writeFile(root.filePath("Band/Album/Disc 1/03.mp3"), "three"));
+        QVERIFY(writeFile(root.filePath("Other/keep.txt"), "untouched"));
+        const Snapshot before(dir.path());
+
+        QString journalPath;
+        {
+            RenameJournal journal;
+            const QString album = root.filePath("Band/Album");
+            QVERIFY(
+                journaledRename(journal, album + "/01.mp3", album + "/01 - Intro.mp3", Kind::File));
+            QVERIFY(
+                journaledRename(journal, album + "/02.mp3", album + "/02 - Song.mp3", Kind::File));
+            QVERIFY(journaledRename(journal, album + "/Disc 1/03.mp3", album + "/Disc 1/03 - X.mp3",
+                                    Kind::File));
+            QVERIFY(journaledRename(journal, album + "/Disc 1", album + "/CD1", Kind::Folder));
+            QVERIFY(
+                journaledRename(journal, album, root.filePath("Band/Band - Album"), Kind::Folder));
+            journalPath = journal.path();
+        }
+        QVERIFY(!(Snapshot(dir.path()) == before));
+        QVERIFY(QFile::exists(root.filePath("Band/Band - Album/CD1/03 - X.mp3")));
+
+        // One object per line, private to the user.
+        const QList<QByteArray> lines = readFile(journalPath).split('\n');
+        QCOMPARE(lines.size(), 7); // begin, five renames, and the empty rest after the last
+        for (const QByteArray& text : lines.mid(0, 6))
+            QVERIFY2(QJsonDocument::fromJson(text).isObject(), text.constData());
+        QCOMPARE(QFile::permissions(journalPath) & 0x0077, QFileDevice::Permissions());
+
+        const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.at(0).path, journalPath);
+        QCOMPARE(runs.at(0).fileRenames, 3);
+        QCOMPARE(runs.at(0).folderRenames, 2);
+        QVERIFY(!runs.at(0).undone);
+        QVERIFY(qAbs(runs.at(0).time.secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(report.count(Outcome::Undone), 5);
+        QVERIFY(report.complete());
+        QVERIFY(report.markedUndone);
+        QCOMPARE(report.entries.first().subject, JournalUndo::Subject::Folder);
+        QCOMPARE(report.entries.first().oldPath, root.filePath("Band/Album"));
+        QCOMPARE(report.entries.last().subject, JournalUndo::Subject::File);
+        QVERIFY(Snapshot(dir.path()) == before);
+        QVERIFY(!JournalUndo::lastRun());
+        QVERIFY(JournalUndo::listRuns().at(0).undone);
+
+        // Undoing it again finds everything in place and changes nothing.
+        const JournalUndo::UndoReport again = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(again.count(Outcome::NeverDone), 5);
+        QVERIFY(again.complete());
+        QVERIFY(Snapshot(dir.path()) == before);
+    }
+
+    // A crash or a power cut: records whose rename never happened, a file caught between the
+    // link and the unlink of a rename, and a torn last line. Undo restores the tree and marks
+    // the run undone despite the torn line.
+    void crashMidRun() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("Album"));
+        QVERIFY(writeFile(root.filePath("Album/a.mp3"), "a"));
+        QVERIFY(writeFile(root.filePath("Album/b.mp3"), "b"));
+        QVERIFY(writeFile(root.filePath("Album/c.mp3"), "c"));
+        const Snapshot before(dir.path());
+
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("Album/a.mp3"),
+                                    root.filePath("Album/A.mp3"), Kind::File));
+            QVERIFY(journal.recordRename(root.filePath("Album/b.mp3"), root.filePath("Album/B.mp3"),
+                                         Kind::File));
+            QVERIFY(journal.recordRename(root.filePath("Album/c.mp3"), root.filePath("Album/C.mp3"),
+                                         Kind::File));
+            QCOMPARE(::link(QFile::encodeName(root.filePath("Album/c.mp3")).constData(),
+                            QFile::encodeName(root.filePath("Album/C.mp3")).constData()),
+                     0);
+            QVERIFY(journal.recordRename(root.filePath("Album"), root.filePath("Renamed"),
+                                         Kind::Folder));
+            journalPath = journal.path();
+        }
+        QFile torn(journalPath);
+        QVERIFY(torn.open(QIODevice::Append));
+        QVERIFY(torn.write("{\"op\":\"rename\",\"kind\":\"file\",\"old\":\"/x\",\"ne") > 0);
+        torn.close();
+
+        QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 3);
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(outcomes(report), (QStringList{QString::number(int(Outcome::NeverDone)),
+                                                QString::number(int(Outcome::Undone)),
+                                                QString::number(int(Outcome::NeverDone)),
+                                                QString::number(int(Outcome::Undone))}));
+        QVERIFY(report.markedUndone);
+        QVERIFY(Snapshot(dir.path()) == before);
+        QVERIFY(!JournalUndo::lastRun());
+    }
+
+    // An old name taken since and a new name gone: both reported and skipped, nothing is
+    // overwritten, the rest is undone, and the run stays offered until it can be finished.
+    void blockedEntriesAreSkipped() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (const char* name : {"a", "c", "e"})
+            QVERIFY(writeFile(root.filePath(name), name));
+        QVERIFY(root.mkdir("folder"));
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("folder"), root.filePath("renamed"),
+                                    Kind::Folder));
+            QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("b"), Kind::File));
+            QVERIFY(journaledRename(journal, root.filePath("c"), root.filePath("d"), Kind::File));
+            QVERIFY(journaledRename(journal, root.filePath("e"), root.filePath("f"), Kind::File));
+            journalPath = journal.path();
+        }
+        QVERIFY(writeFile(root.filePath("a"), "someone's new file"));
+        QVERIFY(QFile::remove(root.filePath("d")));
+        QVERIFY(root.rmdir("renamed") && writeFile(root.filePath("renamed"), "not the folder"));
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(report.entries.size(), 4);
+        QCOMPARE(report.entries.at(3).outcome, Outcome::SkippedNewGone);
+        QVERIFY(!QFile::exists(root.filePath("folder")));
+        QCOMPARE(report.entries.at(0).outcome, Outcome::Undone);
+        QCOMPARE(report.entries.at(1).outcome, Outcome::SkippedNewGone);
+        QCOMPARE(report.entries.at(1).newPath, root.filePath("d"));
+        QCOMPARE(report.entries.at(2).outcome, Outcome::SkippedOldTaken);
+        QCOMPARE(report.entries.at(2).oldPath, root.filePath("a"));
+        QVERIFY(!report.complete());
+        QVERIFY(!report.markedUndone);
+        QCOMPARE(readFile(root.filePath("a")), QByteArray("someone's new file"));
+        QCOMPARE(readFile(root.filePath("b")), QByteArray("a"));
+        QCOMPARE(readFile(root.filePath("e")), QByteArray("e"));
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
+
+        // Once the way is clear the second undo finishes it, passing over what is done.
+        QVERIFY(QFile::rename(root.filePath("a"), root.filePath("elsewhere")));
+        QVERIFY(writeFile(root.filePath("d"), "c"));
+        QVERIFY(QFile::remove(root.filePath("renamed")) && root.mkdir("renamed"));
+        const JournalUndo::UndoReport second = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(second.count(Outcome::Undone), 3);
+        QCOMPARE(second.count(Outcome::NeverDone), 1);
+        QVERIFY(second.markedUndone);
+        QCOMPARE(readFile(root.filePath("a")), QByteArray("a"));
+        QVERIFY(!JournalUndo::lastRun());
+    }
+
+    // A rename that failed because its target was someone else's file: undo must never move
+    // that file, even after the old name has gone.
+    void failedRenameIsLeftAlone() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(writeFile(root.filePath("mine.mp3"), "mine"));
+        QVERIFY(writeFile(root.filePath("theirs.mp3"), "theirs"));
+        QVERIFY(writeFile(root.filePath("x.mp3"), "x"));
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(!journaledRename(journal, root.filePath("mine.mp3"),
+                                     root.filePath("theirs.mp3"), Kind::File));
+            QVERIFY(journaledRename(journal, root.filePath("x.mp3"), root.filePath("y.mp3"),
+                                    Kind::File));
+            journalPath = journal.path();
+        }
+        QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 1);
+        QVERIFY(QFile::remove(root.filePath("mine.mp3")));
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(report.entries.at(0).outcome, Outcome::Undone);
+        QCOMPARE(report.entries.at(1).outcome, Outcome::NeverDone);
+        QVERIFY(report.markedUndone);
+        QCOMPARE(readFile(root.filePath("theirs.mp3")), QByteArray("theirs"));
+        QVERIFY(!QFile::exists(root.filePath("mine.mp3")));
+    }
+
+    // The last run is undone first; the next undo reverses the run before it.
+    void twoRunsUndoneInOrder() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(writeFile(root.filePath("a"), "a"));
+        QString first;
+        QString second;
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("b"), Kind::File));
+            first = journal.path();
+        }
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("b"), root.filePath("c"), Kind::File));
+            second = journal.path();
+        }
+        QCOMPARE(JournalUndo::listRuns().size(), 2);
+        QCOMPARE(JournalUndo::listRuns().at(0).path, second);
+
+        QCOMPARE(JournalUndo::lastRun()->path, second);
+        QVERIFY(JournalUndo::undoRun(second, false).markedUndone);
+        QVERIFY(QFile::exists(root.filePath("b")));
+        QCOMPARE(JournalUndo::lastRun()->path, first);
+        QVERIFY(JournalUndo::undoRun(first, false).markedUndone);
+        QCOMPARE(readFile(root.filePath("a")), QByteArray("a"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a"});
+        QVERIFY(!JournalUndo::lastRun());
+    }
+
+    // Only the newest runs are kept, and a run that records nothing leaves no journal.
+    void keepsTheLastRuns() {
+        QTemporaryDir dir;
+        { RenameJournal unused; }
+        QVERIFY(journalFiles().isEmpty());
+
+        const int runs = RenameJournal::keptRuns + 5;
+        QStringList paths;
+        for (int run = 0; run < runs; ++run) {
+            RenameJournal journal;
+            QVERIFY(journal.recordRename(dir.filePath("old"), dir.filePath(QString::number(run)),
+                                         Kind::File));
+            paths << journal.path();
+        }
+        QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), runs);
+        QStringList kept;
+        for (const QString& path : paths.mid(runs - RenameJournal::keptRuns))
+            kept << QFileInfo(path).fileName();
+        QCOMPARE(journalFiles(), kept);
+        QCOMPARE(JournalUndo::listRuns().first().path, paths.last());
+    }
+
+    // Covers the run saved: left alone unless asked, and removed only while unchanged, after
+    // their folder has its old name back.
+    void createdCovers_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("kept by default") << false << "" << Outcome::CoverKept << true;
+        QTest::newRow("removed") << true << "" << Outcome::CoverRemoved << false;
+        QTest::newRow("edited since") << true << "edit" << Outcome::CoverChanged << true;
+        QTest::newRow("now a link") << true << "link" << Outcome::CoverChanged << true;
+        QTest::newRow("deleted since") << true << "delete" << Outcome::CoverGone << false;
+    }
+    void createdCovers() {
+        QFETCH(bool, remove);
+        QFETCH(QString, change);
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, stays);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("Album"));
+        QVERIFY(writeFile(root.filePath("Album/01.mp3"), "music"));
+        const QByteArray image("\xff\xd8\xff\xe0 a cover");
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(writeFile(root.filePath("Album/cover.jpg"), image));
+            QVERIFY(journal.recordCreated(root.filePath("Album/cover.jpg"), image));
+            QVERIFY(journaledRename(journal, root.filePath("Album"), root.filePath("Band - Album"),
+                                    Kind::Folder));
+            journalPath = journal.path();
+        }
+        const QString cover = root.filePath("Band - Album/cover.jpg");
+        if (change == "edit")
+            QVERIFY(writeFile(cover, "a better cover"));
+        if (change == "delete")
+            QVERIFY(QFile::remove(cover));
+        if (change == "link") {
+            QVERIFY(writeFile(root.filePath("image.jpg"), image));
+            QVERIFY(QFile::remove(cover) && QFile::link(root.filePath("image.jpg"), cover));
+        }
+        QCOMPARE(JournalUndo::listRuns().at(0).createdFiles, 1);
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, remove);
+        QCOMPARE(report.entries.size(), 2);
+        QCOMPARE(report.entries.at(0).outcome, Outcome::Undone);
+        QCOMPARE(report.entries.at(1).outcome, outcome);
+        QCOMPARE(report.entries.at(1).newPath, root.filePath("Album/cover.jpg"));
+        QVERIFY(report.markedUndone);
+        QCOMPARE(QFileInfo(root.filePath("Album/cover.jpg")).exists() ||
+                     QFileInfo(root.filePath("Album/cover.jpg")).isSymLink(),
+                 stays);
+        QCOMPARE(readFile(root.filePath("Album/01.mp3")), QByteArray("music"));
+        if (change == "link")
+            QCOMPARE(readFile(root.filePath("image.jpg")), image);
+    }
+
+    // Names the shell and JSON find awkward come back exactly, as files and as folders.
+    void awkwardNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes") << "It's \"quoted\" \\ back";
+        QTest::newRow("leading dash") << "-rf";
+        QTest::newRow("hash") << "#1 # not a comment";
+        QTest::newRow("newline") << "two\nlines";
+        QTest::newRow("control") << QString("tab\tbell\x07 del\x7f");
+        QTest::newRow("unicode") << QString::fromUtf8("Čeština ♪ 日本 𝄞");
+        // What the program sees of a name that is not UTF-8: the bytes it renames are
+        // QFile::encodeName of this string, and they must come back unchanged.
+        QTest::newRow("not utf-8") << QFile::decodeName("caf\xe9 \xff\xfe");
+    }
+    void awkwardNames() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkdir(name));
+        QVERIFY(writeFile(root.filePath(name + "/" + name), "content"));
+        const Snapshot before(dir.path());
+        const QString oldFile = root.filePath(name + "/" + name);
+        const QString newFile = root.filePath(name + "/" + name + " (renamed)");
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, oldFile, newFile, Kind::File));
+            QVERIFY(journaledRename(journal, root.filePath(name), root.filePath("x" + name),
+                                    Kind::Folder));
+            journalPath = journal.path();
+        }
+        // Still one record a line.
+        QCOMPARE(readFile(journalPath).count('\n'), 3);
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QVERIFY(report.markedUndone);
+        QCOMPARE(report.entries.at(1).oldPath, oldFile);
+        QCOMPARE(report.entries.at(1).newPath, newFile);
+        QCOMPARE(QFile::encodeName(report.entries.at(1).oldPath), QFile::encodeName(oldFile));
+        QCOMPARE(report.entries.at(0).newPath, root.filePath("x" + name));
+        QVERIFY(Snapshot(dir.path()) == before);
+    }
+
+    // The disk fills up: a record that cannot be written is refused (so the caller does not
+    // rename), half a line written is no harm to the records after it, and a journal that
+    // cannot be marked undone stays offered.
+    void writeFailures() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (const char* name : {"a", "b", "c"})
+            QVERIFY(writeFile(root.filePath(name), name));
+        RenameJournal journal;
+        {
+            FileSizeLimit full(16);
+            QVERIFY(!journal.recordRename(root.filePath("a"), root.filePath("A"), Kind::File));
+        }
+        QVERIFY(journal.path().isEmpty());
+        QVERIFY(journalFiles().isEmpty());
+
+        QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("A"), Kind::File));
+        const QString journalPath = journal.path();
+        {
+            FileSizeLimit full(QFileInfo(journalPath).size() + 20);
+            QVERIFY(!journal.recordRename(root.filePath("b"), root.filePath("B"), Kind::File));
+            QVERIFY(journal.errorString().contains(journalPath));
+        }
+        QVERIFY(QFileInfo(journalPath).size() > 0);
+        QVERIFY(journaledRename(journal, root.filePath("c"), root.filePath("C"), Kind::File));
+        QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 2);
+
+        JournalUndo::UndoReport report;
+        {
+            FileSizeLimit full(QFileInfo(journalPath).size());
+            report = JournalUndo::undoRun(journalPath, false);
+        }
+        QCOMPARE(report.count(Outcome::Undone), 2);
+        QVERIFY(report.complete());
+        QVERIFY(!report.markedUndone);
+        QVERIFY(!report.error.isEmpty());
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a", "b", "c"}));
+
+        QVERIFY(JournalUndo::undoRun(journalPath, false).markedUndone);
+        QVERIFY(!JournalUndo::lastRun());
+    }
+
+    // Without a journal no rename may go ahead: the caller is told, and nothing is left.
+    void journalFolderCannotBeMade() {
+        QVERIFY(QDir().mkpath(home.filePath("data")));
+        QVERIFY(writeFile(home.filePath("data/Tavlin"), "a file where the folder should be"));
+        RenameJournal journal;
+        QVERIFY(!journal.recordRename("/a", "/b", Kind::File));
+        QVERIFY(!journal.errorString().isEmpty());
+        QVERIFY(journal.path().isEmpty());
+        QVERIFY(JournalUndo::listRuns().isEmpty());
+        QVERIFY(!JournalUndo::lastRun());
+
+        const JournalUndo::UndoReport report =
+            JournalUndo::undoRun(home.filePath("data/missing.jsonl"), false);
+        QVERIFY(!report.error.isEmpty());
+        QVERIFY(!report.complete());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRenameJournal)
+#include "tst_renamejournal.moc"
