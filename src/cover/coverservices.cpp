@@ -251,6 +251,11 @@ bool fetchable(const QUrl& url) {
            !url.host().isEmpty();
 }
 
+bool redirectFollowable(const QUrl& from, const QUrl& to) {
+    return fetchable(to) && !(from.scheme().toLower() == QLatin1String("https") &&
+                              to.scheme().toLower() != QLatin1String("https"));
+}
+
 QString comparableName(const QString& name) {
     QString plain;
     const QString decomposed = name.normalized(QString::NormalizationForm_KD);

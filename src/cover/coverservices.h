@@ -94,6 +94,14 @@ QList<Candidate> candidates(int service, const Hosts& hosts, const QByteArray& j
 /// (file:, ftp:, data:, ...) must never be fetched, nor followed in a redirect.
 bool fetchable(const QUrl& url);
 
+/// Whether a redirect from one URL to another may be followed: the target is fetchable() and
+/// an https request is not sent on over plain http.
+bool redirectFollowable(const QUrl& from, const QUrl& to);
+
+/// The least time between two requests to the MusicBrainz host, which asks every program for
+/// one request a second at most (see RequestPacer).
+constexpr int musicBrainzIntervalMs = 1000;
+
 /// A name for comparison: diacritics taken off (NFKD, combining marks dropped), case folded,
 /// punctuation and symbols dropped, runs of blanks made one, a leading "the " dropped.
 QString comparableName(const QString& name);

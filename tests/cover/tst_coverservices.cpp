@@ -118,6 +118,8 @@ private Q_SLOTS:
     void badAnswers();
     void fetchable_data();
     void fetchable();
+    void redirects_data();
+    void redirects();
     void comparableName_data();
     void comparableName();
     void match_data();
@@ -329,6 +331,33 @@ void tst_CoverServices::fetchable() {
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     QCOMPARE(CoverServices::fetchable(QUrl(url)), allowed);
+}
+
+void tst_CoverServices::redirects_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("followed");
+    // The archive sends its pictures on to the storage hosts.
+    QTest::newRow("https to https")
+        << "https://coverartarchive.org/release/x/front-500"
+        << "https://archive.org/download/mbid-x/mbid-x-1_thumb500.jpg" << true;
+    QTest::newRow("http to https") << "http://127.0.0.1:1/a"
+                                   << "https://127.0.0.1:2/b" << true;
+    QTest::newRow("http to http") << "http://127.0.0.1:1/a"
+                                  << "http://127.0.0.1:1/b" << true;
+    QTest::newRow("https to http") << "https://caa.test/a"
+                                   << "http://caa.test/a" << false;
+    QTest::newRow("to a local file") << "http://127.0.0.1:1/a"
+                                     << "file:///etc/passwd" << false;
+    QTest::newRow("to ftp") << "https://caa.test/a"
+                            << "ftp://caa.test/a.jpg" << false;
+}
+
+void tst_CoverServices::redirects() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, followed);
+    QCOMPARE(redirectFollowable(QUrl(from), QUrl(to)), followed);
 }
 
 void tst_CoverServices::comparableName_data() {
