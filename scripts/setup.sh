@@ -14,6 +14,8 @@ packages=(
   sox lame vorbis-tools
   # tests and screenshots
   xvfb xauth x11-apps imagemagick util-linux fonts-dejavu-core
+  # a key and certificate for the loopback HTTPS server
+  openssl
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
 )

@@ -1,10 +1,15 @@
 #include "httptestserver.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -19,8 +24,12 @@ QByteArray reasonPhrase(int status) {
         return "Found";
     case 404:
         return "Not Found";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -34,11 +43,31 @@ HttpTestServer::HttpTestServer(QObject* parent)
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     server = new QTcpServer(this);
     connect(server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+    clock.start();
 }
 
 HttpTestServer::~HttpTestServer() = default;
 
 bool HttpTestServer::listen() {
+    return server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool HttpTestServer::listenTls() {
+    const LoopbackTls& credentials = loopbackTls();
+    if (credentials.certificate.isNull() || credentials.key.isNull() || !QSslSocket::supportsSsl())
+        return false;
+    delete server;
+    auto* sslServer = new QSslServer(this);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(credentials.certificate);
+    configuration.setPrivateKey(credentials.key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    sslServer->setSslConfiguration(configuration);
+    // A TLS connection is handed out once its handshake is done, which is after newConnection.
+    connect(sslServer, &QTcpServer::pendingConnectionAvailable, this,
+            &HttpTestServer::onNewConnection);
+    server = sslServer;
+    tls = true;
     return server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -51,7 +80,8 @@ QString HttpTestServer::host() const {
 }
 
 QString HttpTestServer::url(const QByteArray& target) const {
-    return QStringLiteral("http://") + host() + QString::fromLatin1(target);
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host() +
+           QString::fromLatin1(target);
 }
 
 void HttpTestServer::serve(const QByteArray& target, const Answer& answer) {
@@ -85,6 +115,9 @@ void HttpTestServer::onNewConnection() {
             buffers.remove(socket);
             socket->deleteLater();
         });
+        // A TLS client may have sent its request together with the end of the handshake.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
     }
 }
 
@@ -101,6 +134,7 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket) {
     const QByteArray target = requestLine.value(1);
     buffers.remove(socket);
     received.append(target);
+    arrivals.append(clock.elapsed());
     Q_EMIT requestReceived(target);
 
     Answer chosen;
@@ -145,6 +179,48 @@ void HttpTestServer::answer(QTcpSocket* socket, const Answer& a) {
     response += "\r\n" + a.body;
     socket->write(response);
     socket->disconnectFromHost();
+}
+
+const LoopbackTls& loopbackTls() {
+    static const LoopbackTls made = [] {
+        LoopbackTls result;
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return result;
+        const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
+        const QString certificateFile = dir.filePath(QStringLiteral("certificate.pem"));
+        QProcess openssl;
+        // openssl chats on stderr even when all goes well; its words are shown on failure only.
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1", "-keyout", keyFile, "-out", certificateFile});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+            openssl.exitCode() != 0) {
+            qWarning("openssl made no certificate: %s", openssl.readAll().constData());
+            return result;
+        }
+        QFile key(keyFile);
+        QFile certificate(certificateFile);
+        if (!key.open(QIODevice::ReadOnly) || !certificate.open(QIODevice::ReadOnly))
+            return result;
+        result.key = QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem);
+        result.certificate = QSslCertificate(certificate.readAll(), QSsl::Pem);
+        return result;
+    }();
+    return made;
+}
+
+TrustLoopbackCertificate::TrustLoopbackCertificate()
+    : previous(QSslConfiguration::defaultConfiguration()) {
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificate(loopbackTls().certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TrustLoopbackCertificate::~TrustLoopbackCertificate() {
+    QSslConfiguration::setDefaultConfiguration(previous);
 }
 
 quint16 unusedLoopbackPort() {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QString>
 
 class QTcpServer;
@@ -11,6 +15,7 @@ class QTcpSocket;
 
 /// A throwaway HTTP/1.0-style server on 127.0.0.1 (a free port) that serves canned answers by
 /// request target. Every answer closes its connection. Targets without an answer get a 404.
+/// With listenTls() it speaks HTTPS with the loopback certificate (see TrustLoopbackCertificate).
 class HttpTestServer : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +40,14 @@ public:
 
     /// Listens on 127.0.0.1 with a port the system picks.
     bool listen();
+    /// Like listen(), but every connection is TLS with loopbackTlsCertificate(); false when no
+    /// certificate could be made or TLS is not available.
+    bool listenTls();
+    bool isTls() const { return tls; }
     quint16 port() const;
     /// "127.0.0.1:<port>", the form the cover hosts take.
     QString host() const;
-    /// "http://127.0.0.1:<port>" followed by target.
+    /// "http://127.0.0.1:<port>" (https after listenTls()) followed by target.
     QString url(const QByteArray& target) const;
 
     /// Answers the exact request target (path and query as sent); a target with a query also
@@ -48,8 +57,13 @@ public:
 
     /// Request targets in the order the requests came in.
     QList<QByteArray> requests() const { return received; }
+    /// When each of requests() came in, in milliseconds since the server was made.
+    QList<qint64> arrivalTimes() const { return arrivals; }
     int count(const QByteArray& target) const { return received.count(target); }
-    void clearRequests() { received.clear(); }
+    void clearRequests() {
+        received.clear();
+        arrivals.clear();
+    }
 
     static Answer closeAtOnce();
     static Answer never();
@@ -63,9 +77,34 @@ private:
     void answer(QTcpSocket* socket, const Answer& answer);
 
     QTcpServer* server = nullptr;
+    bool tls = false;
+    QElapsedTimer clock;
     QHash<QByteArray, Answer> answers;
     QHash<QTcpSocket*, QByteArray> buffers;
     QList<QByteArray> received;
+    QList<qint64> arrivals;
+};
+
+/// A key and a self-signed certificate for IP 127.0.0.1 (subjectAltName), made once per test
+/// process with the openssl command line; both null when that failed.
+struct LoopbackTls {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+const LoopbackTls& loopbackTls();
+
+/// While it lives, this test process trusts the loopback certificate on top of the system's
+/// certificates (the default TLS configuration gets it as one more CA); the old default comes
+/// back when it goes. The program never does this: it trusts the system's certificates only.
+class TrustLoopbackCertificate {
+public:
+    TrustLoopbackCertificate();
+    ~TrustLoopbackCertificate();
+    TrustLoopbackCertificate(const TrustLoopbackCertificate&) = delete;
+    TrustLoopbackCertificate& operator=(const TrustLoopbackCertificate&) = delete;
+
+private:
+    QSslConfiguration previous;
 };
 
 /// A closed port on 127.0.0.1: connecting to it is refused.
