@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 namespace GainRules {
 
@@ -47,6 +48,20 @@ const Statement oggStatements[] = {
     {"Couldn't open '%1\\.vgain\\.tmp[^']*' for output[^\\n]*", Verdict::CannotWrite},
     {"Writing tags to '%1'", Verdict::Gained},
 };
+
+// pattern with %1 and %2 put in at once: a name may hold "%2" itself.
+QString fillIn(const char* pattern, const QString& name, const QString& temporary) {
+    QString filled;
+    for (const char* c = pattern; *c; ++c) {
+        if (c[0] == '%' && (c[1] == '1' || c[1] == '2')) {
+            filled += c[1] == '1' ? name : temporary;
+            ++c;
+        } else {
+            filled += QLatin1Char(*c);
+        }
+    }
+    return filled;
+}
 
 Verdict fromOutcome(GainTools::Outcome outcome) {
     switch (outcome) {
@@ -117,10 +132,9 @@ QList<std::optional<FileResult>> namedResults(Kind kind, const QStringList& file
             int index = 0;
             QStringList said;
             const auto check = [&](const Statement& statement) {
-                const QString pattern = QString::fromLatin1(statement.pattern);
-                if (temporary.isEmpty() && pattern.contains(QLatin1String("%2")))
+                if (temporary.isEmpty() && std::strstr(statement.pattern, "%2"))
                     return;
-                const QRegularExpression re(pattern.arg(escaped, temporary));
+                const QRegularExpression re(fillIn(statement.pattern, escaped, temporary));
                 QRegularExpressionMatchIterator it = re.globalMatch(rest);
                 bool found = false;
                 while (it.hasNext()) {
