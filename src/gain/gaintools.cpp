@@ -1,5 +1,7 @@
 #include "gain/gaintools.h"
 
+#include <QFile>
+
 namespace GainTools {
 
 namespace {
@@ -120,17 +122,21 @@ QString outputText(const QByteArray& bytes) {
 Outcome classify(const QString& text, const ToolEnd& end) {
     // mp3gain and aacgain print the first four texts; vorbisgain names a file that is not
     // Ogg Vorbis by the reason libvorbisfile gives.
-    if (containsAny(text, {"not a layer III file", "File does not contain Vorbis data",
-                           "The file does not appear to be a FLAC file.",
-                           "Can't find any valid MP3 frames in file",
-                           "Input is not an Ogg bitstream.", "Input truncated or empty."}))
+    if (containsAny(text,
+                    {"not a layer III file", "File does not contain Vorbis data",
+                     "The file does not appear to be a FLAC file.",
+                     "Can't find any valid MP3 frames in file", "Input is not an Ogg bitstream.",
+                     "Input truncated or empty.", "Ogg bitstream does not contain vorbis data."}))
         return Outcome::NotValid;
-    // vorbisgain: "Couldn't open file 'x.ogg': Permission denied"; metaflac: "The FLAC file
-    // could not be opened.  Most likely the file does not exist\nor is not readable."
-    if (containsAny(text, {"for reading", "Couldn't open file '",
+    // vorbisgain: "Couldn't open file 'x.ogg': Permission denied", "Couldn't find 'x.ogg': No
+    // such file or directory"; metaflac: "The FLAC file could not be opened.  Most likely the
+    // file does not exist\nor is not readable."
+    if (containsAny(text, {"for reading", "Couldn't open file '", "Couldn't find '",
                            "The FLAC file could not be opened.", "or is not readable."}))
         return Outcome::CannotRead;
-    if (containsAny(text, {"Permission denied", "for modifying", "ERROR: writing tags"}))
+    // mp3gain in a read-only folder: "Can't open x.TMP for temp writing".
+    if (containsAny(text, {"Permission denied", "for modifying", "for temp writing",
+                           "ERROR: writing tags"}))
         return Outcome::CannotWrite;
     if (containsAny(text, {"are necessary", "Tags present;"}) &&
         !text.contains(QLatin1String("but tag needs update:")))
@@ -139,6 +145,23 @@ Outcome classify(const QString& text, const ToolEnd& end) {
     if (end.crashed || end.exitCode != 0)
         return Outcome::ToolFailed;
     return Outcome::Gained;
+}
+
+QString toolSpelling(const QString& path) {
+    return outputText(QFile::encodeName(path));
+}
+
+QString withoutPath(const QString& text, const QString& path) {
+    const QString spelling = toolSpelling(path);
+    if (spelling.isEmpty())
+        return text;
+    QString stripped = text;
+    // A control character: no row holds one, and it keeps the words on either side apart.
+    return stripped.replace(spelling, QStringLiteral("\x01"));
+}
+
+Outcome classify(const QString& text, const ToolEnd& end, const QString& path) {
+    return classify(withoutPath(text, path), end);
 }
 
 QRegularExpression numberedProgress(int currentIndex, int total) {

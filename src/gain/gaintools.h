@@ -66,6 +66,16 @@ struct ToolEnd {
 /// applies.
 Outcome classify(const QString& text, const ToolEnd& end);
 
+/// The path as it appears in outputText(): the tools print the name's bytes.
+QString toolSpelling(const QString& path);
+
+/// text with every occurrence of path (as the tool spells it) replaced by a mark that no row
+/// matches, so that a file named "Music for reading.mp3" cannot read as a tool's words.
+QString withoutPath(const QString& text, const QString& path);
+
+/// classify() on what the tool said besides the name of the file at path.
+Outcome classify(const QString& text, const ToolEnd& end, const QString& path);
+
 /// What one chunk of album tool output does.
 enum class ChunkEffect {
     Repeat,        // holds the last chunk taken into account: ignored, nothing changes

@@ -1,6 +1,10 @@
 #include "settings/settingsrules.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <limits>
+#include <optional>
 
 namespace SettingsRules {
 
@@ -34,6 +38,47 @@ bool anyGainToolFound(const QList<ToolCheck>& tools) {
             return true;
     }
     return false;
+}
+
+namespace {
+// A whole number, whether it was stored as a number or as text; "89.0" and "1e3" are none.
+std::optional<qlonglong> wholeNumber(const QVariant& stored) {
+    if (!stored.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = stored.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+int targetVolume(const QVariant& stored) {
+    const std::optional<qlonglong> value = wholeNumber(stored);
+    return value && *value >= 80 && *value <= 99 ? int(*value) : 89;
+}
+
+int statisticsCount(const QVariant& stored) {
+    const std::optional<qlonglong> value = wholeNumber(stored);
+    return value && *value >= 0 && *value <= std::numeric_limits<int>::max() ? int(*value) : 0;
+}
+
+QDate installDate(const QVariant& stored, const QDate& today) {
+    const QDate date = stored.toDate();
+    return date.isValid() && date <= today ? date : today;
+}
+
+int parallelJobs(const QVariant& stored, int idealThreads) {
+    const std::optional<qlonglong> value = wholeNumber(stored);
+    return int(qBound(qlonglong(1), value ? *value : qlonglong(idealThreads), qlonglong(16)));
+}
+
+int parallelJobs(const QVariant& stored) {
+    return parallelJobs(stored, QThread::idealThreadCount());
+}
+
+bool albumPerFolder(const QVariant& stored) {
+    return stored.isValid() ? stored.toBool() : true;
 }
 
 } // namespace SettingsRules

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
-/// The rules behind loading the settings that need no window: where the tools are expected
-/// and whether a configured tool counts as there.
+/// The rules behind loading the settings that need no window: where the tools are expected,
+/// whether a configured tool counts as there, and what a stored value that cannot be right is
+/// read as. The value functions take the QVariant as QSettings returned it (an invalid
+/// QVariant when the key is missing; text when the INI file was edited by hand).
 namespace SettingsRules {
 
 /// Positions of the five external tools in a tool path list.
@@ -33,5 +37,32 @@ QList<ToolCheck> checkTools(const QStringList& configured, const QStringList& fa
 
 /// True when at least one of the four gain tools (not the tag tool) was found.
 bool anyGainToolFound(const QList<ToolCheck>& tools);
+
+/// Keys of the values below.
+inline constexpr char volumeKey[] = "Volume";
+inline constexpr char filesGainedKey[] = "filesGained";
+inline constexpr char filesProcessedKey[] = "filesProcessed";
+inline constexpr char installDateKey[] = "installDate";
+inline constexpr char parallelJobsKey[] = "parallelJobs";
+inline constexpr char albumPerFolderKey[] = "albumPerFolder";
+
+/// The target volume in dB: a whole number in 80..99, else 89.
+int targetVolume(const QVariant& stored);
+
+/// A statistics count (files gained, files processed): a whole number from 0 up to the
+/// largest int, else 0.
+int statisticsCount(const QVariant& stored);
+
+/// The install date: a valid date not after today, else today.
+QDate installDate(const QVariant& stored, const QDate& today);
+
+/// How many gain tools run at once: the stored whole number, or idealThreads when there is
+/// none (or it is no number), clamped to 1..16.
+int parallelJobs(const QVariant& stored, int idealThreads);
+/// parallelJobs() with QThread::idealThreadCount().
+int parallelJobs(const QVariant& stored);
+
+/// Whether each folder is one album: true unless stored says otherwise.
+bool albumPerFolder(const QVariant& stored);
 
 } // namespace SettingsRules

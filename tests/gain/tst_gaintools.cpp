@@ -20,6 +20,8 @@ private Q_SLOTS:
     void outputTextStopsAtZeroByte();
     void classification_data();
     void classification();
+    void classificationWithoutPath_data();
+    void classificationWithoutPath();
     void chunks_data();
     void chunks();
     void labels();
@@ -142,6 +144,15 @@ void TestGainTools::classification_data() {
         << "ro.flac: ERROR: writing tags (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE)\n"
         << false << 1 << Outcome::CannotWrite;
     QTest::newRow("metaflac gained") << "" << false << 0 << Outcome::Gained;
+    QTest::newRow("vorbisgain Ogg FLAC")
+        << "Couldn't open file 'f.ogg' as vorbis: Ogg bitstream does not contain vorbis data.\n"
+        << false << 1 << Outcome::NotValid;
+    QTest::newRow("vorbisgain missing") << "Couldn't find 'g.ogg': No such file or directory\n"
+                                        << false << 1 << Outcome::CannotRead;
+    QTest::newRow("mp3gain folder read-only")
+        << "d/a.mp3\nApplying mp3 gain change of -7 to d/a.mp3...\n\nCan't open d/a.TMP for temp "
+           "writing\n"
+        << false << 1 << Outcome::CannotWrite;
 
     // The table's own texts and its order.
     QTest::newRow("layer III") << "x is not a layer III file" << false << 0 << Outcome::NotValid;
@@ -175,6 +186,49 @@ void TestGainTools::classification() {
     QFETCH(int, exitCode);
     QFETCH(Outcome, outcome);
     QCOMPARE(classify(text, ToolEnd{crashed, exitCode}), outcome);
+}
+
+void TestGainTools::classificationWithoutPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Outcome>("outcome");
+    // The tools print the path: only what they say besides it counts.
+    QTest::newRow("named like a read error") << "/m/Music for reading.mp3"
+                                             << "/m/Music for reading.mp3\nApplying mp3 gain "
+                                                "change of -7 to /m/Music for reading.mp3...\n"
+                                             << 0 << Outcome::Gained;
+    QTest::newRow("named like a skip")
+        << "/m/Changes are necessary.mp3"
+        << "/m/Changes are necessary.mp3\nApplying mp3 gain change of -7 to /m/Changes are "
+           "necessary.mp3...\n"
+        << 0 << Outcome::Gained;
+    QTest::newRow("named like a skip, and skipped")
+        << "/m/Changes are necessary.mp3"
+        << "/m/Changes are necessary.mp3\n\nNo changes to /m/Changes are necessary.mp3 are "
+           "necessary\n"
+        << 0 << Outcome::Skipped;
+    QTest::newRow("named like a FLAC error") << "/m/or is not readable.flac"
+                                             << "" << 0 << Outcome::Gained;
+    QTest::newRow("quote in an Ogg name")
+        << "/m/Couldn't open file 'x'.ogg"
+        << "-1.86 dB |   6708 |  0.81 |     5415 | /m/Couldn't open file 'x'.ogg\n"
+        << 0 << Outcome::Gained;
+    // outputText() reads bytes as Latin-1; the path is cut out as the tool printed it.
+    QTest::newRow("UTF-8 name") << QString::fromUtf8("/m/é for reading.mp3")
+                                << QString::fromLatin1("/m/\xc3\xa9 for reading.mp3\n") << 0
+                                << Outcome::Gained;
+    QTest::newRow("real error stays") << "/m/for reading.mp3"
+                                      << "Can't open /m/for reading.mp3 for reading\n"
+                                      << 1 << Outcome::CannotRead;
+}
+
+void TestGainTools::classificationWithoutPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(int, exitCode);
+    QFETCH(Outcome, outcome);
+    QCOMPARE(classify(text, ToolEnd{false, exitCode}, path), outcome);
 }
 
 void TestGainTools::chunks_data() {

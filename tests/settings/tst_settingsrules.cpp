@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace SettingsRules;
 
@@ -110,6 +112,83 @@ private Q_SLOTS:
         for (int i = 0; i < ToolCount; ++i)
             QCOMPARE(tools.at(i).found, present.contains(letters.at(i)));
         QCOMPARE(anyGainToolFound(tools), any);
+    }
+
+    // The numbers as a hand-edited INI file hands them over: text, read through QSettings.
+    void storedNumbers_data() {
+        QTest::addColumn<QByteArray>("stored"); // the value as written in the file; "" = no key
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("jobs"); // with 6 cores
+        QTest::newRow("missing") << QByteArray() << 89 << 0 << 6;
+        QTest::newRow("in range") << QByteArray("92") << 92 << 92 << 16;
+        QTest::newRow("lowest") << QByteArray("80") << 80 << 80 << 16;
+        QTest::newRow("highest") << QByteArray("99") << 99 << 99 << 16;
+        QTest::newRow("below") << QByteArray("79") << 89 << 79 << 16;
+        QTest::newRow("above") << QByteArray("100") << 89 << 100 << 16;
+        QTest::newRow("text") << QByteArray("abc") << 89 << 0 << 6;
+        QTest::newRow("empty") << QByteArray("\"\"") << 89 << 0 << 6;
+        QTest::newRow("negative") << QByteArray("-5") << 89 << 0 << 1;
+        QTest::newRow("huge") << QByteArray("500") << 89 << 500 << 16;
+        QTest::newRow("past int") << QByteArray("99999999999999") << 89 << 0 << 16;
+        QTest::newRow("int max") << QByteArray("2147483647") << 89 << 2147483647 << 16;
+        QTest::newRow("decimal") << QByteArray("89.5") << 89 << 0 << 6;
+        QTest::newRow("zero") << QByteArray("0") << 89 << 0 << 1;
+        QTest::newRow("three") << QByteArray("3") << 89 << 3 << 3;
+        QTest::newRow("blanks") << QByteArray("\" 85 \"") << 85 << 85 << 16;
+    }
+    void storedNumbers() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, volume);
+        QFETCH(int, count);
+        QFETCH(int, jobs);
+        const QString ini = dir.filePath(QStringLiteral("numbers.ini"));
+        QByteArray text = "[General]\n";
+        if (!stored.isEmpty()) {
+            for (const char* key : {volumeKey, filesGainedKey, parallelJobsKey})
+                text += QByteArray(key) + '=' + stored + '\n';
+        }
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        QSettings settings(ini, QSettings::IniFormat);
+        QCOMPARE(targetVolume(settings.value(volumeKey)), volume);
+        QCOMPARE(statisticsCount(settings.value(filesGainedKey)), count);
+        QCOMPARE(parallelJobs(settings.value(parallelJobsKey), 6), jobs);
+    }
+
+    void storedValuesOfOtherTypes() {
+        // As the program itself stores them.
+        QCOMPARE(targetVolume(QVariant(85)), 85);
+        QCOMPARE(statisticsCount(QVariant(qlonglong(1) << 40)), 0);
+        QCOMPARE(parallelJobs(QVariant(), 40), 16);
+        QCOMPARE(parallelJobs(QVariant(), 0), 1);
+        QCOMPARE(parallelJobs(QVariant()), qBound(1, QThread::idealThreadCount(), 16));
+        QCOMPARE(albumPerFolder(QVariant()), true);
+        QCOMPARE(albumPerFolder(QVariant(false)), false);
+        QCOMPARE(albumPerFolder(QVariant(QStringLiteral("false"))), false);
+        QCOMPARE(albumPerFolder(QVariant(QStringLiteral("true"))), true);
+
+        const QDate today(2024, 5, 17);
+        QCOMPARE(installDate(QVariant(QDate(2020, 1, 2)), today), QDate(2020, 1, 2));
+        QCOMPARE(installDate(QVariant(QStringLiteral("2020-01-02")), today), QDate(2020, 1, 2));
+        QCOMPARE(installDate(QVariant(QStringLiteral("abc")), today), today);
+        QCOMPARE(installDate(QVariant(), today), today);
+        QCOMPARE(installDate(QVariant(QStringLiteral("2020-02-30")), today), today);
+        // A date after today means a wrong clock or a wrong file: the count of days since
+        // would be negative.
+        QCOMPARE(installDate(QVariant(QDate(2030, 1, 1)), today), today);
+    }
+
+    void installDateRoundTripsThroughTheStore() {
+        const QString ini = dir.filePath(QStringLiteral("date.ini"));
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue(installDateKey, QDate(2021, 3, 4));
+        }
+        QSettings settings(ini, QSettings::IniFormat);
+        QCOMPARE(installDate(settings.value(installDateKey), QDate(2024, 1, 1)), QDate(2021, 3, 4));
     }
 };
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "gain/gaintools.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The rules of a gain pass that is right about every file: which files make an album, what
+/// the tools' output says about each file of a run, and what mp3gain does next to a file.
+/// Nothing here starts a process or touches a file.
+namespace GainRules {
+
+using GainTools::Kind;
+using GainTools::ToolEnd;
+
+/// True for a folder that holds one disc of a set: "CD 1", "CD2", "Disc 1", "Disk 02",
+/// "cd 03" (letter case ignored; one optional blank; one to three digits). Anything more,
+/// such as "CD 1 - Bonus" or "Disc One", is taken as an album of its own: a folder someone
+/// named apart is more likely a release of its own than a disc of its parent's.
+bool isDiscFolder(const QString& name);
+
+/// The folder whose files make one album with the file at path: the file's folder, or that
+/// folder's parent when the file's folder is a disc folder.
+QString albumFolderOf(const QString& path);
+
+/// The files one album tool run gets.
+struct AlbumGroup {
+    Kind kind = Kind::None;
+    /// The album folder; empty when the whole run is one album per kind.
+    QString folder;
+    /// In the order of the run's list.
+    QStringList files;
+};
+
+/// Splits a run's files into album groups. With albumPerFolder an album is the files of one
+/// kind in one album folder (albumFolderOf()); without it, the files of one kind in the whole
+/// run. Groups come in the order their first file appears; files a tool does not take
+/// (Kind::None) are left out.
+QList<AlbumGroup> albumGroups(const QStringList& files, bool albumPerFolder);
+
+/// Argument list of the album tool for group: the leading arguments, then the files last
+/// entry first (as the album pass has always passed them).
+QStringList groupArguments(const AlbumGroup& group);
+
+/// What a gain run did to one file.
+enum class Verdict {
+    Gained,
+    Skipped,     // the file carries its gain already
+    NotValid,    // not a media file the tool can read
+    CannotRead,  // the file could not be opened for reading
+    CannotWrite, // the file or its temporary copy could not be written
+    Crashed,     // the tool died by a signal before it said anything about the file
+    ExitStatus,  // the tool ended with a non-zero status and said nothing about the file
+    NoResult,    // the tool ended with 0 but said nothing about the file: not gained
+};
+
+struct FileResult {
+    Verdict verdict = Verdict::NoResult;
+    /// The tool's exit status, for Verdict::ExitStatus.
+    int exitCode = 0;
+    /// For the log: what the tool said about the file; for ExitStatus and NoResult the tool's
+    /// whole output, since nothing in it named the file.
+    QString said;
+};
+
+/// A verdict reached before any tool runs. A zero-byte file is not valid media: mp3gain
+/// prints only its name for it and ends with 0, so no output could tell; it is also kept out
+/// of its album's run.
+std::optional<Verdict> verdictBeforeRun(qint64 size);
+
+/// The result of one track run on path. Texts of failure and of "already done" are matched
+/// against what the tool said besides the file's name; Gained needs the tool's sign of
+/// success where it gives one (mp3gain/aacgain "Applying ... gain change", vorbisgain's table
+/// row), and metaflac's, which prints nothing, is its zero exit.
+FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end);
+
+/// The result of an album run for each file of group, in the order of group.files. text is
+/// the tool's whole output, both channels. A file the tool named in one of its result texts
+/// gets that result; the rest get Crashed or ExitStatus when the tool did not end well,
+/// Gained for metaflac (which names only the files it fails on) and NoResult otherwise.
+QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end);
+
+/// The temporary copy mp3gain writes while it changes path: the last three bytes of the name
+/// replaced by "TMP" ("a.mp3" -> "a.TMP", "a.b.MP3" -> "a.b.TMP", "noext" -> "noTMP"). mp3gain
+/// overwrites a file of that name without asking and then renames it over path. Empty when the
+/// name is shorter than three bytes (mp3gain then writes before its buffer and crashes) or the
+/// result would not be valid UTF-8.
+QString mp3gainTemporaryFile(const QString& path);
+
+} // namespace GainRules
