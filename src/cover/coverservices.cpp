@@ -1,6 +1,6 @@
 #include "cover/coverservices.h"
 
-#include "app/appinfo.h"
+#include "run/appinfo.h"
 
 #include <QBuffer>
 #include <QImage>
