@@ -35,6 +35,23 @@ QString describe(const ID3Tags& t) {
         .arg(t.title, t.album, t.artist, t.genre);
 }
 
+// No tool at hand writes ID3v2.2 any more: its frames are built here by the byte, as the
+// format lays them out (three-letter IDs, three-byte sizes, Latin-1 text).
+QByteArray id3v22(const QStringList& frames) {
+    QByteArray body;
+    for (const QString& frame : frames) {
+        const QByteArray text = '\0' + frame.section('=', 1).toLatin1();
+        body += frame.section('=', 0, 0).toLatin1();
+        body += char(text.size() >> 16) + QByteArray(1, char(text.size() >> 8)) +
+                QByteArray(1, char(text.size()));
+        body += text;
+    }
+    QByteArray header("ID3\x02\0\0", 6);
+    for (int shift : {21, 14, 7, 0})
+        header += char((body.size() >> shift) & 0x7f);
+    return header + body;
+}
+
 // Makes the file named by source ("mp3", "ogg", "flac", "m4a": a short tone; "empty": zero
 // bytes; "text": a few words) at path, then lets tool tag it with arguments before the path.
 bool makeTagged(const QString& path, const QString& source, const QString& tool,
@@ -49,6 +66,13 @@ bool makeTagged(const QString& path, const QString& source, const QString& tool,
         return true;
     if (tool == QLatin1String("mutagen"))
         return TagFixtures::tagWithMutagen(path, arguments);
+    if (tool == QLatin1String("ID3v2.2")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const QByteArray audio = file.readAll();
+        return file.seek(0) && file.write(id3v22(arguments) + audio) > audio.size();
+    }
     return TagFixtures::run(tool, arguments + QStringList{path});
 }
 
@@ -95,6 +119,11 @@ private Q_SLOTS:
             << QStringList{"id3:TIT2=AC/DC\tlive", "id3:TALB=" + QString(300, 'a'), "id3:TDRC=1977",
                            "id3:TRCK=07", "v23"}
             << true << tags(7, 1977, "AC/DC\tlive", QString(300, 'a'), QString(), QString());
+        QTest::newRow("ID3v2.2 with TYE, built by the byte")
+            << QByteArray("a.mp3") << "mp3"
+            << "ID3v2.2"
+            << QStringList{"TT2=Song", "TP1=Band", "TAL=Live", "TYE=1972", "TRK=2/8", "TCO=(8)"}
+            << true << tags(2, 1972, "Song", "Live", "Band", "Jazz");
         QTest::newRow("id3v2 tool, ID3v1 only")
             << QByteArray("a.mp3") << "mp3"
             << "id3v2" << QStringList{"-1", "-a",   "Band", "-t", "Song", "-A", "Live",
