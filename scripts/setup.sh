@@ -7,11 +7,13 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools libgl-dev qt6-translations-l10n
+  qt6-l10n-tools libgl-dev qt6-translations-l10n libtag1-dev
   # runtime tools the program drives
-  mp3gain vorbisgain flac id3v2
-  # making audio in the tests, and reading tags back
-  sox lame vorbis-tools
+  mp3gain vorbisgain flac
+  # making audio in the tests (ffmpeg for MP4/M4A), and reading tags back
+  sox lame vorbis-tools ffmpeg
+  # the tests write tags with these, so the tag reader is never checked against itself
+  id3v2 python3-mutagen
   # tests and screenshots
   xvfb xauth x11-apps imagemagick util-linux fonts-dejavu-core
   # a key and certificate for the loopback HTTPS server

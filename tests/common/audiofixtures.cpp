@@ -36,6 +36,13 @@ bool encode(const QString& wav, const QString& target) {
     if (suffix == QLatin1String("flac"))
         return run(QStringLiteral("flac"),
                    {QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), target});
+    // bitexact: no encoder name atom, so the file carries no tag until a test writes one.
+    if (suffix == QLatin1String("m4a") || suffix == QLatin1String("mp4"))
+        return run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                    QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                    QStringLiteral("aac"), QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
+                    target});
     return false;
 }
 

@@ -7,7 +7,8 @@
 /// Each kind is encoded once per test executable and copied from then on.
 namespace AudioFixtures {
 
-/// Writes a short tone (about 2 s) as MP3, Ogg Vorbis or FLAC, after path's extension.
+/// Writes a short tone (about 2 s) as MP3, Ogg Vorbis, FLAC or AAC in MP4 (.m4a/.mp4), after
+/// path's extension.
 /// Missing folders are created. Returns false when an encoder failed.
 bool makeAudio(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "tagfixtures.h"
 
+#include "testsupport.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -85,6 +87,12 @@ bool makeMp3(const QString& path, const Tags& tags, Writer writer) {
         addOption(args, "-g", tags.genre);
     args << path;
     return run(QStringLiteral("id3v2"), args);
+}
+
+bool tagWithMutagen(const QString& path, const QStringList& items) {
+    // The python3 on PATH may be one without mutagen; Debian's has it.
+    return run(QStringLiteral("/usr/bin/python3"),
+               QStringList{testsDir() + QStringLiteral("/common/mutagentag.py"), path} + items);
 }
 
 QMap<QString, QByteArray> fileHashes(const QString& root) {

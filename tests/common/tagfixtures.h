@@ -38,6 +38,10 @@ enum class Writer {
 /// Writes a one-second MP3 to path (its folder must exist) and tags it. False on any failure.
 bool makeMp3(const QString& path, const Tags& tags, Writer writer = Writer::Both);
 
+/// Tags path with mutagen (tests/common/mutagentag.py, whose header lists the items such as
+/// "id3:TIT2=Title", "ape:Album=A", "mp4:trkn=3/9", "v1"). False on any failure.
+bool tagWithMutagen(const QString& path, const QStringList& items);
+
 /// Runs a program to its end; true when it started, exited normally with code 0.
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 

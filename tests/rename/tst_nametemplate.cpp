@@ -1,9 +1,11 @@
+#include "app/resources.h"
 #include "rename/nametemplate.h"
 #include "rename/saferename.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace NameTemplate;
@@ -138,36 +140,88 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileTemplate");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("name");
         QTest::newRow("default") << "%Artist - %Song"
-                                 << "Song" << 2001 << "Band - Song.mp3";
+                                 << "Song" << 2001 << "a.mp3"
+                                 << "Band - Song.mp3";
         QTest::newRow("every placeholder, twice")
             << "%Track %Year %Song %Album %Artist %Genre %Track"
-            << "Song" << 2001 << "7 2001 Song Live Band Rock 7.mp3";
+            << "Song" << 2001 << "a.mp3"
+            << "7 2001 Song Live Band Rock 7.mp3";
         QTest::newRow("no padding") << "%Track - %Song"
-                                    << "Song" << 2001 << "7 - Song.mp3";
+                                    << "Song" << 2001 << "a.mp3"
+                                    << "7 - Song.mp3";
         QTest::newRow("missing year is 0") << "%Year %Song"
-                                           << "Song" << 0 << "0 Song.mp3";
+                                           << "Song" << 0 << "a.mp3"
+                                           << "0 Song.mp3";
         QTest::newRow("placeholder in a value put in earlier")
             << "%Song"
-            << "Best of %Album" << 2001 << "Best of Live.mp3";
+            << "Best of %Album" << 2001 << "a.mp3"
+            << "Best of Live.mp3";
         QTest::newRow("placeholder in a value put in later stays")
             << "%Song"
-            << "Year %Year" << 2001 << "Year %Year.mp3";
-        QTest::newRow("values as they are") << "%Song"
-                                            << " a/B " << 2001 << " a/B .mp3";
+            << "Year %Year" << 2001 << "a.mp3"
+            << "Year %Year.mp3";
         QTest::newRow("unknown placeholder stays") << "%artist %Foo"
-                                                   << "x" << 1 << "%artist %Foo.mp3";
+                                                   << "x" << 1 << "a.mp3"
+                                                   << "%artist %Foo.mp3";
+        QTest::newRow("slashes in a value") << "%Song"
+                                            << "AC/DC\\live" << 1 << "a.mp3"
+                                            << "AC_DC_live.mp3";
+        QTest::newRow("control characters in a value") << "%Song"
+                                                       << QString("a\tb\nc\x01"
+                                                                  "d\x7f") +
+                                                              QChar(0x1f)
+                                                       << 1 << "a.mp3"
+                                                       << "abcd.mp3";
+        QTest::newRow("Unicode beyond the control characters stays")
+            << "%Song" << QString::fromUtf8("Café – ☂") << 1 << "a.mp3"
+            << QString::fromUtf8("Café – ☂.mp3");
+        QTest::newRow("leading and trailing spaces and dots") << "%Song"
+                                                              << " .. Song. . " << 1 << "a.mp3"
+                                                              << "Song.mp3";
+        QTest::newRow("inner dots and spaces stay") << "%Song"
+                                                    << "a. .b" << 1 << "a.mp3"
+                                                    << "a. .b.mp3";
+        QTest::newRow("trailing dot of the template") << "%Artist."
+                                                      << "x" << 1 << "a.mp3"
+                                                      << "Band.mp3";
+        QTest::newRow("title .. is refused") << "%Song"
+                                             << ".." << 1 << "a.mp3"
+                                             << "";
+        QTest::newRow("title of slashes is a name") << "%Song"
+                                                    << "//" << 1 << "a.mp3"
+                                                    << "__.mp3";
+        QTest::newRow("empty template is refused, never .mp3") << ""
+                                                               << "x" << 1 << "a.mp3"
+                                                               << "";
+        QTest::newRow("template of spaces and dots is refused") << " . "
+                                                                << "x" << 1 << "a.mp3"
+                                                                << "";
+        QTest::newRow("extension as written") << "%Song"
+                                              << "Song" << 1 << "/m/OLD.MP3"
+                                              << "Song.MP3";
+        QTest::newRow("Ogg") << "%Song"
+                             << "Song" << 1 << "a.b.ogg"
+                             << "Song.ogg";
+        QTest::newRow("M4A") << "%Song"
+                             << "Song" << 1 << "a.m4a"
+                             << "Song.m4a";
+        QTest::newRow("dot in the folder only") << "%Song"
+                                                << "Song" << 1 << "/m/a.b/file"
+                                                << "Song";
     }
     void fileNames() {
         QFETCH(QString, fileTemplate);
         QFETCH(QString, title);
         QFETCH(int, year);
+        QFETCH(QString, current);
         QFETCH(QString, name);
         ID3Tags t = fullTags();
         t.title = title;
         t.year = year;
-        QCOMPARE(fileName(fileTemplate, t), name);
+        QCOMPARE(fileName(fileTemplate, t, current), name);
     }
 
     void folderNames_data() {
@@ -185,6 +239,14 @@ private Q_SLOTS:
                                              << "Rock" << 2001 << "%Track %Song Live";
         QTest::newRow("year and genre") << "%Year %Genre %Artist"
                                         << "Rock" << 0 << "0 Rock Band";
+        QTest::newRow("slash in the genre") << "%Genre - %Album"
+                                            << "Rock/Pop" << 1 << "Rock_Pop - Live";
+        QTest::newRow("trailing dots and spaces") << "%Album ... "
+                                                  << "Rock" << 1 << "Live";
+        QTest::newRow("empty template is refused") << ""
+                                                   << "Rock" << 1 << "";
+        QTest::newRow("genre .. alone is refused") << "%Genre"
+                                                   << ".." << 1 << "";
     }
     void folderNames() {
         QFETCH(QString, folderTemplate);
@@ -221,6 +283,121 @@ private Q_SLOTS:
         QVERIFY(!isProtectedFolder("/home/user/Music", home));
         QVERIFY(!isProtectedFolder("/home/user/Desktop/Album", home));
         QVERIFY(!isProtectedFolder("/home/us", home));
+    }
+
+    // The README's English placeholders work under a translated catalogue, beside the
+    // translated ones, and give the names English gives.
+    void placeholderLanguages_data() {
+        QTest::addColumn<QString>("folderTemplate");
+        QTest::addColumn<QString>("fileTemplate");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << "%Artist - %Album"
+                                 << "%Artist - %Song"
+                                 << "Band - Live"
+                                 << "Band - Song.mp3";
+        QTest::newRow("Czech") << QString::fromUtf8("%Umělec - %Album")
+                               << QString::fromUtf8("%Umělec - %Píseň") << "Band - Live"
+                               << "Band - Song.mp3";
+        QTest::newRow("every English one") << "%Year %Genre %Artist %Album %Track %Song"
+                                           << "%Track %Year %Song %Album %Artist %Genre"
+                                           << "2001 Rock Band Live %Track %Song"
+                                           << "7 2001 Song Live Band Rock.mp3";
+        QTest::newRow("every Czech one")
+            << QString::fromUtf8("%Rok %Žánr %Umělec %Album %Skladba %Píseň")
+            << QString::fromUtf8("%Skladba %Rok %Píseň %Album %Umělec %Žánr")
+            << QString::fromUtf8("2001 Rock Band Live %Skladba %Píseň")
+            << "7 2001 Song Live Band Rock.mp3";
+        QTest::newRow("both in one template")
+            << QString::fromUtf8("%Artist - %Umělec")
+            << QString::fromUtf8("%Skladba %Track %Píseň %Song") << "Band - Band"
+            << "7 7 Song Song.mp3";
+    }
+    void placeholderLanguages() {
+        QFETCH(QString, folderTemplate);
+        QFETCH(QString, fileTemplate);
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QTranslator czech;
+        QVERIFY(loadSonvelCatalogue(czech, "cs"));
+        QVERIFY(QCoreApplication::installTranslator(&czech));
+        QCOMPARE(Placeholders::translated().artist, QString::fromUtf8("%Umělec"));
+        ID3Tags t = fullTags();
+        QCOMPARE(fileName(fileTemplate, t, "old.mp3"), file);
+        QCOMPARE(folderName(folderTemplate, t), folder);
+        QVERIFY(tagsUsable(t, folderTemplate, fileTemplate));
+        // A missing artist is seen whichever spelling the templates ask for it by.
+        t.artist.clear();
+        QVERIFY(!tagsUsable(t, folderTemplate, fileTemplate));
+        QCoreApplication::removeTranslator(&czech);
+    }
+
+    // A translated placeholder that is the start of an English one ("%Al" of "%Album") does not
+    // eat it, and is still found and replaced where it stands alone.
+    void placeholderPrefix() {
+        Placeholders p = Placeholders::english();
+        p.song = "%Al";
+        ID3Tags t = fullTags();
+        QCOMPARE(fileName("%Album %Al %Albu", t, "a.ogg", p),
+                 QStringLiteral("Live Song Songbu.ogg"));
+        QCOMPARE(folderName("%Album %Al", t, p), QStringLiteral("Live %Al"));
+        t.title.clear();
+        QVERIFY(tagsUsable(t, "%Album", "%Album", p));
+        QVERIFY(!tagsUsable(t, "%Album", "%Al", p));
+    }
+
+    // Home, its Desktop and the folders above it are protected however they are reached. The
+    // tree: real/home/{Desktop,Music}, link -> real, homelink -> real/home.
+    void protectedThroughLinks_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("protect");
+        QTest::newRow("home by its real path, HOME through a link") << "real/home"
+                                                                    << "link/home" << true;
+        QTest::newRow("home through a link, HOME real") << "link/home"
+                                                        << "real/home" << true;
+        QTest::newRow("a link to home") << "homelink"
+                                        << "real/home" << true;
+        QTest::newRow("Desktop by its real path") << "real/home/Desktop"
+                                                  << "link/home" << true;
+        QTest::newRow("Desktop through the home link") << "homelink/Desktop"
+                                                       << "real/home" << true;
+        QTest::newRow("above the real home") << "real"
+                                             << "link/home" << true;
+        QTest::newRow("the link above home") << "link"
+                                             << "real/home" << true;
+        QTest::newRow("another spelling") << "real/home/Music/../."
+                                          << "real/home" << true;
+        QTest::newRow("Music below home") << "link/home/Music"
+                                          << "real/home" << false;
+        QTest::newRow("Music through the home link") << "homelink/Music"
+                                                     << "link/home" << false;
+        QTest::newRow("a folder in Desktop") << "homelink/Desktop/Album"
+                                             << "real/home" << false;
+        QTest::newRow("missing folder compared as text") << "real/home/gone/.."
+                                                         << "link/home" << true;
+        QTest::newRow("missing home compared as text") << "real/home"
+                                                       << "nowhere/home" << false;
+    }
+    void protectedThroughLinks() {
+        QFETCH(QString, folder);
+        QFETCH(QString, home);
+        QFETCH(bool, protect);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("real/home/Desktop/Album"));
+        QVERIFY(root.mkpath("real/home/Music"));
+        QVERIFY(QFile::link(root.filePath("real"), root.filePath("link")));
+        QVERIFY(QFile::link(root.filePath("real/home"), root.filePath("homelink")));
+        QCOMPARE(isProtectedFolder(dir.path() + '/' + folder, dir.path() + '/' + home), protect);
+    }
+
+    void rootAlwaysProtected() {
+        for (const QString& home : {QString(), QString("/"), QString("/nowhere/home")}) {
+            QVERIFY(isProtectedFolder("/", home));
+            QVERIFY(isProtectedFolder("//", home));
+            QVERIFY(isProtectedFolder("/..", home));
+        }
     }
 
     // Neither way of renaming ever replaces what is at the target.

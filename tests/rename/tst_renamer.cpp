@@ -263,8 +263,8 @@ private Q_SLOTS:
             << QStringList{"Band - Live:Band:Live:Rock"} << QStringList{"Band - Live"} << 0;
         QTest::newRow("two albums, one name") << QStringList{"a:Band:Live:Rock", "b:Band:Live:Rock"}
                                               << QStringList{"Band - Live", "b"} << 1;
-        QTest::newRow("slash in the album")
-            << QStringList{"a:AC:DC/Live:Rock"} << QStringList{"a"} << 1;
+        QTest::newRow("slash in the album becomes _")
+            << QStringList{"a:AC:DC/Live:Rock"} << QStringList{"AC - DC_Live"} << 0;
         QTest::newRow("parent and subfolder")
             << QStringList{"p:Band:Live:Rock", "p/s:Other:Bonus:Rock"}
             << QStringList{"Band - Live", "Band - Live/Other - Bonus"} << 0;

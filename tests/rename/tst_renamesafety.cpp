@@ -100,11 +100,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(root.filePath("Full/keep.txt")));
         QVERIFY(QFile::exists(root.filePath("Collide/Sub.mp3")));
 
-        // Song.mp3 once, the taken names, the slash and the long title.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename file "), 5);
-        // Slash, Long, Twin2, EmptyTarget, FullTarget, FileTarget, Dots.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 7);
-        QCOMPARE(run.log.size(), 5 + 7 + 3);
+        // Song.mp3 once, the taken names and the long title.
+        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename file "), 4);
+        // Long, Twin2, EmptyTarget, FullTarget, FileTarget, Dots.
+        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 6);
+        QCOMPARE(run.log.size(), 4 + 6 + 3);
+        // Slashes in tags become "_" in the names.
+        QVERIFY(QFile::exists(root.filePath("x_y/AC_DC.mp3")));
         // A parent and its subfolder are both renamed.
         QVERIFY(QFile::exists(root.filePath("P/C/c.mp3")));
         QVERIFY(QFile::exists(root.filePath("Same/t1.mp3")));

@@ -1,0 +1,186 @@
+#include "tagreader.h"
+
+#include "gain/gaintools.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <taglib/apetag.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <sys/stat.h>
+
+namespace TagReader {
+
+namespace {
+
+QString toQString(const TagLib::String& text) {
+    return QString::fromStdString(text.to8Bit(true));
+}
+
+// A frame or field may hold several values; the first one with text is the one names use.
+QString firstValue(const TagLib::PropertyMap& properties, const char* key) {
+    const auto found = properties.find(key);
+    if (found == properties.end())
+        return QString();
+    for (const TagLib::String& value : found->second) {
+        const QString text = toQString(value);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+bool isBlank(const ID3Tags& tags) {
+    return tags.track == 0 && tags.year == 0 && tags.title.isEmpty() && tags.album.isEmpty() &&
+           tags.artist.isEmpty() && tags.genre.isEmpty();
+}
+
+// Takes every value still missing in tags from tag; the unified property names let one
+// function read ID3v2, APE, ID3v1, Vorbis comments and MP4 atoms alike.
+void fillFrom(ID3Tags& tags, const TagLib::Tag* tag) {
+    if (!tag)
+        return;
+    const TagLib::PropertyMap properties = tag->properties();
+    if (tags.track == 0)
+        tags.track = trackOf(firstValue(properties, "TRACKNUMBER"));
+    if (tags.year == 0)
+        tags.year = yearOf(firstValue(properties, "DATE"));
+    if (tags.title.isEmpty())
+        tags.title = firstValue(properties, "TITLE");
+    if (tags.album.isEmpty())
+        tags.album = firstValue(properties, "ALBUM");
+    if (tags.artist.isEmpty())
+        tags.artist = firstValue(properties, "ARTIST");
+    if (tags.genre.isEmpty())
+        tags.genre = genreOf(firstValue(properties, "GENRE"));
+}
+
+ID3Tags readMp3(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file.isValid())
+        return tags;
+    if (file.hasID3v2Tag())
+        fillFrom(tags, file.ID3v2Tag());
+    if (file.hasAPETag())
+        fillFrom(tags, file.APETag());
+    if (file.hasID3v1Tag())
+        fillFrom(tags, file.ID3v1Tag());
+    return tags;
+}
+
+ID3Tags readFlac(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file.isValid())
+        return tags;
+    if (file.hasXiphComment())
+        fillFrom(tags, file.xiphComment());
+    if (!isBlank(tags))
+        return tags;
+    if (file.hasID3v2Tag())
+        fillFrom(tags, file.ID3v2Tag());
+    if (file.hasID3v1Tag())
+        fillFrom(tags, file.ID3v1Tag());
+    return tags;
+}
+
+ID3Tags readOgg(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::Ogg::Vorbis::File file(stream, false);
+    if (file.isValid())
+        fillFrom(tags, file.tag());
+    return tags;
+}
+
+ID3Tags readMp4(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::MP4::File file(stream, false);
+    if (file.isValid())
+        fillFrom(tags, file.tag());
+    return tags;
+}
+
+} // namespace
+
+std::optional<ID3Tags> readTags(const QString& path) {
+    return readTagsAt(QFile::encodeName(path));
+}
+
+std::optional<ID3Tags> readTagsAt(const QByteArray& encodedPath) {
+    // Only plain files: opening a FIFO named "x.mp3" would wait for a writer for ever.
+    struct stat status {};
+    if (::stat(encodedPath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const GainTools::Kind kind = GainTools::kindOf(QFile::decodeName(encodedPath));
+    if (kind == GainTools::Kind::None)
+        return std::nullopt;
+    TagLib::FileStream stream(encodedPath.constData(), true);
+    if (!stream.isOpen())
+        return std::nullopt;
+
+    ID3Tags tags;
+    switch (kind) {
+    case GainTools::Kind::Mp3:
+        tags = readMp3(&stream);
+        break;
+    case GainTools::Kind::Flac:
+        tags = readFlac(&stream);
+        break;
+    case GainTools::Kind::Ogg:
+        tags = readOgg(&stream);
+        break;
+    case GainTools::Kind::Mp4:
+        tags = readMp4(&stream);
+        break;
+    case GainTools::Kind::None:
+        break;
+    }
+    if (isBlank(tags))
+        return std::nullopt;
+    return tags;
+}
+
+int yearOf(const QString& date) {
+    static const QRegularExpression fourDigits(QStringLiteral("[0-9]{4}"));
+    const QRegularExpressionMatch match = fourDigits.match(date);
+    return match.hasMatch() ? match.captured().toInt() : 0;
+}
+
+int trackOf(const QString& track) {
+    bool ok = false;
+    const int number = track.section(QLatin1Char('/'), 0, 0).trimmed().toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+QString genreOf(const QString& genre) {
+    static const QRegularExpression numbered(QStringLiteral("^\\(([0-9]{1,3})\\)(.*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    const QRegularExpressionMatch match = numbered.match(genre);
+    if (match.hasMatch()) {
+        const QString name = toQString(TagLib::ID3v1::genre(match.captured(1).toInt()));
+        if (!name.isEmpty())
+            return name;
+        return match.captured(2).isEmpty() ? genre : match.captured(2);
+    }
+    if (number.match(genre).hasMatch()) {
+        const QString name = toQString(TagLib::ID3v1::genre(genre.toInt()));
+        if (!name.isEmpty())
+            return name;
+    }
+    return genre;
+}
+
+} // namespace TagReader
