@@ -1,4 +1,4 @@
-#include "tagreader.h"
+#include "rename/tagreader.h"
 
 #include "gain/gaintools.h"
 

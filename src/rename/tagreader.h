@@ -1,6 +1,6 @@
 #pragma once
 
-#include "id3tags.h"
+#include "rename/id3tags.h"
 
 #include <QByteArray>
 #include <QString>
