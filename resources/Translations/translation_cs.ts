@@ -91,6 +91,42 @@
         <source>Try &apos;sonvel-cli --help&apos;.</source>
         <translation>Viz &apos;sonvel-cli --help&apos;.</translation>
     </message>
+    <message>
+        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
+        <translation>Vrátí přejmenování posledního běhu, který něco přejmenoval, a odstraní nezměněné obaly, které uložil.</translation>
+    </message>
+    <message>
+        <source>With --undo: lists the runs that can be undone.</source>
+        <translation>S --undo: vypíše běhy, které lze vrátit.</translation>
+    </message>
+    <message>
+        <source>--list goes with --undo.</source>
+        <translation>--list patří k --undo.</translation>
+    </message>
+    <message>
+        <source>--undo takes no paths: it undoes the last run.</source>
+        <translation>--undo nebere cesty: vrací poslední běh.</translation>
+    </message>
+    <message>
+        <source>No renaming run to undo.</source>
+        <translation>Žádný běh přejmenování k vrácení.</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>vráceno</translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation>lze vrátit</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames  %3</source>
+        <translation>%1  %2 přejmenování  %3</translation>
+    </message>
+    <message>
+        <source>Undone: %1  Not undone: %2</source>
+        <translation>Vráceno: %1  Nevráceno: %2</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -455,6 +491,22 @@
         <source>The settings could not be saved to %1.</source>
         <translation>Nastavení nelze uložit do %1.</translation>
     </message>
+    <message>
+        <source>Undo last renaming</source>
+        <translation>Vrátit poslední přejmenování</translation>
+    </message>
+    <message>
+        <source>Nothing to undo</source>
+        <translation>Není co vracet</translation>
+    </message>
+    <message>
+        <source>Renaming undone</source>
+        <translation>Přejmenování vráceno</translation>
+    </message>
+    <message>
+        <source>Renaming partly undone</source>
+        <translation>Vráceno jen zčásti</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>
@@ -564,6 +616,26 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Složku &apos;%1&apos; nelze přejmenovat na &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: %2 je opět obsazeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: již neexistuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze přejmenovat zpět na %2: %3&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Obal ponechán, od běhu se změnil&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze použít: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -91,6 +91,42 @@
         <source>Try &apos;sonvel-cli --help&apos;.</source>
         <translation>Siehe &apos;sonvel-cli --help&apos;.</translation>
     </message>
+    <message>
+        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
+        <translation>Macht die Umbenennungen des letzten Laufs rückgängig, der etwas umbenannt hat, und entfernt die unveränderten Cover, die er gespeichert hat.</translation>
+    </message>
+    <message>
+        <source>With --undo: lists the runs that can be undone.</source>
+        <translation>Mit --undo: listet die Läufe auf, die rückgängig gemacht werden können.</translation>
+    </message>
+    <message>
+        <source>--list goes with --undo.</source>
+        <translation>--list gehört zu --undo.</translation>
+    </message>
+    <message>
+        <source>--undo takes no paths: it undoes the last run.</source>
+        <translation>--undo nimmt keine Pfade: es macht den letzten Lauf rückgängig.</translation>
+    </message>
+    <message>
+        <source>No renaming run to undo.</source>
+        <translation>Kein Umbenennungslauf rückgängig zu machen.</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>rückgängig gemacht</translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation>kann rückgängig gemacht werden</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames  %3</source>
+        <translation>%1  %2 Umbenennungen  %3</translation>
+    </message>
+    <message>
+        <source>Undone: %1  Not undone: %2</source>
+        <translation>Rückgängig: %1  Nicht rückgängig: %2</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -455,6 +491,22 @@
         <source>The settings could not be saved to %1.</source>
         <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
     </message>
+    <message>
+        <source>Undo last renaming</source>
+        <translation>Letztes Umbenennen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Nothing to undo</source>
+        <translation>Nichts rückgängig zu machen</translation>
+    </message>
+    <message>
+        <source>Renaming undone</source>
+        <translation>Umbenennen rückgängig</translation>
+    </message>
+    <message>
+        <source>Renaming partly undone</source>
+        <translation>Nur teils rückgängig</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>
@@ -564,6 +616,26 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Ordner &apos;%1&apos; konnte nicht in &apos;%2&apos; umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: %2 ist wieder belegt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: nicht mehr vorhanden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht in %2 zurückbenannt werden: %3&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Cover behalten, es wurde seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsprotokoll ist nicht verwendbar: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>
