@@ -80,8 +80,8 @@ void Sonvel::startupInitiations() {
     stopAction->setShortcut(QKeySequence(tr("Ctrl+S")));
     connect(stopAction, &QAction::triggered, this, &Sonvel::cancelOperation);
 
-    undoAction = new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last renaming"),
-                             this);
+    undoAction =
+        new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last renaming"), this);
     connect(undoAction, &QAction::triggered, this, &Sonvel::undoLastRenaming);
 
     configureAction =
