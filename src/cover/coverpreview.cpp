@@ -71,7 +71,7 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
 
     // Whether another cover can be loaded at all is decided once, by the first album.
     QAction* loadAnother = nullptr;
-    if (!jobs.first().candidateUrls.isEmpty()) {
+    if (covers.hasAnotherCover(0)) {
         loadAnother = new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
                                   CoverDownload::tr("Load another Cover"), &dialog);
         picture->addAction(loadAnother);
@@ -132,7 +132,7 @@ void CoverPreview::setCoverPicture(int Nummer) {
     downloader->setCoverPicture(coverSlider->value());
     const int current = downloader->currentJob;
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(!jobs[current].candidateUrls.isEmpty());
+        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
 }
 
 void CoverPreview::deleteCover() {
@@ -151,6 +151,6 @@ void CoverPreview::loadAnotherCover() {
     downloader->setCoverPicture(coverSlider->value());
     downloader->LoadAnotherCover();
     const int current = downloader->currentJob;
-    if (loadAnotherAction && current >= 0 && current < downloader->downloadJobs.size())
-        loadAnotherAction->setEnabled(!downloader->downloadJobs[current].candidateUrls.isEmpty());
+    if (loadAnotherAction)
+        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
 }
