@@ -73,7 +73,9 @@ CoverDownload::CoverDownload(QObject* parent)
         }
     });
 
-    musicBrainzPacer = new RequestPacer(CoverServices::musicBrainzIntervalMs, this);
+    // The interval holds where the requests are sent; a little more keeps it where they
+    // arrive, whatever the network's jitter.
+    musicBrainzPacer = new RequestPacer(CoverServices::musicBrainzIntervalMs + 50, this);
 }
 
 CoverDownload::~CoverDownload() {
@@ -230,7 +232,8 @@ void CoverDownload::replyFinishedService(QNetworkReply* reply) {
 
     DownloadJobClass& job = downloadJobs[owner.job];
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    // A reply cut off (a refused redirect) is no longer open for reading.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool busy = CoverServices::retryable(status) ||
                       (request.step == Step::Search && job.service == CoverServices::Deezer &&
                        CoverServices::deezerQuotaExceeded(body));
@@ -390,13 +393,17 @@ void CoverDownload::sendServiceNow(const ServiceRequest& request) {
     networkRequest.setMaximumRedirectsAllowed(maxRedirects);
     QNetworkReply* reply = serviceManager->get(networkRequest);
     serviceRequests.insert(reply, request);
+    // Where the reply stands: its url() already names the target when a redirect is reported.
+    reply->setProperty("coverAddress", request.url);
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        // reply->url() is the address whose answer redirected, after any redirect before.
-        if (CoverServices::redirectFollowable(reply->url(), target)) {
+        const QUrl from = reply->property("coverAddress").toUrl();
+        const QUrl to = from.resolved(target);
+        if (CoverServices::redirectFollowable(from, to)) {
+            reply->setProperty("coverAddress", to);
             Q_EMIT reply->redirectAllowed();
             return;
         }
-        log(LogEntry::AddressRefused, QString(), target.toString());
+        log(LogEntry::AddressRefused, QString(), to.toString());
         // Cut off from the event loop, so that its end reaches the handler as any failure.
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
