@@ -69,9 +69,12 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
     connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(slider, &QSlider::valueChanged, this, &CoverPreview::setCoverPicture);
 
-    // Whether another cover can be loaded at all is decided once, by the first album.
+    // Offered when any album of the run has another candidate; whichever album comes first.
     QAction* loadAnother = nullptr;
-    if (covers.hasAnotherCover(0)) {
+    bool anyOther = false;
+    for (int i = 0; i < jobs.size(); ++i)
+        anyOther = anyOther || covers.hasAnotherCover(i);
+    if (anyOther) {
         loadAnother = new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
                                   CoverDownload::tr("Load another Cover"), &dialog);
         picture->addAction(loadAnother);
