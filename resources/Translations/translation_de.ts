@@ -154,6 +154,18 @@
         <source>Coverpreview %1/%2</source>
         <translation>Cover-Vorschau %1/%2</translation>
     </message>
+    <message>
+        <source>&lt;b&gt;No answer within %1 s, no cover artwork for '%2'&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Keine Antwort innerhalb von %1 s, kein Cover für '%2'&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color='red'&gt;The cover is a symbolic link, album left alone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color='red'&gt;Das Cover ist ein symbolischer Link, Album übergangen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Address refused, only http and https are fetched: </source>
+        <translation>Adresse abgelehnt, nur http und https werden abgerufen: </translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -351,6 +363,26 @@
     <message>
         <source>id3v2</source>
         <translation>id3v2</translation>
+    </message>
+    <message>
+        <source>MusicBrainz / Cover Art Archive</source>
+        <translation>MusicBrainz / Cover Art Archive</translation>
+    </message>
+    <message>
+        <source>iTunes</source>
+        <translation>iTunes</translation>
+    </message>
+    <message>
+        <source>Deezer</source>
+        <translation>Deezer</translation>
+    </message>
+    <message>
+        <source>When the chosen cover service finds no cover, MusicBrainz / Cover Art Archive, iTunes and Deezer are asked in turn.</source>
+        <translation>Findet der gewählte Dienst kein Cover, werden MusicBrainz / Cover Art Archive, iTunes und Deezer der Reihe nach gefragt.</translation>
+    </message>
+    <message>
+        <source>Ask the other services when nothing is found</source>
+        <translation>Andere Dienste fragen, wenn nichts gefunden wird</translation>
     </message>
 </context>
 <context>

@@ -9,7 +9,7 @@
 namespace {
 
 // The cover services the program knows, by index.
-constexpr int coverServices = 2;
+constexpr int coverServices = 5;
 
 } // namespace
 

@@ -69,9 +69,12 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
     connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(slider, &QSlider::valueChanged, this, &CoverPreview::setCoverPicture);
 
-    // Whether another cover can be loaded at all is decided once, by the first album.
+    // Offered when any album of the run has another candidate; whichever album comes first.
     QAction* loadAnother = nullptr;
-    if (!jobs.first().candidateUrls.isEmpty()) {
+    bool anyOther = false;
+    for (int i = 0; i < jobs.size(); ++i)
+        anyOther = anyOther || covers.hasAnotherCover(i);
+    if (anyOther) {
         loadAnother = new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
                                   CoverDownload::tr("Load another Cover"), &dialog);
         picture->addAction(loadAnother);
@@ -132,7 +135,7 @@ void CoverPreview::setCoverPicture(int Nummer) {
     downloader->setCoverPicture(coverSlider->value());
     const int current = downloader->currentJob;
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(!jobs[current].candidateUrls.isEmpty());
+        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
 }
 
 void CoverPreview::deleteCover() {
@@ -151,6 +154,6 @@ void CoverPreview::loadAnotherCover() {
     downloader->setCoverPicture(coverSlider->value());
     downloader->LoadAnotherCover();
     const int current = downloader->currentJob;
-    if (loadAnotherAction && current >= 0 && current < downloader->downloadJobs.size())
-        loadAnotherAction->setEnabled(!downloader->downloadJobs[current].candidateUrls.isEmpty());
+    if (loadAnotherAction)
+        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
 }

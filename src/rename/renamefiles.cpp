@@ -200,7 +200,7 @@ void renameFiles::processID3Tags() {
         if (downloadCovers) {
             coverDownloader->addDownloadJob(QStringLiteral("%1 - %2").arg(tags.artist, tags.album),
                                             QStringLiteral("%1 %2").arg(tags.album, tags.artist),
-                                            folder, searchEngine);
+                                            folder, searchEngine, tags.artist, tags.album);
         }
         folderRenaming.lastFolder = folder;
     }

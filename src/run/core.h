@@ -41,6 +41,8 @@ public:
     int totalFilesProcessed = 0;
     int totalFilesGained = 0;
     int searchEngine = 0;
+    /// Whether the other cover services are asked when the chosen one finds nothing.
+    bool coverFallback = true;
     QString mp3GainPath;
     QString vorbisGainPath;
     QString metaflacPath;

@@ -129,6 +129,20 @@ QString html(const LogEntry& entry) {
         return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail);
     case LogEntry::CannotSaveCover:
         return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path;
+    case LogEntry::CoverTimedOut:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<b>No answer within %1 s, no cover artwork for "
+                                           "'%2'</b><br>"))
+            .arg(QString::number(entry.code), e(entry.detail));
+    case LogEntry::CoverIsLink:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<font color='red'>The cover is a symbolic link, "
+                                           "album left alone</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::AddressRefused:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "Address refused, only http and https are fetched: ")) +
+               e(entry.detail);
     case LogEntry::UndoNameTaken:
         return renameText(QT_TRANSLATE_NOOP("renameFiles",
                                             "<font color='red'>Not renamed back: %2 is taken "

@@ -31,6 +31,9 @@ struct LogEntry {
         CoverNotFound,      ///< detail = album shown
         DownloadError,      ///< detail = the network's error text
         CannotSaveCover,    ///< path
+        CoverTimedOut,      ///< detail = album shown, code = the time limit in seconds
+        CoverIsLink,        ///< path = the cover.jpg that is a symbolic link
+        AddressRefused,     ///< detail = the address, neither http nor https
         // undo of a renaming run
         UndoNameTaken,    ///< path = the name now, target = the old name, taken meanwhile
         UndoNameGone,     ///< path = the name the run gave, no longer there

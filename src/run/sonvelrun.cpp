@@ -1,5 +1,6 @@
 #include "run/sonvelrun.h"
 
+#include "cover/coverdownload.h"
 #include "gain/albumpass.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
@@ -182,6 +183,7 @@ void SonvelRun::processFoundFiles() {
 
 void SonvelRun::startRenaming() {
     core.dropsAllowed = false;
+    tagRenamer->coverDownloader->setFallback(core.coverFallback);
     tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,
                               core.downloadCovers, core.folderTemplate, core.fileTemplate,
                               core.searchEngine);

@@ -57,11 +57,13 @@ const Row rows[] = {
     {"isAutorenameFolder", SONVEL_BOOL(autorenameFolders), [] { return QVariant(false); }},
     {"isAutorenameFiles", SONVEL_BOOL(autorenameFiles), [] { return QVariant(false); }},
     {"isDownloadCovers", SONVEL_BOOL(downloadCovers), [] { return QVariant(false); }},
-    {"SearchEngine", SONVEL_INT(searchEngine), [] { return QVariant(0); }},
+    // A fresh settings file starts with a service that answers programs today.
+    {"SearchEngine", SONVEL_INT(searchEngine), [] { return QVariant(2); }},
     {"TemplateFolderRename", SONVEL_TEXT(folderTemplate),
      [] { return QVariant(NameTemplate::defaultFolderTemplate()); }},
     {"TemplateFileRename", SONVEL_TEXT(fileTemplate),
      [] { return QVariant(NameTemplate::defaultFileTemplate()); }},
+    {"coverFallback", SONVEL_BOOL(coverFallback), [] { return QVariant(true); }},
 };
 
 #undef SONVEL_TEXT

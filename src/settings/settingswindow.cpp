@@ -59,6 +59,7 @@ void Sonvel::showPreferencesDialog() {
     dialog.isAutorenameFolder->setChecked(autorenameFolders);
     dialog.isDownloadCovers->setChecked(downloadCovers);
     dialog.searchEngine->setCurrentIndex(searchEngine);
+    dialog.coverFallback->setChecked(coverFallback);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -80,6 +81,7 @@ void Sonvel::showPreferencesDialog() {
     autorenameFiles = dialog.isAutorenameFiles->isChecked();
     downloadCovers = dialog.isDownloadCovers->isChecked();
     searchEngine = dialog.searchEngine->currentIndex();
+    coverFallback = dialog.coverFallback->isChecked();
 
     // A run always has at least one job.
     if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)

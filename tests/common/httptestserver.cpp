@@ -132,9 +132,12 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket) {
     // "GET /target HTTP/1.1": only GET without a body is ever sent here.
     const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
     const QByteArray target = requestLine.value(1);
+    const qsizetype lineEnd = buffer.indexOf("\r\n") + 2;
+    const QByteArray head = buffer.mid(lineEnd, headEnd - lineEnd);
     buffers.remove(socket);
     received.append(target);
     arrivals.append(clock.elapsed());
+    heads.append(head);
     Q_EMIT requestReceived(target);
 
     Answer chosen;

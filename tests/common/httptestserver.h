@@ -59,10 +59,13 @@ public:
     QList<QByteArray> requests() const { return received; }
     /// When each of requests() came in, in milliseconds since the server was made.
     QList<qint64> arrivalTimes() const { return arrivals; }
+    /// The header lines of each of requests() ("User-Agent: ..."), as they came.
+    QList<QByteArray> requestHeaders() const { return heads; }
     int count(const QByteArray& target) const { return received.count(target); }
     void clearRequests() {
         received.clear();
         arrivals.clear();
+        heads.clear();
     }
 
     static Answer closeAtOnce();
@@ -83,6 +86,7 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers;
     QList<QByteArray> received;
     QList<qint64> arrivals;
+    QList<QByteArray> heads;
 };
 
 /// A key and a self-signed certificate for IP 127.0.0.1 (subjectAltName), made once per test

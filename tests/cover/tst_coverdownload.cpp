@@ -451,30 +451,29 @@ private Q_SLOTS:
         }
     }
 
-    void watchdogEndsRunWithoutCandidates() {
+    void watchdogFailsOnlyItsAlbum() {
+        // The album whose search never answers goes without a cover, with its log line; the
+        // run goes on with the next album.
         downloader->setWatchdogInterval(500);
         const QString first = makeAlbum(*albums, "First");
         const QString done = makeAlbum(*albums, "Done");
         QVERIFY(writeCover(done, "old"));
         server->serve(storeSearch("First"), HttpTestServer::never());
         downloader->addDownloadJob("A - First", "First", first, 0);
-        imageAlbum(QStringLiteral("Second"), {"200:5000"});
+        QList<QByteArray> bodies;
+        const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
         downloader->startDownloads();
         QTRY_COMPARE(finished->count(), 1);
 
-        QCOMPARE(server->requests(), QList<QByteArray>{storeSearch("First")});
+        QCOMPARE(server->requests().first(), storeSearch("First"));
+        QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
+        QCOMPARE(readCover(second), bodies.first());
+        QCOMPARE(log,
+                 QStringList{"<b>No answer within 1 s, no cover artwork for 'A - First'</b><br>"});
+        QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
+        QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 1, 0}}));
         QVERIFY(!downloader->downloadRunning);
         QVERIFY(downloader->downloadJobs.isEmpty());
-        QCOMPARE(modal.shown, 0);
-        QCOMPARE(log, QStringList());
-
-        // A later run starts afresh.
-        QList<QByteArray> bodies;
-        const QString third = imageAlbum(QStringLiteral("Third"), {"200:5000"}, &bodies);
-        downloader->startDownloads();
-        QTRY_COMPARE(finished->count(), 2);
-        QCOMPARE(readCover(third), bodies.first());
-        QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
     }
 
     void cancelEndsRunWithoutPreview_data() {

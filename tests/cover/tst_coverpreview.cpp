@@ -260,6 +260,7 @@ private Q_SLOTS:
         QTest::newRow("both have more") << 3 << 2;
         QTest::newRow("second has none left") << 2 << 1;
         QTest::newRow("first has none left") << 1 << 2;
+        QTest::newRow("neither has more") << 1 << 1;
     }
 
     void loadAnotherOffered() {
@@ -269,16 +270,16 @@ private Q_SLOTS:
         album("First", colours.mid(0, firstCandidates));
         album("Second", colours.mid(0, secondCandidates));
         runPreview([&](QDialog* d) {
+            if (firstCandidates == 1 && secondCandidates == 1) {
+                QCOMPARE(actionTexts(d), QStringList{"Delete Cover"});
+                return;
+            }
             for (int position = 1; position <= 2; ++position) {
                 slider(d)->setValue(position);
                 const int candidates = position == 1 ? firstCandidates : secondCandidates;
-                if (firstCandidates == 1) {
-                    // Decided by the first album when the dialog opens, for every album.
-                    QCOMPARE(actionTexts(d), QStringList{"Delete Cover"});
-                } else {
-                    QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
-                    QCOMPARE(action(d, "Load another Cover")->isEnabled(), candidates > 1);
-                }
+                // Offered while any album has another candidate, usable for the albums that do.
+                QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
+                QCOMPARE(action(d, "Load another Cover")->isEnabled(), candidates > 1);
             }
         });
     }

@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QtTest>
 
 using A = SonvelTestAccess;
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void init();
     void gainRenameAndFetchCovers();
     void stopDuringTheTagWalkKeepsEveryFolder();
+    void coversFromTheServicesOfAFreshInstall();
 
 private:
     void writeSettings(const QVariantHash& values);
@@ -151,6 +155,111 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
     QTest::qWait(300); // a tag tool that was still running must change nothing either
     QCOMPARE(tree(music), before);
+}
+
+// A fresh settings file, covers switched on: MusicBrainz finds the first album (a redirect to
+// the picture, as the Cover Art Archive answers), Deezer the second one, and the preview steps
+// to the next MusicBrainz candidate with "Load another Cover".
+void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
+    QTemporaryDir root;
+    const QString music = root.filePath("incoming");
+    QVERIFY(QDir().mkpath(music + "/cd1") && QDir().mkpath(music + "/cd2"));
+    QVERIFY(TagFixtures::makeMp3(music + "/cd1/01.mp3",
+                                 Tags("Band A", "Song One", "Album X", "2001", "1", "Rock")));
+    QVERIFY(TagFixtures::makeMp3(music + "/cd2/01.mp3",
+                                 Tags("Band B", "Other", "Album Y", "1999", "1", "Jazz")));
+
+    HttpTestServer services;
+    QVERIFY(services.listen());
+    const QByteArray release1 = "11111111-1111-4111-8111-111111111111";
+    const QByteArray release2 = "22222222-2222-4222-8222-222222222222";
+    const auto release = [](const QByteArray& id, const QByteArray& title) {
+        return R"({"id":")" + id + R"(","score":100,"title":")" + title +
+               R"(","artist-credit":[{"name":"Band A"}],"release-group":{"id":")" + id + R"("}})";
+    };
+    const auto big = [](const QColor& colour) {
+        QImage image(500, 500, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+        return bytes;
+    };
+    const QByteArray green = big(Qt::darkGreen);
+    const QByteArray yellow = big(Qt::yellow);
+    const QByteArray blue = big(Qt::blue);
+    connect(&services, &HttpTestServer::requestReceived, this, [&](const QByteArray& target) {
+        if (!target.startsWith("/ws/2/release/?"))
+            return;
+        const QByteArray answer = target.contains("Album%20X")
+                                      ? "{\"releases\":[" + release(release1, "Album X") + "," +
+                                            release(release2, "Album X (Live)") + "]}"
+                                      : QByteArray("{\"releases\":[]}");
+        services.serve(target, answer);
+    });
+    HttpTestServer::Answer toPicture;
+    toPicture.status = 307;
+    toPicture.headers = {{"Location", services.url("/pictures/green").toUtf8()}};
+    services.serve("/release/" + release1 + "/front-500", toPicture);
+    services.serve("/release/" + release2 + "/front-500", yellow);
+    services.serve("/pictures/green", green);
+    services.serve("/search/album", R"({"data":[{"title":"Album Y","cover_xl":")" +
+                                        services.url("/pictures/blue").toUtf8() +
+                                        R"(","artist":{"name":"Band B"}}],"total":1})");
+    services.serve("/search", R"({"resultCount":0,"results":[]})");
+    services.serve("/pictures/blue", blue);
+
+    writeSettings({{"isReplayGain", false},
+                   {"isDownloadCovers", true},
+                   {"CoverHosts/musicbrainz", services.url("")},
+                   {"CoverHosts/coverartarchive", services.url("")},
+                   {"CoverHosts/itunes", services.url("")},
+                   {"CoverHosts/deezer", services.url("")}});
+
+    const QString shots = QString::fromLocal8Bit(qgetenv("SONVEL_E2E_SHOTS"));
+    ModalDriver driver;
+    QStringList captions;
+    QByteArray afterAnother;
+    driver.arm([&](QDialog* dialog) {
+        auto* slider = dialog->findChild<QSlider*>("coverSlider");
+        auto* caption = dialog->findChild<QLabel*>("coverTitleLabel");
+        auto* picture = dialog->findChild<QLabel*>("coverPictureLabel");
+        if (slider->value() != 1 || caption->text() != "Band A - Album X")
+            slider->setValue(2);
+        QCOMPARE(caption->text(), QStringLiteral("Band A - Album X"));
+        if (!shots.isEmpty())
+            dialog->grab().save(shots + "/preview-1.png");
+        QAction* another = nullptr;
+        for (QAction* action : picture->actions()) {
+            if (action->text() == "Load another Cover")
+                another = action;
+        }
+        QVERIFY(another && another->isEnabled());
+        another->trigger();
+        QTRY_COMPARE(contents(music + "/cd1/cover.jpg"), yellow);
+        QTRY_VERIFY(!another->isEnabled());
+        afterAnother = contents(music + "/cd1/cover.jpg");
+        if (!shots.isEmpty())
+            dialog->grab().save(shots + "/preview-2.png");
+        captions << caption->text();
+    });
+
+    Sonvel w(QStringList{"sonvel", music});
+    QTRY_VERIFY_WITH_TIMEOUT(driver.shown == 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(w)->isEnabled(), 20000);
+    if (!shots.isEmpty())
+        w.grab().save(shots + "/window.png");
+    QCOMPARE(A::core(w).searchEngine, 2);
+    QCOMPARE(driver.titles, QStringList{"Coverpreview 1/2"});
+    QCOMPARE(afterAnother, yellow);
+    QCOMPARE(contents(music + "/cd2/cover.jpg"), blue);
+    int deezerSearches = 0;
+    for (const QByteArray& target : services.requests())
+        deezerSearches += target.startsWith("/search/album?") ? 1 : 0;
+    QCOMPARE(deezerSearches, 1);
+    QCOMPARE(tree(music), QStringList({"cd1", "cd1/01.mp3", "cd1/cover.jpg", "cd2", "cd2/01.mp3",
+                                       "cd2/cover.jpg"}));
 }
 
 QTEST_MAIN(TestWholeRun)

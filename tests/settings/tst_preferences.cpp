@@ -1,5 +1,6 @@
 #include "app/resources.h"
 #include "app/sonvel.h"
+#include "cover/coverservices.h"
 #include "settings/preferences.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -129,9 +130,15 @@ private Q_SLOTS:
             tabs << dialog.tabWidget->tabText(i);
         QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools"}));
         QVERIFY(dialog.tabWidget->tabIcon(2).isNull());
-        QCOMPARE(dialog.searchEngine->count(), 2);
+        QCOMPARE(dialog.searchEngine->count(), 5);
         QCOMPARE(dialog.searchEngine->itemText(0), QStringLiteral("Amazon.com"));
         QCOMPARE(dialog.searchEngine->itemText(1), QStringLiteral("Google Images Search"));
+        // The JSON services by the names the engine knows them by.
+        for (int service = 2; service < 5; ++service)
+            QCOMPARE(dialog.searchEngine->itemText(service), CoverServices::serviceName(service));
+        QVERIFY(dialog.coverFallback->isChecked());
+        QCOMPARE(dialog.coverFallback->text(),
+                 QStringLiteral("Ask the other services when nothing is found"));
         QCOMPARE(dialog.Pegel->minimum(), 80);
         QCOMPARE(dialog.Pegel->maximum(), 99);
         for (QLineEdit* field : {dialog.MP3GainPfad, dialog.MP4GainPfad, dialog.VorbisGainPfad,
@@ -150,12 +157,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("engine");
         QTest::newRow("track gain, store") << true << 0;
         QTest::newRow("album gain, images") << false << 1;
+        QTest::newRow("track gain, Deezer") << true << 4;
     }
     void opensWithRunState() {
         QFETCH(bool, trackMode);
         QFETCH(int, engine);
         core().trackGainMode = trackMode;
         core().searchEngine = engine;
+        core().coverFallback = engine != 4;
         core().aacGainPath = tool("fake-aacgain");
         core().targetVolume = 91;
         core().showBrowser = true;
@@ -189,6 +198,7 @@ private Q_SLOTS:
             QCOMPARE(d.TemplateFolderRename->text(), before.folderTemplate);
             QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
             QCOMPARE(d.searchEngine->currentIndex(), engine);
+            QCOMPARE(d.coverFallback->isChecked(), engine != 4);
             QCOMPARE(d.tabWidget->currentIndex(), 0);
             pressOk(d);
         });
@@ -206,6 +216,7 @@ private Q_SLOTS:
         QVERIFY(core().aacGainFound); // recomputed from the path on OK
         TA::saveSettings(*window);
         QCOMPARE(store().value("SearchEngine").toInt(), engine);
+        QCOMPARE(store().value("coverFallback").toBool(), engine != 4);
         QCOMPARE(store().value("TrackGain").toBool(), trackMode);
     }
 
@@ -225,10 +236,12 @@ private Q_SLOTS:
             d.isDownloadCovers->setChecked(true);
             d.TemplateFolderRename->setText(QStringLiteral("%Genre/%Album"));
             d.TemplateFileRename->setText(QString()); // taken as typed
-            d.searchEngine->setCurrentIndex(1);
+            d.searchEngine->setCurrentIndex(3);
+            d.coverFallback->setChecked(false);
             pressOk(d);
         });
         QVERIFY(seen);
+        QCOMPARE(core().coverFallback, false);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
         QCOMPARE(core().id3v2Path, tool("fake-id3v2"));
@@ -245,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(core().downloadCovers, true);
         QCOMPARE(core().folderTemplate, QStringLiteral("%Genre/%Album"));
         QCOMPARE(core().fileTemplate, QString());
-        QCOMPARE(core().searchEngine, 1);
+        QCOMPARE(core().searchEngine, 3);
     }
 
     // Changes, a chosen tool path included, survive only OK.

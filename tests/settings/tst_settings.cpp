@@ -26,7 +26,8 @@ const QStringList allKeys = {
     "FlacGain",           "Volume",           "TrackGain",    "ShowBrowser",
     "isLogSkippedFiles",  "isAutoExit",       "isReplayGain", "isAutorenameFolder",
     "isAutorenameFiles",  "isDownloadCovers", "SearchEngine", "TemplateFolderRename",
-    "TemplateFileRename", "filesProcessed",   "filesGained",  "installDate"};
+    "TemplateFileRename", "filesProcessed",   "filesGained",  "installDate",
+    "coverFallback"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -102,7 +103,9 @@ private Q_SLOTS:
         QCOMPARE(core.logSkippedFiles, false);
         QCOMPARE(core.autoExit, false);
         QCOMPARE(core.showBrowser, false);
-        QCOMPARE(core.searchEngine, 0);
+        // The first service that answers programs today.
+        QCOMPARE(core.searchEngine, 2);
+        QCOMPARE(core.coverFallback, true);
         QCOMPARE(core.folderTemplate, QStringLiteral("%Artist - %Album"));
         QCOMPARE(core.fileTemplate, QStringLiteral("%Artist - %Song"));
         QCOMPARE(core.totalFilesGained, 0);
@@ -148,6 +151,7 @@ private Q_SLOTS:
         core.autorenameFiles = true;
         core.downloadCovers = true;
         core.searchEngine = 1;
+        core.coverFallback = false;
         core.folderTemplate = QStringLiteral("%Year - %Album");
         core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
         // A tag tool chosen in the preferences lasts only until the program ends.
@@ -187,6 +191,7 @@ private Q_SLOTS:
         QCOMPARE(core.autorenameFiles, true);
         QCOMPARE(core.downloadCovers, true);
         QCOMPARE(core.searchEngine, 1);
+        QCOMPARE(core.coverFallback, false);
         QCOMPARE(core.folderTemplate, saved.folderTemplate);
         QCOMPARE(core.fileTemplate, saved.fileTemplate);
         QCOMPARE(core.id3v2Path, QStringLiteral("/usr/bin/id3v2"));

@@ -142,9 +142,10 @@ private Q_SLOTS:
         QFETCH(int, volume);
         QFETCH(int, count);
         QFETCH(int, jobs);
-        // A file of its own per row: QSettings keeps what it read of a file that looks unchanged.
+        // A file of its own per row: QSettings keeps what it read of a file for as long as the
+        // file's time stamp, to the second, stays the same.
         const QString ini =
-            dir.filePath(QStringLiteral("numbers-%1.ini").arg(QTest::currentDataTag()));
+            dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
         QByteArray text = "[General]\n";
         if (!stored.isEmpty()) {
             for (const char* key : {volumeKey, filesGainedKey, parallelJobsKey})

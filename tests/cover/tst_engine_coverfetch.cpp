@@ -1,0 +1,668 @@
+// The cover fetcher against loopback servers that answer like MusicBrainz with the Cover Art
+// Archive, iTunes and Deezer (JSON shaped as their documentation shows), and like the two page
+// services where a fault of theirs is mended.
+
+#include "cover/coverdownload.h"
+#include "cover/coverreview.h"
+#include "cover/coverservices.h"
+#include "httptestserver.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using CoverServices::Deezer;
+using CoverServices::ITunes;
+using CoverServices::MusicBrainz;
+
+namespace {
+
+const QByteArray releaseA = "0d8d6d4e-0f53-4d5c-9d57-1b2b6c0f0a01";
+const QByteArray groupA = "5b9e3a4c-7f6e-4a51-8d33-2f6d4c9e8b02";
+const QByteArray releaseWrong = "9c1f4a77-3e2b-4c6d-8a90-7e5d3b2a1c03";
+
+QByteArray picture(const char* format, const QColor& colour, int side = 400) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray imageFormat(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).format();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// One release of a MusicBrainz search answer.
+QByteArray mbRelease(const QByteArray& id, const QByteArray& group, const QByteArray& artist,
+                     const QByteArray& title, int score) {
+    return R"({"id":")" + id + R"(","score":)" + QByteArray::number(score) + R"(,"title":")" +
+           title + R"(","status":"Official","artist-credit":[{"name":")" + artist +
+           R"(","artist":{"id":"a74b1b7f-71a5-4011-9441-d0b5e4122711","name":")" + artist +
+           R"("}}],"release-group":{"id":")" + group + R"(","primary-type":"Album"}})";
+}
+
+QByteArray mbAnswer(const QList<QByteArray>& releases) {
+    return R"({"created":"2024-05-01T10:00:00.000Z","count":)" +
+           QByteArray::number(releases.size()) + R"(,"offset":0,"releases":[)" +
+           releases.join(',') + "]}";
+}
+
+QByteArray iTunesAnswer(const QList<QPair<QByteArray, QByteArray>>& albums,
+                        const QList<QByteArray>& artwork) {
+    QList<QByteArray> results;
+    for (int i = 0; i < albums.size(); ++i)
+        results << R"({"wrapperType":"collection","collectionType":"Album","artistName":")" +
+                       albums[i].first + R"(","collectionName":")" + albums[i].second +
+                       R"(","artworkUrl100":")" + artwork[i] + R"(","trackCount":10})";
+    return R"({"resultCount":)" + QByteArray::number(results.size()) + R"(,"results":[)" +
+           results.join(',') + "]}";
+}
+
+QByteArray deezerAnswer(const QList<QPair<QByteArray, QByteArray>>& albums,
+                        const QList<QByteArray>& covers) {
+    QList<QByteArray> data;
+    for (int i = 0; i < albums.size(); ++i)
+        data << R"({"id":30212)" + QByteArray::number(i) + R"(,"title":")" + albums[i].second +
+                    R"(","cover_big":")" + covers[i] + R"(","cover_xl":")" + covers[i] +
+                    R"(","artist":{"id":27,"name":")" + albums[i].first + R"("},"type":"album"})";
+    return R"({"data":[)" + data.join(',') + R"(],"total":)" + QByteArray::number(data.size()) +
+           "}";
+}
+
+HttpTestServer::Answer redirectTo(const QByteArray& location) {
+    HttpTestServer::Answer answer;
+    answer.status = 307;
+    answer.body = "See the picture";
+    answer.headers = {{"Location", location}};
+    return answer;
+}
+
+HttpTestServer::Answer busy(int status, const QByteArray& retryAfter) {
+    HttpTestServer::Answer answer;
+    answer.status = status;
+    answer.body = "busy";
+    if (!retryAfter.isEmpty())
+        answer.headers = {{"Retry-After", retryAfter}};
+    return answer;
+}
+
+/// A search request's target as the fetcher sends it.
+QByteArray searchTarget(int service, const CoverServices::Hosts& hosts, const QString& artist,
+                        const QString& album) {
+    return CoverServices::searchUrl(service, hosts, artist, album)
+        .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+}
+
+/// Stands in for the window's preview: asks for another cover of the first album as often as
+/// it is told and keeps each cover it saw.
+class SteppingReview : public CoverReview {
+public:
+    int steps = 0;
+    QList<QByteArray> seen;
+    QList<bool> another;
+
+    void reviewCovers(CoverDownload& downloader) override {
+        seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
+        another << downloader.hasAnotherCover(0);
+        for (int i = 0; i < steps && downloader.hasAnotherCover(0); ++i) {
+            QEventLoop loop;
+            changed = [&loop] { loop.quit(); };
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            downloader.setCoverPicture(1);
+            downloader.LoadAnotherCover();
+            loop.exec();
+            changed = nullptr;
+            seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
+            another << downloader.hasAnotherCover(0);
+        }
+    }
+    void coversChanged() override {
+        if (changed)
+            changed();
+    }
+    void closeReview() override {}
+
+private:
+    std::function<void()> changed;
+};
+
+} // namespace
+
+class tst_EngineCoverFetch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<HttpTestServer> server;
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<QSignalSpy> finished;
+    std::unique_ptr<QSignalSpy> saved;
+    QList<LogEntry> log;
+    CoverServices::Hosts hosts;
+
+    /// Points every cover host at the servers and makes a fetcher that reads them.
+    void pointAt(const HttpTestServer& services, const HttpTestServer* archive = nullptr) {
+        const QString base = services.url("");
+        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        hosts.musicBrainz = base;
+        hosts.coverArtArchive = archive ? archive->url("") : base;
+        hosts.iTunes = base;
+        hosts.deezer = base;
+        settings.setValue("CoverHosts/musicbrainz", hosts.musicBrainz);
+        settings.setValue("CoverHosts/coverartarchive", hosts.coverArtArchive);
+        settings.setValue("CoverHosts/itunes", hosts.iTunes);
+        settings.setValue("CoverHosts/deezer", hosts.deezer);
+        settings.setValue("CoverHosts/store", services.host());
+        settings.setValue("CoverHosts/storeImages", services.host());
+        settings.setValue("CoverHosts/imageSearch", services.host());
+        settings.sync();
+        downloader = std::make_unique<CoverDownload>();
+        finished = std::make_unique<QSignalSpy>(downloader.get(),
+                                                &CoverDownload::signal_allDownloadsFinished);
+        saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverDownload::coverSaved);
+        log.clear();
+        connect(downloader.get(), &CoverDownload::signal_logEntry, this,
+                [this](const LogEntry& entry) { log << entry; });
+    }
+
+    QString album(const QString& name) {
+        QDir(root->path()).mkpath(name);
+        return QDir(root->path()).absoluteFilePath(name);
+    }
+
+    void queue(const QString& folder, const QString& artist, const QString& title, int service) {
+        downloader->addDownloadJob(artist + " - " + title, title + " " + artist, folder, service,
+                                   artist, title);
+    }
+
+    void run() {
+        downloader->startDownloads();
+        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+    }
+
+    QStringList logTexts() const {
+        QStringList texts;
+        for (const LogEntry& entry : log)
+            texts << LogFormat::plain(entry);
+        return texts;
+    }
+
+    /// The usual answers of one service for "Björk - Homogenic": a wrong artist first, then the
+    /// album; each picture at /pictures/<n>.
+    void serveService(int service, const QByteArray& good, const QByteArray& wrong) {
+        const QByteArray base = server->url("").toUtf8();
+        switch (service) {
+        case MusicBrainz:
+            server->serve(
+                "/ws/2/release/",
+                mbAnswer({mbRelease(releaseWrong, groupA, "Bjorn Again", "Homogenic", 100),
+                          mbRelease(releaseA, groupA, "Björk", "Homogenic", 98)}));
+            server->serve("/release/" + releaseWrong + "/front-500", redirectTo("/pictures/0"));
+            server->serve("/release/" + releaseA + "/front-500", redirectTo(base + "/pictures/1"));
+            break;
+        case ITunes:
+            server->serve(
+                "/search",
+                iTunesAnswer({{"Bjorn Again", "Homogenic"}, {"Björk", "Homogenic"}},
+                             {base + "/image/0/100x100bb.jpg", base + "/image/1/100x100bb.jpg"}));
+            server->serve("/image/0/600x600bb.jpg", redirectTo("/pictures/0"));
+            server->serve("/image/1/600x600bb.jpg", redirectTo("/pictures/1"));
+            break;
+        case Deezer:
+            server->serve("/search/album",
+                          deezerAnswer({{"Bjorn Again", "Homogenic"}, {"Björk", "Homogenic"}},
+                                       {base + "/pictures/0", base + "/pictures/1"}));
+            break;
+        }
+        server->serve("/pictures/0", wrong);
+        server->serve("/pictures/1", good);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(settingsDir.isValid());
+        useSettingsFolder(settingsDir.path());
+    }
+
+    void init() {
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
+        root = std::make_unique<QTemporaryDir>();
+        QVERIFY(root->isValid());
+        pointAt(*server);
+    }
+
+    void cleanup() {
+        downloader.reset();
+        server.reset();
+        root.reset();
+    }
+
+    void eachServiceEndToEnd_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("MusicBrainz over HTTPS, JPEG")
+            << int(MusicBrainz) << QByteArray("JPG") << true;
+        QTest::newRow("MusicBrainz, PNG") << int(MusicBrainz) << QByteArray("PNG") << false;
+        QTest::newRow("iTunes, JPEG") << int(ITunes) << QByteArray("JPG") << false;
+        QTest::newRow("Deezer, PNG") << int(Deezer) << QByteArray("PNG") << false;
+    }
+
+    // Search, ranking (the wrong artist comes first in every answer), redirect to the picture
+    // and a JPEG cover.jpg, every request with the program's User-Agent.
+    void eachServiceEndToEnd() {
+        QFETCH(int, service);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, tls);
+        std::unique_ptr<TrustLoopbackCertificate> trust;
+        if (tls) {
+            server = std::make_unique<HttpTestServer>();
+            QVERIFY(server->listenTls());
+            trust = std::make_unique<TrustLoopbackCertificate>();
+            pointAt(*server);
+        }
+        const QByteArray good = picture(format, Qt::darkGreen);
+        serveService(service, good, picture("JPG", Qt::red));
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", service);
+        run();
+
+        const QByteArray cover = readFile(folder + "/cover.jpg");
+        QCOMPARE(imageFormat(cover), QByteArray("jpeg"));
+        if (format == "JPG")
+            QCOMPARE(cover, good);
+        QVERIFY(QImage::fromData(cover).pixelColor(200, 200).green() > 80);
+        QCOMPARE(logTexts(), QStringList());
+        QCOMPARE(saved->count(), 1);
+        QCOMPARE(saved->first().at(0).toString(), folder + "/cover.jpg");
+        QCOMPARE(saved->first().at(1).toByteArray(), cover);
+
+        const QList<QByteArray> requests = server->requests();
+        QCOMPARE(requests.first(),
+                 searchTarget(service, hosts, QString::fromUtf8("Björk"), "Homogenic"));
+        QCOMPARE(requests.last(), QByteArray("/pictures/1"));
+        QCOMPARE(server->count("/pictures/0"), 0);
+        QCOMPARE(requests.size(), service == Deezer ? 2 : 3);
+        for (const QByteArray& head : server->requestHeaders())
+            QVERIFY2(head.contains("User-Agent: " + CoverServices::userAgent() + "\r\n") ||
+                         head.endsWith("User-Agent: " + CoverServices::userAgent()),
+                     head.constData());
+    }
+
+    void releaseWithoutPictureTakesReleaseGroup() {
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)}));
+        // /release/ID/front-500 is not served: 404.
+        server->serve("/release-group/" + groupA + "/front-500", redirectTo("/pictures/group"));
+        const QByteArray good = picture("JPG", Qt::blue);
+        server->serve("/pictures/group", good);
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", MusicBrainz);
+        run();
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        QCOMPARE(server->requests().mid(1),
+                 (QList<QByteArray>{"/release/" + releaseA + "/front-500",
+                                    "/release-group/" + groupA + "/front-500", "/pictures/group"}));
+    }
+
+    // Three albums, the second answered 503 once: every request to the MusicBrainz host a
+    // second apart by the server's clock, the archive's requests not held back.
+    void musicBrainzRequestsASecondApart() {
+        // The archive on a server of its own, so the server's times are MusicBrainz's alone.
+        HttpTestServer archive;
+        QVERIFY(archive.listen());
+        pointAt(*server, &archive);
+        downloader->setFallback(false);
+        HttpTestServer::Answer found;
+        found.body = mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)});
+        const HttpTestServer::Answer busyOnce = busy(503, "0");
+        int searches = 0;
+        connect(server.get(), &HttpTestServer::requestReceived, this, [&](const QByteArray&) {
+            server->serve("/ws/2/release/", ++searches == 2 ? busyOnce : found);
+        });
+        archive.serve("/release/" + releaseA + "/front-500", picture("JPG", Qt::gray));
+        const QStringList folders{album("One"), album("Two"), album("Three")};
+        for (const QString& folder : folders)
+            queue(folder, QString::fromUtf8("Björk"), "Homogenic", MusicBrainz);
+        run();
+
+        QCOMPARE(server->requests().size(), 4);
+        const QList<qint64> times = server->arrivalTimes();
+        for (int i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= 1000,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
+        for (const QString& folder : folders)
+            QVERIFY(QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(archive.requests().size(), 3);
+    }
+
+    void busyAnswers_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<int>("busyAnswers");
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("503 with Retry-After, then the answer")
+            << int(ITunes) << 1 << QByteArray("503:1") << true;
+        QTest::newRow("429 without Retry-After, twice")
+            << int(ITunes) << 2 << QByteArray("429:") << true;
+        QTest::newRow("Deezer's quota error, then the answer")
+            << int(Deezer) << 1 << QByteArray("quota") << true;
+        QTest::newRow("503 four times gives up")
+            << int(ITunes) << 4 << QByteArray("503:0") << false;
+    }
+
+    void busyAnswers() {
+        QFETCH(int, service);
+        QFETCH(int, busyAnswers);
+        QFETCH(QByteArray, how);
+        QFETCH(bool, found);
+        downloader->setFallback(false);
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        serveService(service, good, picture("JPG", Qt::red));
+        const QByteArray path = service == Deezer ? "/search/album" : "/search";
+        HttpTestServer::Answer answer;
+        answer.body = service == Deezer ? QByteArray(R"({"error":{"type":"Exception","message":)"
+                                                     R"("Quota limit exceeded","code":4}})")
+                                        : QByteArray();
+        const HttpTestServer::Answer busyAnswer =
+            how == "quota" ? answer : busy(how.left(3).toInt(), how.mid(4));
+        const HttpTestServer::Answer normal = [&] {
+            HttpTestServer::Answer a;
+            a.body =
+                service == Deezer
+                    ? deezerAnswer({{"Björk", "Homogenic"}}, {server->url("/pictures/1").toUtf8()})
+                    : iTunesAnswer({{"Björk", "Homogenic"}},
+                                   {server->url("/image/1/100x100bb.jpg").toUtf8()});
+            return a;
+        }();
+        int searches = 0;
+        connect(server.get(), &HttpTestServer::requestReceived, this,
+                [&](const QByteArray& target) {
+                    if (target.startsWith(path + "?"))
+                        server->serve(path, ++searches <= busyAnswers ? busyAnswer : normal);
+                });
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", service);
+        QElapsedTimer clock;
+        clock.start();
+        run();
+
+        QCOMPARE(searches, found ? busyAnswers + 1 : CoverServices::maxRetries + 1);
+        QCOMPARE(readFile(folder + "/cover.jpg"), found ? good : QByteArray());
+        QCOMPARE(logTexts(), found ? QStringList()
+                                   : QStringList{QString::fromUtf8(
+                                         "Can't find cover artwork for 'Björk - Homogenic'")});
+        // Retry-After: 1 is waited for; no header means the 2 s default.
+        if (how == "503:1")
+            QVERIFY(clock.elapsed() >= 1000);
+        if (how == "429:")
+            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs);
+    }
+
+    void fallbackToTheNextService_data() {
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+
+    // MusicBrainz offers only another artist's album: not taken, and iTunes is asked.
+    void fallbackToTheNextService() {
+        QFETCH(bool, fallback);
+        downloader->setFallback(fallback);
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseWrong, groupA, "Bjorn Again", "Homogenic", 100)}));
+        server->serve("/release/" + releaseWrong + "/front-500", picture("JPG", Qt::red));
+        const QByteArray good = picture("PNG", Qt::darkGreen);
+        server->serve("/search", iTunesAnswer({{"Björk", "Homogenic"}},
+                                              {server->url("/image/1/100x100bb.jpg").toUtf8()}));
+        server->serve("/image/1/600x600bb.jpg", good);
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", MusicBrainz);
+        run();
+
+        QCOMPARE(server->count("/release/" + releaseWrong + "/front-500"), 0);
+        if (fallback) {
+            QCOMPARE(imageFormat(readFile(folder + "/cover.jpg")), QByteArray("jpeg"));
+            QCOMPARE(server->requests().size(), 3);
+            QCOMPARE(logTexts(), QStringList());
+        } else {
+            QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+            QCOMPARE(server->requests().size(), 1);
+            QCOMPARE(logTexts(), QStringList{QString::fromUtf8(
+                                     "Can't find cover artwork for 'Björk - Homogenic'")});
+        }
+    }
+
+    void hungRequestFailsOnlyItsAlbum_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QByteArray>("hangs");
+        QTest::newRow("iTunes search") << int(ITunes) << QByteArray("/search?term=Band+First");
+        QTest::newRow("Deezer picture") << int(Deezer) << QByteArray("/pictures/first");
+        QTest::newRow("old image search page")
+            << int(CoverPages::ImageSearch) << QByteArray("/images?as_q=First");
+    }
+
+    void hungRequestFailsOnlyItsAlbum() {
+        QFETCH(int, service);
+        QFETCH(QByteArray, hangs);
+        downloader->setWatchdogInterval(500);
+        downloader->setFallback(false);
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search",
+                      iTunesAnswer({{"Band", "Second"}}, {base + "/image/2/100x100bb.jpg"}));
+        server->serve("/image/2/600x600bb.jpg", good);
+        server->serve("/search/album",
+                      deezerAnswer({{"Band", "First"}}, {base + "/pictures/first"}));
+        server->serve("/pictures/first", HttpTestServer::never());
+        server->serve("/images", "<html>" + QByteArray("\"/imgres?imgurl\\x3d") + base +
+                                     "/image/2/600x600bb.jpg\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        connect(server.get(), &HttpTestServer::requestReceived, this,
+                [&](const QByteArray& target) {
+                    if (target.startsWith(hangs))
+                        server->serve(target, HttpTestServer::never());
+                });
+        const QString first = album("First");
+        const QString second = album("Second");
+        queue(first, "Band", "First", service);
+        queue(second, "Band", "Second", service == Deezer ? int(ITunes) : service);
+        run();
+
+        QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
+        QCOMPARE(readFile(second + "/cover.jpg"), good);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, LogEntry::CoverTimedOut);
+        QVERIFY(log.first().isFailure());
+        QCOMPARE(LogFormat::plain(log.first()),
+                 QStringLiteral("No answer within 1 s, no cover artwork for 'Band - First'"));
+    }
+
+    // No candidate is fetched from anything but http and https, nor a redirect followed there.
+    void otherSchemesRefused_data() {
+        QTest::addColumn<int>("service");
+        QTest::newRow("iTunes artwork at file:") << int(ITunes);
+        QTest::newRow("archive redirecting to file:") << int(MusicBrainz);
+        QTest::newRow("image search page naming file:") << int(CoverPages::ImageSearch);
+    }
+
+    void otherSchemesRefused() {
+        QFETCH(int, service);
+        const QString secret = album("private") + "/secret.jpg";
+        const QByteArray secretBytes = picture("JPG", Qt::black);
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(secretBytes) > 0);
+        file.close();
+        const QByteArray fileUrl = QUrl::fromLocalFile(secret).toEncoded();
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/pictures/good", good);
+        server->serve("/search", iTunesAnswer({{"Band", "Album"}, {"Band", "Album"}},
+                                              {fileUrl, base + "/pictures/good"}));
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseA, groupA, "Band", "Album", 100),
+                                mbRelease(releaseWrong, groupA, "Band", "Album", 90)}));
+        server->serve("/release/" + releaseA + "/front-500", redirectTo(fileUrl));
+        server->serve("/release/" + releaseWrong + "/front-500", redirectTo("/pictures/good"));
+        server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + fileUrl +
+                                     "\\x26imgrefurl\\x3dhttp://x/\",\"/imgres?imgurl\\x3d" + base +
+                                     "/pictures/good\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        if (service == ITunes) {
+            QCOMPARE(server->requests().size(), 2);
+            QCOMPARE(logTexts(), QStringList());
+        } else if (service == MusicBrainz) {
+            // The network layer itself follows no redirect out of http and https.
+            QCOMPARE(server->count("/pictures/good"), 1);
+        } else {
+            QCOMPARE(log.size(), 1);
+            QCOMPARE(log.first().kind, LogEntry::AddressRefused);
+            QVERIFY(log.first().detail.startsWith("file:"));
+        }
+    }
+
+    // An https picture is never fetched over plain http after a redirect.
+    void downgradingRedirectRefused() {
+        HttpTestServer plain;
+        QVERIFY(plain.listen());
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listenTls());
+        TrustLoopbackCertificate trust;
+        pointAt(*server);
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        plain.serve("/pictures/good", picture("JPG", Qt::red));
+        server->serve("/pictures/good", good);
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseA, groupA, "Band", "Album", 100),
+                                mbRelease(releaseWrong, groupA, "Band", "Album", 90)}));
+        server->serve("/release/" + releaseA + "/front-500",
+                      redirectTo(plain.url("/pictures/good").toUtf8()));
+        server->serve("/release/" + releaseWrong + "/front-500", redirectTo("/pictures/good"));
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", MusicBrainz);
+        run();
+
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        QVERIFY(plain.requests().isEmpty());
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, LogEntry::AddressRefused);
+        QCOMPARE(log.first().detail, plain.url("/pictures/good"));
+    }
+
+    // A cover.jpg link to nothing: writing it would create a file outside the album.
+    void coverLinkLeftAlone_data() {
+        QTest::addColumn<bool>("beforeQueueing");
+        QTest::newRow("link there when queued") << true;
+        QTest::newRow("link made during the run") << false;
+    }
+
+    void coverLinkLeftAlone() {
+        QFETCH(bool, beforeQueueing);
+        serveService(Deezer, picture("JPG", Qt::darkGreen), picture("JPG", Qt::red));
+        const QString folder = album("Homogenic");
+        const QString outside = root->filePath("outside.jpg");
+        const QString link = folder + "/cover.jpg";
+        if (beforeQueueing)
+            QVERIFY(QFile::link(outside, link));
+        else
+            connect(server.get(), &HttpTestServer::requestReceived, this,
+                    [&](const QByteArray& target) {
+                        if (target.startsWith("/pictures/"))
+                            QFile::link(outside, link);
+                    });
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", Deezer);
+        QCOMPARE(downloader->downloadJobs.size(), beforeQueueing ? 0 : 1);
+        run();
+
+        QVERIFY(!QFileInfo::exists(outside));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), outside);
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, LogEntry::CoverIsLink);
+        QCOMPARE(log.first().path, link);
+        QCOMPARE(server->requests().isEmpty(), beforeQueueing);
+    }
+
+    void folderQueuedOnce() {
+        serveService(Deezer, picture("JPG", Qt::darkGreen), picture("JPG", Qt::red));
+        const QString folder = album("Homogenic");
+        for (const QString& form : {folder, folder + "/", folder + "/.", folder + "/../Homogenic"})
+            queue(form, QString::fromUtf8("Björk"), "Homogenic", Deezer);
+        QCOMPARE(downloader->downloadJobs.size(), 1);
+        run();
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(saved->count(), 1);
+    }
+
+    // "Load another Cover" steps through the album's ranked candidates, best first.
+    void anotherCoverStepsThroughRanking() {
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search", iTunesAnswer({{"Björk", "Homogenic (Deluxe)"},
+                                               {"Bjorn Again", "Homogenic"},
+                                               {"björk", "HOMOGENIC"}},
+                                              {base + "/image/a/100x100bb.jpg",
+                                               base + "/image/b/100x100bb.jpg",
+                                               base + "/image/c/100x100bb.jpg"}));
+        const QByteArray exact = picture("JPG", Qt::darkGreen);
+        const QByteArray contains = picture("JPG", Qt::blue);
+        server->serve("/image/c/600x600bb.jpg", exact);
+        server->serve("/image/a/600x600bb.jpg", contains);
+        server->serve("/image/b/600x600bb.jpg", picture("JPG", Qt::red));
+        SteppingReview review;
+        review.steps = 3;
+        downloader->setReview(&review);
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
+        run();
+
+        QCOMPARE(review.seen, (QList<QByteArray>{exact, contains}));
+        QCOMPARE(review.another, (QList<bool>{true, false}));
+        QCOMPARE(server->count("/image/b/600x600bb.jpg"), 0);
+        QCOMPARE(saved->count(), 2);
+    }
+
+    // A page's first candidate is percent-decoded; it goes out encoded as UTF-8 again.
+    void decodedAddressEncodedAsUtf8() {
+        const QByteArray good = picture("JPG", Qt::darkGreen, 300);
+        QByteArray padded = good;
+        padded.append(QByteArray(6000, '\0'));
+        server->serve("/pics/%C3%84lbum.jpg", padded);
+        server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + server->url("").toUtf8() +
+                                     "/pics/%C3%84lbum.jpg\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        const QString folder = album("Album");
+        downloader->addDownloadJob("A - Album", "Album", folder, CoverPages::ImageSearch);
+        run();
+        QCOMPARE(server->requests().last(), QByteArray("/pics/%C3%84lbum.jpg"));
+        QCOMPARE(readFile(folder + "/cover.jpg"), padded);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_EngineCoverFetch)
+#include "tst_engine_coverfetch.moc"
