@@ -155,12 +155,12 @@
         <translation>Náhled obalů %1/%2</translation>
     </message>
     <message>
-        <source>&lt;b&gt;No answer within %1 s, no cover artwork for '%2'&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Žádná odpověď do %1 s, žádný obal pro '%2'&lt;/b&gt;&lt;br&gt;</translation>
+        <source>&lt;b&gt;No answer within %1 s, no cover artwork for &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Žádná odpověď do %1 s, žádný obal pro &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The cover is a symbolic link, album left alone&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Obal je symbolický odkaz, album vynecháno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The cover is a symbolic link, album left alone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Obal je symbolický odkaz, album vynecháno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Address refused, only http and https are fetched: </source>
@@ -383,6 +383,33 @@
     <message>
         <source>Ask the other services when nothing is found</source>
         <translation>Zeptat se ostatních služeb, když se nic nenajde</translation>
+    </message>
+</context>
+<context>
+    <name>RenamePreview</name>
+    <message>
+        <source>Sonvel - New names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These files and folders will be renamed. Untick what should keep its name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
