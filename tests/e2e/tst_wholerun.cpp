@@ -1,5 +1,5 @@
-// Whole runs through the window, as a user starts them: real gain tools, the real id3v2, real
-// renames in a temporary tree and the cover services played by a loopback server.
+// Whole runs through the window, as a user starts them: real gain tools, tags read in the program,
+// real renames in a temporary tree and the cover services played by a loopback server.
 
 #include "../cover/coverfixture.h"
 #include "app/resources.h"

@@ -102,9 +102,14 @@ private Q_SLOTS:
 
         // Song.mp3 once, the taken names and the long title.
         QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename file "), 4);
-        // Long, Twin2, EmptyTarget, FullTarget, FileTarget, Dots.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 6);
-        QCOMPARE(run.log.size(), 4 + 6 + 3);
+        // Long, Twin2, EmptyTarget, FullTarget, FileTarget.
+        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 5);
+        // The album ".." gives no name at all: refused before any rename is tried.
+        QCOMPARE(run.log.filter("give no usable name").size(), 1);
+        QVERIFY(run.log.filter("give no usable name")
+                    .first()
+                    .endsWith(":: " + root.filePath("Dots") + "<br>"));
+        QCOMPARE(run.log.size(), 4 + 5 + 1 + 3);
         // Slashes in tags become "_" in the names.
         QVERIFY(QFile::exists(root.filePath("x_y/AC_DC.mp3")));
         // A parent and its subfolder are both renamed.
