@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Sonvel and runs the whole test suite.
+# Installs what is missing, checks the formatting, builds Sonvel (warnings are errors) and runs
+# the whole test suite; then builds it once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the suite again in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+jobs=$(nproc)
 build=${SONVEL_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+sanitized=${SONVEL_SANITIZE_BUILD_DIR:-build-sanitize}
+
+echo "== formatting"
+mapfile -t sources < <(find src tests bench tools -name '*.cpp' -o -name '*.h' | sort)
+clang-format --dry-run --Werror "${sources[@]}"
+
+echo "== build and tests"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON
+cmake --build "$build" --parallel "$jobs"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs")
+
+echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON \
+    -DSONVEL_SANITIZE=ON
+cmake --build "$sanitized" --parallel "$jobs"
+# Leaks are not looked for: Qt and the system libraries keep caches until the process ends.
+# The packaging checks build a package from the program, which says nothing more here.
+(cd "$sanitized" &&
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" -E '^packaging/')

@@ -2,17 +2,144 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
 <context>
+    <name>CliOptions</name>
+    <message>
+        <source>Brings the loudness of music files to one level with ReplayGain, then renames them and their album folders from their tags and fetches cover art, as dropping them on the Sonvel window does. The defaults come from Sonvel&apos;s settings.</source>
+        <translation>Sjednotí hlasitost hudebních souborů pomocí ReplayGain, pak je i jejich složky alb přejmenuje podle štítků a stáhne obaly, stejně jako přetažení do okna Sonvel. Výchozí hodnoty pocházejí z nastavení Sonvel.</translation>
+    </message>
+    <message>
+        <source>Shows this help.</source>
+        <translation>Zobrazí tuto nápovědu.</translation>
+    </message>
+    <message>
+        <source>Shows the version.</source>
+        <translation>Zobrazí verzi.</translation>
+    </message>
+    <message>
+        <source>Gains every file on its own.</source>
+        <translation>Upraví každý soubor samostatně (TrackGain).</translation>
+    </message>
+    <message>
+        <source>Gains the files as albums.</source>
+        <translation>Upraví soubory jako alba (AlbumGain).</translation>
+    </message>
+    <message>
+        <source>Target volume in dB, 80 to 99 (89 is the standard).</source>
+        <translation>Cílová hlasitost v dB, 80 až 99 (standard je 89).</translation>
+    </message>
+    <message>
+        <source>Does not gain the files.</source>
+        <translation>Neupravuje hlasitost souborů.</translation>
+    </message>
+    <message>
+        <source>Renames the files from their tags.</source>
+        <translation>Přejmenuje soubory podle jejich štítků.</translation>
+    </message>
+    <message>
+        <source>Renames the album folders from the tags.</source>
+        <translation>Přejmenuje složky alb podle štítků.</translation>
+    </message>
+    <message>
+        <source>Fetches a cover.jpg for each album folder.</source>
+        <translation>Stáhne do každé složky alba soubor cover.jpg.</translation>
+    </message>
+    <message>
+        <source>Template of the new file names.</source>
+        <translation>Šablona nových názvů souborů.</translation>
+    </message>
+    <message>
+        <source>Template of the new folder names.</source>
+        <translation>Šablona nových názvů složek.</translation>
+    </message>
+    <message>
+        <source>The cover service, by its number in the preferences (counting from 0).</source>
+        <translation>Služba pro obaly podle jejího čísla v nastavení (počítáno od 0).</translation>
+    </message>
+    <message>
+        <source>Also logs the files that were gained already.</source>
+        <translation>Zaznamená i soubory, které již byly upraveny.</translation>
+    </message>
+    <message>
+        <source>Shows no progress, and only the failures of the log.</source>
+        <translation>Nezobrazuje průběh a z protokolu jen chyby.</translation>
+    </message>
+    <message>
+        <source>Folders and files to work on.</source>
+        <translation>Složky a soubory ke zpracování.</translation>
+    </message>
+    <message>
+        <source>--track and --album exclude each other.</source>
+        <translation>--track a --album se navzájem vylučují.</translation>
+    </message>
+    <message>
+        <source>--volume takes a whole number from 80 to 99.</source>
+        <translation>--volume očekává celé číslo od 80 do 99.</translation>
+    </message>
+    <message>
+        <source>--service takes a number from 0 to %1.</source>
+        <translation>--service očekává číslo od 0 do %1.</translation>
+    </message>
+    <message>
+        <source>Name at least one folder or file.</source>
+        <translation>Zadejte alespoň jednu složku nebo soubor.</translation>
+    </message>
+    <message>
+        <source>--no-gain leaves nothing to do: add --rename-files, --rename-folders or --covers.</source>
+        <translation>S --no-gain nezbývá nic na práci: přidejte --rename-files, --rename-folders nebo --covers.</translation>
+    </message>
+    <message>
+        <source>Try &apos;sonvel-cli --help&apos;.</source>
+        <translation>Viz &apos;sonvel-cli --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
+        <translation>Vrátí přejmenování posledního běhu, který něco přejmenoval, a odstraní nezměněné obaly, které uložil.</translation>
+    </message>
+    <message>
+        <source>With --undo: lists the runs that can be undone.</source>
+        <translation>S --undo: vypíše běhy, které lze vrátit.</translation>
+    </message>
+    <message>
+        <source>--list goes with --undo.</source>
+        <translation>--list patří k --undo.</translation>
+    </message>
+    <message>
+        <source>--undo takes no paths: it undoes the last run.</source>
+        <translation>--undo nebere cesty: vrací poslední běh.</translation>
+    </message>
+    <message>
+        <source>No renaming run to undo.</source>
+        <translation>Žádný běh přejmenování k vrácení.</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>vráceno</translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation>lze vrátit</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames  %3</source>
+        <translation>%1  %2 přejmenování  %3</translation>
+    </message>
+    <message>
+        <source>Undone: %1  Not undone: %2</source>
+        <translation>Vráceno: %1  Nevráceno: %2</translation>
+    </message>
+</context>
+<context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Obal alba '%1' nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
+        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Obal alba &apos;%1&apos; nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Download error: </source>
         <translation>Chyba stahování: </translation>
     </message>
     <message>
-        <source>Can't save cover: </source>
+        <source>Can&apos;t save cover: </source>
         <translation>Obal nelze uložit: </translation>
     </message>
     <message>
@@ -313,40 +440,40 @@
         <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='green'&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Scanning directories...</source>
@@ -355,6 +482,30 @@
     <message>
         <source>Please choose a directory</source>
         <translation>Vyberte prosím složku</translation>
+    </message>
+    <message>
+        <source>No replay gain tools found!</source>
+        <translation>Nenalezeny žádné nástroje ReplayGain!</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1.</source>
+        <translation>Nastavení nelze uložit do %1.</translation>
+    </message>
+    <message>
+        <source>Undo last renaming</source>
+        <translation>Vrátit poslední přejmenování</translation>
+    </message>
+    <message>
+        <source>Nothing to undo</source>
+        <translation>Není co vracet</translation>
+    </message>
+    <message>
+        <source>Renaming undone</source>
+        <translation>Přejmenování vráceno</translation>
+    </message>
+    <message>
+        <source>Renaming partly undone</source>
+        <translation>Vráceno jen zčásti</translation>
     </message>
 </context>
 <context>
@@ -431,40 +582,60 @@
         <translation>%Umělec - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Processing ID3-Tags...</source>
         <translation>Zpracovávám značky ID3...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Stahuji obaly alb...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Přejmenování '%1' vynecháno&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Přejmenování &apos;%1&apos; vynecháno&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Složku '%1' nelze přejmenovat na '%2'&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Složku &apos;%1&apos; nelze přejmenovat na &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: %2 je opět obsazeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: již neexistuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze přejmenovat zpět na %2: %3&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Obal ponechán, od běhu se změnil&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze použít: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

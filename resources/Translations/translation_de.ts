@@ -2,17 +2,144 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CliOptions</name>
+    <message>
+        <source>Brings the loudness of music files to one level with ReplayGain, then renames them and their album folders from their tags and fetches cover art, as dropping them on the Sonvel window does. The defaults come from Sonvel&apos;s settings.</source>
+        <translation>Bringt Musikdateien mit ReplayGain auf eine gemeinsame Lautstärke, benennt sie und ihre Albumordner dann nach ihren Tags um und lädt Cover herunter, genau wie beim Ablegen auf dem Sonvel-Fenster. Die Voreinstellungen stammen aus den Einstellungen von Sonvel.</translation>
+    </message>
+    <message>
+        <source>Shows this help.</source>
+        <translation>Zeigt diese Hilfe.</translation>
+    </message>
+    <message>
+        <source>Shows the version.</source>
+        <translation>Zeigt die Version.</translation>
+    </message>
+    <message>
+        <source>Gains every file on its own.</source>
+        <translation>Bearbeitet jede Datei für sich (TrackGain).</translation>
+    </message>
+    <message>
+        <source>Gains the files as albums.</source>
+        <translation>Bearbeitet die Dateien als Alben (AlbumGain).</translation>
+    </message>
+    <message>
+        <source>Target volume in dB, 80 to 99 (89 is the standard).</source>
+        <translation>Ziellautstärke in dB, 80 bis 99 (89 ist der Standard).</translation>
+    </message>
+    <message>
+        <source>Does not gain the files.</source>
+        <translation>Ändert die Lautstärke der Dateien nicht.</translation>
+    </message>
+    <message>
+        <source>Renames the files from their tags.</source>
+        <translation>Benennt die Dateien nach ihren Tags um.</translation>
+    </message>
+    <message>
+        <source>Renames the album folders from the tags.</source>
+        <translation>Benennt die Albumordner nach den Tags um.</translation>
+    </message>
+    <message>
+        <source>Fetches a cover.jpg for each album folder.</source>
+        <translation>Lädt für jeden Albumordner ein cover.jpg herunter.</translation>
+    </message>
+    <message>
+        <source>Template of the new file names.</source>
+        <translation>Vorlage für die neuen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>Template of the new folder names.</source>
+        <translation>Vorlage für die neuen Ordnernamen.</translation>
+    </message>
+    <message>
+        <source>The cover service, by its number in the preferences (counting from 0).</source>
+        <translation>Der Cover-Dienst, nach seiner Nummer in den Einstellungen (ab 0 gezählt).</translation>
+    </message>
+    <message>
+        <source>Also logs the files that were gained already.</source>
+        <translation>Protokolliert auch die Dateien, die schon bearbeitet waren.</translation>
+    </message>
+    <message>
+        <source>Shows no progress, and only the failures of the log.</source>
+        <translation>Zeigt keinen Fortschritt und vom Protokoll nur die Fehler.</translation>
+    </message>
+    <message>
+        <source>Folders and files to work on.</source>
+        <translation>Zu bearbeitende Ordner und Dateien.</translation>
+    </message>
+    <message>
+        <source>--track and --album exclude each other.</source>
+        <translation>--track und --album schließen einander aus.</translation>
+    </message>
+    <message>
+        <source>--volume takes a whole number from 80 to 99.</source>
+        <translation>--volume erwartet eine ganze Zahl von 80 bis 99.</translation>
+    </message>
+    <message>
+        <source>--service takes a number from 0 to %1.</source>
+        <translation>--service erwartet eine Zahl von 0 bis %1.</translation>
+    </message>
+    <message>
+        <source>Name at least one folder or file.</source>
+        <translation>Bitte mindestens einen Ordner oder eine Datei angeben.</translation>
+    </message>
+    <message>
+        <source>--no-gain leaves nothing to do: add --rename-files, --rename-folders or --covers.</source>
+        <translation>Mit --no-gain bleibt nichts zu tun: --rename-files, --rename-folders oder --covers hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Try &apos;sonvel-cli --help&apos;.</source>
+        <translation>Siehe &apos;sonvel-cli --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
+        <translation>Macht die Umbenennungen des letzten Laufs rückgängig, der etwas umbenannt hat, und entfernt die unveränderten Cover, die er gespeichert hat.</translation>
+    </message>
+    <message>
+        <source>With --undo: lists the runs that can be undone.</source>
+        <translation>Mit --undo: listet die Läufe auf, die rückgängig gemacht werden können.</translation>
+    </message>
+    <message>
+        <source>--list goes with --undo.</source>
+        <translation>--list gehört zu --undo.</translation>
+    </message>
+    <message>
+        <source>--undo takes no paths: it undoes the last run.</source>
+        <translation>--undo nimmt keine Pfade: es macht den letzten Lauf rückgängig.</translation>
+    </message>
+    <message>
+        <source>No renaming run to undo.</source>
+        <translation>Kein Umbenennungslauf rückgängig zu machen.</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>rückgängig gemacht</translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation>kann rückgängig gemacht werden</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames  %3</source>
+        <translation>%1  %2 Umbenennungen  %3</translation>
+    </message>
+    <message>
+        <source>Undone: %1  Not undone: %2</source>
+        <translation>Rückgängig: %1  Nicht rückgängig: %2</translation>
+    </message>
+</context>
+<context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Kein Cover für '%1' gefunden&lt;/b&gt;&lt;br&gt;</translation>
+        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Kein Cover für &apos;%1&apos; gefunden&lt;/b&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Download error: </source>
         <translation>Fehler beim Herunterladen: </translation>
     </message>
     <message>
-        <source>Can't save cover: </source>
+        <source>Can&apos;t save cover: </source>
         <translation>Cover kann nicht gespeichert werden: </translation>
     </message>
     <message>
@@ -313,40 +440,40 @@
         <translation>&lt;font color=red&gt;Keine ReplayGain-Programme gefunden!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 kann nicht gestartet werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 kann nicht gestartet werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='green'&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Scanning directories...</source>
@@ -355,6 +482,30 @@
     <message>
         <source>Please choose a directory</source>
         <translation>Bitte einen Ordner wählen</translation>
+    </message>
+    <message>
+        <source>No replay gain tools found!</source>
+        <translation>Keine ReplayGain-Programme gefunden!</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Undo last renaming</source>
+        <translation>Letztes Umbenennen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Nothing to undo</source>
+        <translation>Nichts rückgängig zu machen</translation>
+    </message>
+    <message>
+        <source>Renaming undone</source>
+        <translation>Umbenennen rückgängig</translation>
+    </message>
+    <message>
+        <source>Renaming partly undone</source>
+        <translation>Nur teils rückgängig</translation>
     </message>
 </context>
 <context>
@@ -431,40 +582,60 @@
         <translation>%Artist - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Processing ID3-Tags...</source>
         <translation>Verarbeite ID3-Tags...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Lade Cover herunter...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Umbenennen von '%1' übersprungen&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Umbenennen von &apos;%1&apos; übersprungen&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Ordner '%1' konnte nicht in '%2' umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ordner &apos;%1&apos; konnte nicht in &apos;%2&apos; umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: %2 ist wieder belegt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: nicht mehr vorhanden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht in %2 zurückbenannt werden: %3&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Cover behalten, es wurde seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsprotokoll ist nicht verwendbar: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -80,6 +80,10 @@ void Sonvel::startupInitiations() {
     stopAction->setShortcut(QKeySequence(tr("Ctrl+S")));
     connect(stopAction, &QAction::triggered, this, &Sonvel::cancelOperation);
 
+    undoAction =
+        new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last renaming"), this);
+    connect(undoAction, &QAction::triggered, this, &Sonvel::undoLastRenaming);
+
     configureAction =
         new QAction(QIcon(QStringLiteral(":/Icons/Preferences.png")), tr("&Configure"), this);
     configureAction->setShortcut(QKeySequence(tr("Ctrl+C")));
@@ -96,9 +100,11 @@ void Sonvel::startupInitiations() {
     exitAction->setShortcut(QKeySequence(tr("Ctrl+X")));
     connect(exitAction, &QAction::triggered, this, &Sonvel::Quit);
 
-    addActions({aboutAction, stopAction, configureAction, separator, donateAction, exitAction});
+    addActions({aboutAction, stopAction, undoAction, configureAction, separator, donateAction,
+                exitAction});
     centralWidget()->setContextMenuPolicy(Qt::ActionsContextMenu);
     stopAction->setEnabled(false);
+    updateUndoAction();
 
     elapsedTimer = new QTimer(this);
     connect(elapsedTimer, &QTimer::timeout, this, &Sonvel::updateGUI);

@@ -50,6 +50,7 @@ private Q_SLOTS:
                         int progressBarMax, bool setDownloadIcon);
     void addToErrorlog(QString Error);
     void Donate();
+    void undoLastRenaming();
 
 private:
     void construct(const QStringList& arguments);
@@ -68,6 +69,8 @@ private:
     void showFigures(const PanelFigures& figures);
     void showLogEntry(const LogEntry& entry);
     bool keepGoing() override;
+    /// Undo is offered while a run can be undone and none is under way.
+    void updateUndoAction();
 
     // settings
     void loadSettings();
@@ -88,6 +91,7 @@ private:
     QTimer* elapsedTimer = nullptr;
     QAction* aboutAction = nullptr;
     QAction* stopAction = nullptr;
+    QAction* undoAction = nullptr;
     QAction* configureAction = nullptr;
     QAction* exitAction = nullptr;
     QString errorLog;

@@ -23,6 +23,7 @@ void Sonvel::setGUI_To(int const& Status, QString Message) {
 void Sonvel::showStatus(int status, const QString& text) {
     if (status == 0) {
         stopAction->setEnabled(true);
+        undoAction->setEnabled(false);
         elapsedTimer->start(1000);
         aboutAction->setEnabled(false);
         configureAction->setEnabled(false);
@@ -43,6 +44,7 @@ void Sonvel::showStatus(int status, const QString& text) {
 
     showErrors();
     errorLog.clear();
+    updateUndoAction();
 
     if (status == 2) {
         ui.Time->setText(QStringLiteral("00:00:00"));

@@ -49,8 +49,14 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                         tr("Also logs the files that were gained already."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    tr("Shows no progress, and only the failures of the log."));
+    const QCommandLineOption undo(QStringLiteral("undo"),
+                                  tr("Undoes the renames of the last run that renamed anything, "
+                                     "and removes the covers it saved that are unchanged."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  tr("With --undo: lists the runs that can be undone."));
     parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, logSkipped, quiet});
+                       covers, fileTemplate, folderTemplate, service, logSkipped, quiet, undo,
+                       list});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -102,7 +108,16 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.covers = parser.isSet(covers);
     options.logSkipped = parser.isSet(logSkipped);
     options.quiet = parser.isSet(quiet);
+    options.undo = parser.isSet(undo);
+    options.list = parser.isSet(list);
     options.paths = parser.positionalArguments();
+    if (options.list && !options.undo)
+        return usageError(tr("--list goes with --undo."));
+    if (options.undo) {
+        if (!options.paths.isEmpty())
+            return usageError(tr("--undo takes no paths: it undoes the last run."));
+        return options;
+    }
     if (options.paths.isEmpty())
         return usageError(tr("Name at least one folder or file."));
     return options;

@@ -30,6 +30,9 @@ public:
     std::optional<int> service;
     bool logSkipped = false;
     bool quiet = false;
+    /// Undo the last renaming run instead of a run; with list, list the kept runs.
+    bool undo = false;
+    bool list = false;
     QStringList paths;
 
     /// Parses the program's arguments (the first being the program's name).

@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
+#include "rename/undorun.h"
 #include "run/catalogue.h"
 #include "run/core.h"
 #include "run/sonvelrun.h"
@@ -30,6 +31,39 @@ void print(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
+int listRuns() {
+    const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
+    if (runs.isEmpty())
+        print(stderr, CliOptions::tr("No renaming run to undo."));
+    for (const JournalUndo::RunInfo& run : runs) {
+        const QString state =
+            run.undone ? CliOptions::tr("undone") : CliOptions::tr("can be undone");
+        print(stdout,
+              CliOptions::tr("%1  %2 renames  %3")
+                  .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                  .arg(run.fileRenames + run.folderRenames)
+                  .arg(state));
+    }
+    return 0;
+}
+
+int undoLastRun() {
+    // Covers the run saved are removed too, while they are what the run saved.
+    const UndoRun::Result result = UndoRun::undoLast(true);
+    if (!result.found) {
+        print(stderr, CliOptions::tr("No renaming run to undo."));
+        return 0;
+    }
+    int failures = 0;
+    for (const LogEntry& entry : result.problems) {
+        if (entry.isFailure())
+            ++failures;
+        print(stderr, LogFormat::plain(entry));
+    }
+    print(stdout, CliOptions::tr("Undone: %1  Not undone: %2").arg(result.undone).arg(failures));
+    return failures > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -53,6 +87,8 @@ int main(int argc, char* argv[]) {
     case CliOptions::Action::Run:
         break;
     }
+    if (options.undo)
+        return options.list ? listRuns() : undoLastRun();
 
     Core core;
     {

@@ -32,6 +32,7 @@ bool LogEntry::isFailure() const {
     case FolderProtected:
     case SearchFoundNothing:
     case CoverNotFound:
+    case UndoCoverChanged:
         return false;
     default:
         return true;
@@ -129,6 +130,31 @@ QString html(const LogEntry& entry) {
         return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail);
     case LogEntry::CannotSaveCover:
         return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path;
+    case LogEntry::UndoNameTaken:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Not renamed back: %2 is taken "
+                                            "again</font> :: %1<br>"))
+            .arg(path, e(entry.target));
+    case LogEntry::UndoNameGone:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles", "<font color='red'>Not renamed back: "
+                                                           "it is no longer there</font> :: "
+                                                           "%1<br>"))
+            .arg(path);
+    case LogEntry::UndoFailed:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Could not rename %1 back to "
+                                            "%2: %3</font><br>"))
+            .arg(path, e(entry.target), e(entry.detail));
+    case LogEntry::UndoCoverChanged:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='green'>Cover kept, it changed since "
+                                            "the run saved it</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::UndoJournalError:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>The rename journal cannot be "
+                                            "used: %2</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
     }
     return QString();
 }

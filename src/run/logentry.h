@@ -31,6 +31,12 @@ struct LogEntry {
         CoverNotFound,      ///< detail = album shown
         DownloadError,      ///< detail = the network's error text
         CannotSaveCover,    ///< path
+        // undo of a renaming run
+        UndoNameTaken,    ///< path = the name now, target = the old name, taken meanwhile
+        UndoNameGone,     ///< path = the name the run gave, no longer there
+        UndoFailed,       ///< path, target, detail = the system's text
+        UndoCoverChanged, ///< path: a cover the run saved, changed since, kept
+        UndoJournalError, ///< path = the journal, detail = why it cannot be used
     };
 
     Kind kind = NotValid;

@@ -77,14 +77,15 @@ void TestMainWindow::contextMenuActions() {
     QCOMPARE(w.contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(w.centralWidget()->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = w.actions();
-    QCOMPARE(actions.size(), 6);
-    const QStringList texts{"About...", "&Stop...", "&Configure", "", "Donate", "E&xit"};
-    const QStringList keys{"", "Ctrl+S", "Ctrl+C", "", "", "Ctrl+X"};
-    for (int i = 0; i < 6; ++i) {
+    QCOMPARE(actions.size(), 7);
+    const QStringList texts{"About...", "&Stop...", "Undo last renaming", "&Configure", "",
+                            "Donate",   "E&xit"};
+    const QStringList keys{"", "Ctrl+S", "", "Ctrl+C", "", "", "Ctrl+X"};
+    for (int i = 0; i < 7; ++i) {
         QCOMPARE(actions[i]->text(), texts[i]);
         QCOMPARE(actions[i]->shortcut().toString(), keys[i]);
-        QCOMPARE(actions[i]->isSeparator(), i == 3);
-        if (i != 3)
+        QCOMPARE(actions[i]->isSeparator(), i == 4);
+        if (i != 4)
             QVERIFY(!actions[i]->icon().isNull());
     }
 }

@@ -6,8 +6,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -216,6 +218,25 @@ private Q_SLOTS:
         TA::saveSettings(*window);
         QCOMPARE(store().value("MP3Gain").toString(), tool("no-mp3gain-here"));
         QCOMPARE(store().value("FlacGain").toString(), QStringLiteral("/usr/bin/metaflac"));
+    }
+
+    // A settings file that cannot be written is reported, not dropped with the run's figures.
+    void saveFailureReported() {
+        auto w = newWindow();
+        const QString file = store().fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file should be
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        TA::saveSettings(*w);
+        QDir(file).removeRecursively();
+        QVERIFY2(shown.contains("could not be saved") && shown.contains("Sonvel.conf"),
+                 qPrintable(shown));
     }
 
     void installDateKept() {

@@ -141,7 +141,9 @@ private Q_SLOTS:
         QFETCH(int, volume);
         QFETCH(int, count);
         QFETCH(int, jobs);
-        const QString ini = dir.filePath(QStringLiteral("numbers.ini"));
+        // A file of its own per row: QSettings keeps what it read of a file that looks unchanged.
+        const QString ini =
+            dir.filePath(QStringLiteral("numbers-%1.ini").arg(QTest::currentDataTag()));
         QByteArray text = "[General]\n";
         if (!stored.isEmpty()) {
             for (const char* key : {volumeKey, filesGainedKey, parallelJobsKey})

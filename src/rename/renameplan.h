@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+/// One rename a run intends to do: a file, or an album folder, from its name to the new one.
+struct PlannedRename {
+    enum Kind { File, Folder };
+    Kind kind = File;
+    QString oldPath;
+    QString newPath;
+    /// Still wanted: the person may untick a rename before anything is renamed.
+    bool chosen = true;
+};
+
+/// Shows a person every rename a run intends, before any is done: the window's preview dialog
+/// implements it. Without one (or with the preview switched off) the run renames as planned.
+class RenameReview {
+public:
+    virtual ~RenameReview() = default;
+    /// Shows the plan; the person may untick entries (chosen). Returns false for Cancel:
+    /// nothing is renamed then and the run ends as Stop ends it.
+    virtual bool reviewRenames(QList<PlannedRename>& plan) = 0;
+};

@@ -1,0 +1,28 @@
+#include "app/sonvel.h"
+#include "rename/undorun.h"
+
+#include <QAction>
+#include <QTimer>
+
+void Sonvel::updateUndoAction() {
+    const bool running = elapsedTimer && elapsedTimer->isActive();
+    undoAction->setEnabled(!running && JournalUndo::lastRun().has_value());
+}
+
+void Sonvel::undoLastRenaming() {
+    if (elapsedTimer->isActive())
+        return;
+    // The covers stay: they are files the run made, and the window leaves them to the user.
+    const UndoRun::Result result = UndoRun::undoLast(false);
+    for (const LogEntry& entry : result.problems)
+        addToErrorlog(LogFormat::html(entry));
+    if (!result.found)
+        ui.Statustext->setText(tr("Nothing to undo"));
+    else if (result.problems.isEmpty())
+        ui.Statustext->setText(tr("Renaming undone"));
+    else
+        ui.Statustext->setText(tr("Renaming partly undone"));
+    showErrors();
+    errorLog.clear();
+    updateUndoAction();
+}

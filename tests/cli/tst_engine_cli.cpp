@@ -1,0 +1,197 @@
+// sonvel-cli as a user runs it: on real trees with the real tools, its summary, its log lines,
+// its exit statuses and Ctrl+C in the middle of a pass.
+
+#include "audiofixtures.h"
+#include "tagfixtures.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void gainsATree();
+    void brokenFileFails();
+    void usageErrors_data();
+    void usageErrors();
+    void signalStopsTheRun_data();
+    void signalStopsTheRun();
+    void linksNoWidgets();
+
+private:
+    void writeSettings(const QVariantHash& values);
+    QProcessEnvironment environment() const;
+    CliResult run(const QStringList& arguments);
+    QTemporaryDir config;
+};
+
+void TestCli::initTestCase() {
+    QVERIFY(config.isValid());
+    useSettingsFolder(config.path());
+}
+
+void TestCli::init() {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    settings.clear();
+    settings.sync();
+}
+
+void TestCli::writeSettings(const QVariantHash& values) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+QProcessEnvironment TestCli::environment() const {
+    // The program finds the same settings file as the test: QSettings keeps it under the
+    // configuration home.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+CliResult TestCli::run(const QStringList& arguments) {
+    QProcess cli;
+    cli.setProcessEnvironment(environment());
+    cli.start(QStringLiteral(SONVEL_CLI), arguments);
+    CliResult result;
+    if (!cli.waitForFinished(60000))
+        return result;
+    result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    result.out = QString::fromUtf8(cli.readAllStandardOutput());
+    result.err = QString::fromUtf8(cli.readAllStandardError());
+    return result;
+}
+
+void TestCli::gainsATree() {
+    QTemporaryDir music;
+    for (const char* name : {"a/one.mp3", "a/two.ogg", "b/three.flac"})
+        QVERIFY(AudioFixtures::makeAudio(music.filePath(name)));
+    writeSettings({{"isReplayGain", true}, {"TrackGain", false}});
+    const QString settingsFile = config.filePath("Tavlin/Sonvel.conf");
+    const QByteArray settingsBefore =
+        TagFixtures::fileHashes(config.path()).value("Tavlin/Sonvel.conf");
+
+    const CliResult result = run({"--track", music.path()});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = result.out.trimmed().split('\n');
+    QVERIFY2(QRegularExpression("^Gained: 3  Skipped: 0  Errors: 0  Time: 00:00:\\d\\d$")
+                 .match(lines.last())
+                 .hasMatch(),
+             qPrintable(result.out));
+    QVERIFY2(result.err.contains("TrackGain finished!"), qPrintable(result.err));
+    for (const char* name : {"a/one.mp3", "a/two.ogg", "b/three.flac"}) {
+        QFile file(music.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().toUpper().contains("REPLAYGAIN_TRACK_GAIN"), name);
+    }
+    // The settings file is the window's: read, never written.
+    QCOMPARE(TagFixtures::fileHashes(config.path()).value("Tavlin/Sonvel.conf"), settingsBefore);
+    QVERIFY(QFileInfo::exists(settingsFile));
+
+    // The same again: mp3gain and vorbisgain tell that their files carry their gain already;
+    // metaflac has no such word and gains its file once more.
+    const CliResult again = run({"--track", "--log-skipped", music.path()});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains("Gained: 1  Skipped: 2  Errors: 0"), qPrintable(again.out));
+    QVERIFY2(again.err.contains("File already gained -> skipped :: " + music.filePath("a/one.mp3")),
+             qPrintable(again.err));
+}
+
+void TestCli::brokenFileFails() {
+    QTemporaryDir music;
+    QVERIFY(AudioFixtures::makeAudio(music.filePath("good.mp3")));
+    QVERIFY(AudioFixtures::writeText(music.filePath("-broken #1.mp3"), "no frames here\n"));
+    const CliResult result = run({"--track", "--quiet", music.path()});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err.trimmed(), "Not a valid media file :: " + music.filePath("-broken #1.mp3"));
+    QVERIFY2(result.out.contains("Gained: 1  Skipped: 0  Errors: 1"), qPrintable(result.out));
+}
+
+void TestCli::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("volume too high") << QStringList{"--volume", "100", "x"} << "--volume";
+    QTest::newRow("volume not a number") << QStringList{"--volume", "abc", "x"} << "--volume";
+    QTest::newRow("both modes") << QStringList{"--track", "--album", "x"} << "--track";
+    QTest::newRow("no path") << QStringList{"--track"} << "at least one";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "x"} << "bogus";
+    QTest::newRow("service out of range") << QStringList{"--service", "99", "x"} << "--service";
+    QTest::newRow("nothing to do") << QStringList{"--no-gain", "x"} << "--no-gain";
+    QTest::newRow("no media file") << QStringList{SONVEL_TESTS_DIR "/cli"} << "No media files";
+}
+
+void TestCli::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const CliResult result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+void TestCli::signalStopsTheRun_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCli::signalStopsTheRun() {
+    QFETCH(int, signal);
+    QTemporaryDir music;
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(AudioFixtures::writeText(music.filePath(QStringLiteral("t%1.mp3").arg(i)),
+                                         "Applying mp3 gain change of -3 to x...\n"));
+    // A stand-in that takes its time over every file, and tells when it starts one.
+    const QString started = music.filePath("started");
+    writeSettings({{"MP3Gain", AudioFixtures::fake("textgain")}, {"TrackGain", true}});
+    QProcess cli;
+    QProcessEnvironment env = environment();
+    env.insert("SONVEL_FAKE_DELAY", "30");
+    env.insert("SONVEL_FAKE_LOG", started);
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(SONVEL_CLI), {music.path()});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
+    ::kill(pid_t(cli.processId()), signal);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(out.contains("Gained: 0  Skipped: 0  Errors: 0"), qPrintable(out));
+    // The stand-in was ended with the run: no process names the folder any more.
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", music.path()});
+    QVERIFY(pgrep.waitForFinished());
+    QCOMPARE(pgrep.exitCode(), 1);
+}
+
+void TestCli::linksNoWidgets() {
+    QProcess ldd;
+    ldd.start("ldd", {QStringLiteral(SONVEL_CLI)});
+    QVERIFY(ldd.waitForFinished());
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY2(libraries.contains("libQt6Core"), qPrintable(libraries));
+    QVERIFY2(!libraries.contains("Widgets"), qPrintable(libraries));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_engine_cli.moc"
