@@ -338,7 +338,7 @@
     </message>
     <message>
         <source>Autorename folders which contain the media files</source>
-        <translation>Ordner mit den Mediendateien automatisch umbenennen</translation>
+        <translation>Ordner mit Mediendateien automatisch umbenennen</translation>
     </message>
 </context>
 <context>

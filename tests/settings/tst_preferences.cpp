@@ -1,5 +1,6 @@
 #include "app/resources.h"
 #include "app/sonvel.h"
+#include "run/catalogue.h"
 #include "settings/preferences.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -150,6 +152,24 @@ private Q_SLOTS:
         for (QAbstractButton* box : {static_cast<QAbstractButton*>(dialog.isAutorenameFiles),
                                      static_cast<QAbstractButton*>(dialog.isAutorenameFolder)})
             QVERIFY(!box->text().contains("MP3") && !box->toolTip().contains("only with MP3"));
+    }
+
+    // SONVEL_PREFERENCES_SHOT=prefix saves every tab as prefix-<n>.png, in the language of the
+    // locale, for a look at the form.
+    void screenshots() {
+        const QString prefix = qEnvironmentVariable("SONVEL_PREFERENCES_SHOT");
+        if (prefix.isEmpty())
+            QSKIP("SONVEL_PREFERENCES_SHOT is not set");
+        QTranslator translator;
+        if (loadSonvelCatalogue(translator, QLocale::system().name()))
+            QCoreApplication::installTranslator(&translator);
+        Preferences dialog(window.get());
+        dialog.show();
+        for (int i = 0; i < dialog.tabWidget->count(); ++i) {
+            dialog.tabWidget->setCurrentIndex(i);
+            QVERIFY(dialog.grab().save(prefix + QStringLiteral("-%1.png").arg(i)));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     // The dialog shows the run state, and OK without a change gives it back unchanged.
