@@ -311,8 +311,8 @@ void TestAlbumGain::handOff() {
     AudioRun::DialogCloser closer;
 
     AudioRun::intake(*w, {file});
-    // With ReplayGain off a file given directly starts no status 0, so the run's end is the
-    // renamer's.
+    // With ReplayGain off a file given directly goes to the renamer at once: the run's end is
+    // the renamer's.
     if (renamer)
         QTRY_COMPARE_WITH_TIMEOUT(renamerDone.count(), 1, 20000);
     QVERIFY(AudioRun::waitForRunEnd(*w));
