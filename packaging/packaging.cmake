@@ -40,5 +40,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Qt's platform plugins, which libqt6gui6 only recommends: without them it cannot start.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mp3gain, vorbisgain, flac, id3v2, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mp3gain, vorbisgain, flac, qt6-translations-l10n")
 include(CPack)

@@ -189,10 +189,6 @@
         <source>Please select the Metaflac binary</source>
         <translation>Vyberte prosím program Metaflac</translation>
     </message>
-    <message>
-        <source>Please select the id3v2 binary</source>
-        <translation>Vyberte prosím program id3v2</translation>
-    </message>
 </context>
 <context>
     <name>PreferencesClass</name>
@@ -239,22 +235,6 @@
     <message>
         <source>Replay Gain files</source>
         <translation>Upravit hlasitost souborů</translation>
-    </message>
-    <message>
-        <source>Autorename all media files with the stored ID3 tags within the files, this works only with MP3 files.</source>
-        <translation>Přejmenuje soubory podle jejich značek ID3; funguje jen u souborů MP3.</translation>
-    </message>
-    <message>
-        <source>Autorename MP3 files</source>
-        <translation>Automaticky přejmenovat soubory MP3</translation>
-    </message>
-    <message>
-        <source>Autorename all folders with the stored ID3 tags, this works only with MP3 files.</source>
-        <translation>Přejmenuje složky podle značek ID3; funguje jen u souborů MP3.</translation>
-    </message>
-    <message>
-        <source>Autorename folders which contains the MP3 files</source>
-        <translation>Automaticky přejmenovat složky se soubory MP3</translation>
     </message>
     <message>
         <source>Download cover arts from the internet.</source>
@@ -357,12 +337,47 @@
         <translation>Metaflac:</translation>
     </message>
     <message>
-        <source>id3v2, needed for Autorenaming/Cover Download</source>
-        <translation>id3v2, potřebný pro přejmenování a stahování obalů</translation>
+        <source>Autorename all media files (MP3, Ogg Vorbis, FLAC and MP4) from the tags stored within the files.</source>
+        <translation>Automaticky přejmenuje všechny mediální soubory (MP3, Ogg Vorbis, FLAC a MP4) podle značek uložených v souborech.</translation>
     </message>
     <message>
-        <source>id3v2</source>
-        <translation>id3v2</translation>
+        <source>Autorename media files</source>
+        <translation>Automaticky přejmenovat mediální soubory</translation>
+    </message>
+    <message>
+        <source>Autorename the folders of the media files from the tags stored within the files.</source>
+        <translation>Automaticky přejmenuje složky mediálních souborů podle značek uložených v souborech.</translation>
+    </message>
+    <message>
+        <source>Autorename folders which contain the media files</source>
+        <translation>Automaticky přejmenovat složky s mediálními soubory</translation>
+    </message>
+</context>
+<context>
+    <name>RenamePreview</name>
+    <message>
+        <source>Sonvel - New names</source>
+        <translation>Sonvel - Nové názvy</translation>
+    </message>
+    <message>
+        <source>These files and folders will be renamed. Untick what should keep its name.</source>
+        <translation>Tyto soubory a složky budou přejmenovány. Zrušte zaškrtnutí u všeho, co si má ponechat svůj název.</translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation>Nyní</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Nový název</translation>
+    </message>
+    <message>
+        <source>In folder</source>
+        <translation>Ve složce</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Přejmenovat</translation>
     </message>
     <message>
         <source>MusicBrainz / Cover Art Archive</source>
@@ -417,10 +432,6 @@
     <message>
         <source>Website</source>
         <translation>Webové stránky</translation>
-    </message>
-    <message>
-        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Uses id3v2 to rename files/folders of MP3 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
-        <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Pomocí id3v2 přejmenovává soubory a složky souborů MP3.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
     </message>
     <message>
         <source>&lt;h2&gt;Donate&lt;/h2&gt;Thank you for your interest in donating money to the Sonvel project to support further development.&lt;hr&gt;&lt;center&gt;You can donate via PayPal&lt;h4&gt;%1&lt;/h4&gt;or&lt;h4&gt;%2&lt;/h4&gt;by clicking on the above links.&lt;/center&gt;&lt;hr&gt;Thank you for your support!</source>
@@ -566,6 +577,10 @@
         <source>Renaming partly undone</source>
         <translation>Vráceno jen zčásti</translation>
     </message>
+    <message>
+        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
+        <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Přejmenovává soubory a složky podle značek souborů MP3, Ogg Vorbis, FLAC a MP4.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>
@@ -641,10 +656,6 @@
         <translation>%Umělec - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Processing ID3-Tags...</source>
         <translation>Zpracovávám značky ID3...</translation>
     </message>
@@ -695,6 +706,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze použít: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ze značek a šablony nevzniká použitelný název -&gt; nepřejmenováno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -189,10 +189,6 @@
         <source>Please select the Metaflac binary</source>
         <translation>Bitte das Programm Metaflac wählen</translation>
     </message>
-    <message>
-        <source>Please select the id3v2 binary</source>
-        <translation>Bitte das Programm id3v2 wählen</translation>
-    </message>
 </context>
 <context>
     <name>PreferencesClass</name>
@@ -239,22 +235,6 @@
     <message>
         <source>Replay Gain files</source>
         <translation>Dateien mit ReplayGain anpassen</translation>
-    </message>
-    <message>
-        <source>Autorename all media files with the stored ID3 tags within the files, this works only with MP3 files.</source>
-        <translation>Benennt die Dateien nach ihren ID3-Tags um; funktioniert nur mit MP3-Dateien.</translation>
-    </message>
-    <message>
-        <source>Autorename MP3 files</source>
-        <translation>MP3-Dateien automatisch umbenennen</translation>
-    </message>
-    <message>
-        <source>Autorename all folders with the stored ID3 tags, this works only with MP3 files.</source>
-        <translation>Benennt die Ordner nach den ID3-Tags um; funktioniert nur mit MP3-Dateien.</translation>
-    </message>
-    <message>
-        <source>Autorename folders which contains the MP3 files</source>
-        <translation>Ordner mit MP3-Dateien automatisch umbenennen</translation>
     </message>
     <message>
         <source>Download cover arts from the internet.</source>
@@ -357,12 +337,47 @@
         <translation>Metaflac:</translation>
     </message>
     <message>
-        <source>id3v2, needed for Autorenaming/Cover Download</source>
-        <translation>id3v2, nötig für Umbenennen und Cover-Download</translation>
+        <source>Autorename all media files (MP3, Ogg Vorbis, FLAC and MP4) from the tags stored within the files.</source>
+        <translation>Benennt alle Mediendateien (MP3, Ogg Vorbis, FLAC und MP4) nach den in ihnen gespeicherten Tags um.</translation>
     </message>
     <message>
-        <source>id3v2</source>
-        <translation>id3v2</translation>
+        <source>Autorename media files</source>
+        <translation>Mediendateien automatisch umbenennen</translation>
+    </message>
+    <message>
+        <source>Autorename the folders of the media files from the tags stored within the files.</source>
+        <translation>Benennt die Ordner der Mediendateien nach den in den Dateien gespeicherten Tags um.</translation>
+    </message>
+    <message>
+        <source>Autorename folders which contain the media files</source>
+        <translation>Ordner mit Mediendateien automatisch umbenennen</translation>
+    </message>
+</context>
+<context>
+    <name>RenamePreview</name>
+    <message>
+        <source>Sonvel - New names</source>
+        <translation>Sonvel - Neue Namen</translation>
+    </message>
+    <message>
+        <source>These files and folders will be renamed. Untick what should keep its name.</source>
+        <translation>Diese Dateien und Ordner werden umbenannt. Entfernen Sie das Häkchen bei allem, was seinen Namen behalten soll.</translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation>Jetzt</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+    <message>
+        <source>In folder</source>
+        <translation>Im Ordner</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
     </message>
     <message>
         <source>MusicBrainz / Cover Art Archive</source>
@@ -417,10 +432,6 @@
     <message>
         <source>Website</source>
         <translation>Webseite</translation>
-    </message>
-    <message>
-        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Uses id3v2 to rename files/folders of MP3 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
-        <translation>&lt;h2&gt;%1&lt;/h2&gt;ReplayGain-Oberfläche für MP3Gain, VorbisGain, AACGain und Metaflac.&lt;br&gt;Benennt mit id3v2 MP3-Dateien und ihre Ordner um.&lt;br&gt;Lädt Cover von Amazon oder über die Google-Bildersuche.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
     </message>
     <message>
         <source>&lt;h2&gt;Donate&lt;/h2&gt;Thank you for your interest in donating money to the Sonvel project to support further development.&lt;hr&gt;&lt;center&gt;You can donate via PayPal&lt;h4&gt;%1&lt;/h4&gt;or&lt;h4&gt;%2&lt;/h4&gt;by clicking on the above links.&lt;/center&gt;&lt;hr&gt;Thank you for your support!</source>
@@ -566,6 +577,10 @@
         <source>Renaming partly undone</source>
         <translation>Nur teils rückgängig</translation>
     </message>
+    <message>
+        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
+        <translation>&lt;h2&gt;%1&lt;/h2&gt;ReplayGain-Oberfläche für MP3Gain, VorbisGain, AACGain und Metaflac.&lt;br&gt;Benennt Dateien und Ordner nach den Tags von MP3-, Ogg-Vorbis-, FLAC- und MP4-Dateien um.&lt;br&gt;Lädt Cover von Amazon oder über die Google-Bildersuche.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>
@@ -641,10 +656,6 @@
         <translation>%Artist - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Processing ID3-Tags...</source>
         <translation>Verarbeite ID3-Tags...</translation>
     </message>
@@ -695,6 +706,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsprotokoll ist nicht verwendbar: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Tags und Vorlage ergeben keinen brauchbaren Namen -&gt; nicht umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

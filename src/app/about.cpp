@@ -28,7 +28,8 @@ QString Sonvel::aboutText() const {
     const QString link =
         QStringLiteral("<a href=\"%1\">%2</a><br><br>").arg(AppInfo::webPage(), tr("Website"));
     return tr("<h2>%1</h2>Replay Gain frontend for MP3Gain, VorbisGain, AACGain and "
-              "Metaflac.<br>Uses id3v2 to rename files/folders of MP3 files.<br>Cover Arts "
+              "Metaflac.<br>Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC "
+              "and MP4 files.<br>Cover Arts "
               "Downloader via Amazon or Google Picture Search.<br><br>"
               "Copyright &copy; the Sonvel developers. Free software, without any warranty."
               "<br><br>%6<h4>Thanks to the following translator(s):</h4>%5"

@@ -103,6 +103,6 @@ private:
 
     // settings
     /// Where each tool is looked for when its configured path is missing, in the order
-    /// mp3gain, aacgain, vorbisgain, metaflac, id3v2.
+    /// mp3gain, aacgain, vorbisgain, metaflac.
     static QStringList& defaultToolPaths();
 };

@@ -652,6 +652,19 @@ void CoverDownload::advanceToNextJob() {
     previewCovers();
 }
 
+void CoverDownload::cancelRun() {
+    // A request left to end by itself would end a later run, or refuse its downloads, and the
+    // covers found present would count in the next run's figures.
+    downloadsCancelled = true;
+    dropRunRequest();
+    timeoutTimer->stop();
+    downloadRunning = false;
+    downloadJobs.clear();
+    currentJob = 0;
+    coversNotFound = 0;
+    coversAlreadyPresent = 0;
+}
+
 void CoverDownload::cancelHandling() {
     // The renamer has emptied the queue already; whatever was queued since goes as well.
     endRun();

@@ -56,6 +56,9 @@ public:
     void addDownloadJob(QString displayName, QString searchText, QString folderPath,
                         int searchEngine, QString artist = QString(), QString album = QString());
     void startDownloads();
+    /// Stop: the run's request is cut at once and the queue and the run's figures are reset,
+    /// without signal_allDownloadsFinished (the run has ended already).
+    void cancelRun();
 
     /// How long one request may go without its answer; 15000 ms unless a test shortens it.
     void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }

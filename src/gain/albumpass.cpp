@@ -172,8 +172,7 @@ void AlbumGainPass::processAlbumGain_Coverdownload() {
 
     if (run.gainOnly) {
         run.setGUI_To(2);
-    } else if ((core.autorenameFiles || core.autorenameFolders || core.downloadCovers) &&
-               core.id3v2Found) {
+    } else if (core.autorenameFiles || core.autorenameFolders || core.downloadCovers) {
         run.startRenaming();
         return;
     } else {

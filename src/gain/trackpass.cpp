@@ -116,8 +116,7 @@ void TrackGainPass::processFiles_TrackGain() {
     }
 
     // The end of the pass.
-    if ((core.autorenameFiles || core.autorenameFolders || core.downloadCovers) &&
-        core.id3v2Found) {
+    if (core.autorenameFiles || core.autorenameFolders || core.downloadCovers) {
         if (!run.gainOnly) {
             run.startRenaming();
             return;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-/// The six tag values of one MP3 file; 0 or empty where the file has none.
+/// The six tag values of one file; 0 or empty where the file has none.
 struct ID3Tags {
     int track = 0;
     int year = 0;

@@ -186,10 +186,6 @@ QString fileName(const QString& fileTemplate, const ID3Tags& tags, const QString
     return name + extensionOf(currentName);
 }
 
-QString fileName(const QString& fileTemplate, const ID3Tags& tags, const Placeholders& p) {
-    return fileName(fileTemplate, tags, QStringLiteral("x.mp3"), p);
-}
-
 QString folderName(const QString& folderTemplate, const ID3Tags& tags, const Placeholders& p) {
     const Placeholders e = Placeholders::english();
     const QStringList all = everyPlaceholder(p);

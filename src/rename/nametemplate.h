@@ -50,10 +50,6 @@ QString safeValue(const QString& value);
 QString fileName(const QString& fileTemplate, const ID3Tags& tags, const QString& currentName,
                  const Placeholders& placeholders = Placeholders::translated());
 
-/// fileName for a file named "*.mp3"; the renamer's call until it passes the file's name.
-QString fileName(const QString& fileTemplate, const ID3Tags& tags,
-                 const Placeholders& placeholders);
-
 /// The folder's new name, or an empty text when none can be given: year, album, artist
 /// ("Soundtrack" for that genre), genre replaced (English or translated, values made safe);
 /// track and song are left as written. Leading and trailing spaces and dots are trimmed.

@@ -1,16 +1,20 @@
 #include "rename/renamefiles.h"
 
 #include "cover/coverdownload.h"
-#include "rename/id3parse.h"
 #include "rename/nametemplate.h"
 #include "rename/saferename.h"
+#include "rename/tagreader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,16 +26,6 @@ QString folderOf(const QString& path) {
 
 renameFiles::renameFiles(QObject* parent)
     : QObject(parent) {
-    tagProcess = new QProcess(this);
-    tagProcess->setProcessChannelMode(QProcess::SeparateChannels);
-    // Only the standard output is read; the error output goes nowhere.
-    tagProcess->setStandardErrorFile(QProcess::nullDevice());
-    connect(tagProcess, &QProcess::finished, this, &renameFiles::processID3Tags);
-    connect(tagProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            tagToolFailedToStart();
-    });
-
     coverDownloader = new CoverDownload(this);
     connect(coverDownloader, &CoverDownload::signal_allDownloadsFinished, this,
             &renameFiles::allDownloadsFinished);
@@ -41,10 +35,26 @@ renameFiles::renameFiles(QObject* parent)
             &renameFiles::updateDownloadInfos);
 }
 
-renameFiles::~renameFiles() {
-    // A tag tool still running is killed with its process object; its end must not reach
-    // the half-destroyed renamer.
-    tagProcess->disconnect(this);
+renameFiles::~renameFiles() = default;
+
+bool renameFiles::isTaggedKind(const QString& path) {
+    for (const char* extension : {".mp3", ".ogg", ".flac", ".mp4", ".m4a"}) {
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QStringList renameFiles::homeFolders() {
+    // $HOME may name another folder than the user's own (set by hand, or by a program that
+    // started this one); neither of the two may be renamed.
+    QStringList homes{QDir::homePath()};
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir) {
+        const QString own = QFile::decodeName(user->pw_dir);
+        if (!homes.contains(own))
+            homes.append(own);
+    }
+    return homes;
 }
 
 void renameFiles::setCoverReview(CoverReview* review) {
@@ -78,6 +88,7 @@ void renameFiles::startRenaming(QList<QString>& fileList, bool autorenameFiles,
     this->folderTemplate = folderTemplate;
     this->fileTemplate = fileTemplate;
     this->searchEngine = searchEngine;
+    tagFile.clear();
     folderRenaming.lastFolder.clear();
     folderRenaming.foldersToRename.clear();
     readID3Tags();
@@ -87,10 +98,10 @@ void renameFiles::cancelAllOperations() {
     cancelled = true;
     skippedFiles = 0;
     fileIndex = 0;
-    tagProcess->close();
-    coverDownloader->downloadsCancelled = true;
-    coverDownloader->downloadJobs.clear();
     tagFile.clear();
+    // Nothing of a stopped run is renamed later, not even when a cover request ends.
+    folderRenaming.foldersToRename.clear();
+    coverDownloader->cancelRun();
 }
 
 void renameFiles::readID3Tags() {
@@ -98,7 +109,7 @@ void renameFiles::readID3Tags() {
         return;
     while (fileIndex < files.size()) {
         const QString& entry = files.at(fileIndex);
-        if (!entry.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        if (!isTaggedKind(entry)) {
             ++fileIndex;
             continue;
         }
@@ -109,12 +120,17 @@ void renameFiles::readID3Tags() {
             continue;
         }
         tagFile = entry;
-        tagProcess->setProgram(QStringLiteral("id3v2"));
-        tagProcess->setArguments({QStringLiteral("-l"), tagFile});
-        tagProcess->setProcessEnvironment(
-            Id3Parse::tagToolEnvironment(QProcessEnvironment::systemEnvironment()));
         ++fileIndex;
-        tagProcess->start(QIODevice::ReadOnly);
+        // Read on the next turn of the event loop: Stop and the window's painting get their
+        // turn between any two files, however many there are.
+        const int run = runNumber;
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (!cancelled && run == runNumber)
+                    processID3Tags();
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (downloadCovers)
@@ -123,47 +139,28 @@ void renameFiles::readID3Tags() {
         allDownloadsFinished();
 }
 
-void renameFiles::tagToolFailedToStart() {
-    if (cancelled)
-        return;
-    log(LogEntry::TagToolMissing, QString());
-    // Nothing more is read in this run, so no cover is fetched either.
-    coverDownloader->downloadJobs.clear();
-    // The failure may be reported from within start(): end the run from the event loop.
-    const int run = runNumber;
-    QMetaObject::invokeMethod(
-        this,
-        [this, run] {
-            if (!cancelled && run == runNumber)
-                allDownloadsFinished();
-        },
-        Qt::QueuedConnection);
-}
-
-QString renameFiles::searchRegExp(QString pattern, QString& text) {
-    return Id3Parse::searchRegExp(pattern, text);
-}
-
 void renameFiles::processID3Tags() {
-    if (cancelled)
+    if (cancelled || tagFile.isEmpty())
         return;
-    const QString text = Id3Parse::decodeToolOutput(tagProcess->readAllStandardOutput());
-
     const QFileInfo info(tagFile);
     const QString folder = info.absolutePath();
     Q_EMIT signal_updateDownloadInfos(tr("Processing ID3-Tags..."),
                                       folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1).left(30),
                                       info.fileName(), files.size() - fileIndex, 0, skippedFiles, 0,
                                       fileIndex, files.size(), false);
+    // Stop may be pressed by whoever shows the figures.
+    if (cancelled)
+        return;
 
-    const Id3Parse::TagVersion version = Id3Parse::tagVersion(text);
-    if (version == Id3Parse::TagVersion::None) {
+    const std::optional<ID3Tags> read = TagReader::readTags(tagFile);
+    if (!read) {
         log(LogEntry::NoTag, tagFile);
         ++skippedFiles;
         readID3Tags();
         return;
     }
-    const ID3Tags tags = Id3Parse::readTags(text, version);
+    const ID3Tags& tags = *read;
+    // The translated placeholders; the English ones are accepted beside them in every locale.
     const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
 
     if (!NameTemplate::tagsUsable(tags, folderTemplate, fileTemplate, placeholders)) {
@@ -180,8 +177,11 @@ void renameFiles::processID3Tags() {
     }
 
     if (autorenameFiles) {
-        const QString newName = NameTemplate::fileName(fileTemplate, tags, placeholders);
-        if (newName != info.fileName()) {
+        const QString newName =
+            NameTemplate::fileName(fileTemplate, tags, info.fileName(), placeholders);
+        if (newName.isEmpty()) {
+            log(LogEntry::NameRefused, tagFile);
+        } else if (newName != info.fileName()) {
             const bool renamed =
                 NameTemplate::isSingleName(newName) &&
                 renameNoReplace(info.absoluteFilePath(), folder + QLatin1Char('/') + newName);
@@ -192,10 +192,14 @@ void renameFiles::processID3Tags() {
 
     if (folder != folderRenaming.lastFolder) {
         if (autorenameFolders) {
-            const QString newPath = NameTemplate::folderPath(
-                folder, NameTemplate::folderName(folderTemplate, tags, placeholders));
-            if (newPath != folder)
-                folderRenaming.foldersToRename.insert(folder, newPath);
+            const QString newName = NameTemplate::folderName(folderTemplate, tags, placeholders);
+            if (newName.isEmpty()) {
+                log(LogEntry::NameRefused, folder);
+            } else {
+                const QString newPath = NameTemplate::folderPath(folder, newName);
+                if (newPath != folder)
+                    folderRenaming.foldersToRename.insert(folder, newPath);
+            }
         }
         if (downloadCovers) {
             coverDownloader->addDownloadJob(QStringLiteral("%1 - %2").arg(tags.artist, tags.album),
@@ -219,6 +223,9 @@ void renameFiles::updateDownloadInfos() {
 }
 
 void renameFiles::allDownloadsFinished() {
+    // The end of a stopped run's downloads: the run has ended already.
+    if (cancelled)
+        return;
     if (autorenameFolders)
         executeRenameFolders();
     skippedFiles = 0;
@@ -237,10 +244,14 @@ void renameFiles::executeRenameFolders() {
         return depthA != depthB ? depthA > depthB : a < b;
     });
 
-    const QString home = QDir::homePath();
+    const QStringList homes = homeFolders();
     for (const QString& oldPath : oldPaths) {
         const QString newPath = folderRenaming.foldersToRename.value(oldPath);
-        if (NameTemplate::isProtectedFolder(oldPath, home)) {
+        const bool protectedFolder =
+            std::any_of(homes.begin(), homes.end(), [&oldPath](const QString& home) {
+                return NameTemplate::isProtectedFolder(oldPath, home);
+            });
+        if (protectedFolder) {
             log(LogEntry::FolderProtected, oldPath);
             continue;
         }
@@ -248,4 +259,5 @@ void renameFiles::executeRenameFolders() {
         if (!NameTemplate::isSingleName(newName) || !renameNoReplace(oldPath, newPath))
             log(LogEntry::RenameFolderFailed, oldPath, newPath);
     }
+    folderRenaming.foldersToRename.clear();
 }

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class CoverDownload;
 class CoverReview;
-class QProcess;
 
 /// Folder bookkeeping of one renaming run.
 class folderRenamingClass {
@@ -21,8 +21,12 @@ public:
     QHash<QString, QString> foldersToRename;
 };
 
-/// Reads the ID3 tags of a run's MP3 files with id3v2, renames files and album folders from
-/// the templates and queues the cover jobs.
+/// Reads the tags of a run's MP3, Ogg Vorbis, FLAC and MP4/M4A files in-process, renames files
+/// and album folders from the templates and queues the cover jobs.
+///
+/// One file is read per turn of the event loop, so a Stop is seen between any two files of a
+/// large collection. After cancelAllOperations nothing more is renamed in that run, whatever
+/// still arrives from the cover downloads.
 class renameFiles : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +40,15 @@ public:
     /// Who reviews the covers a run saved; without one every cover is kept.
     void setCoverReview(CoverReview* review);
 
+    /// True for the kinds whose tags are read: .mp3, .ogg, .flac, .mp4 and .m4a, letter case
+    /// ignored.
+    static bool isTaggedKind(const QString& path);
+    /// The folders never renamed whatever the templates say are judged against these: $HOME
+    /// and the home folder the user database names, when they differ.
+    static QStringList homeFolders();
+
     CoverDownload* coverDownloader = nullptr;
     folderRenamingClass folderRenaming;
-    QProcess* tagProcess = nullptr;
     QList<QString> files;
     QString tagFile;
     QString folderTemplate;
@@ -68,12 +78,11 @@ Q_SIGNALS:
 private:
     void log(const LogEntry& entry);
     void log(LogEntry::Kind kind, const QString& path, const QString& target = QString());
+    /// Finds the next file to read and reads it on the next turn of the event loop; with none
+    /// left, starts the cover downloads or ends the run.
     void readID3Tags();
-    QString searchRegExp(QString pattern, QString& text);
     void executeRenameFolders();
 
-    // id3v2 could not be started: log it once and end the run.
-    void tagToolFailedToStart();
-    // Counts the runs, so that an end queued for one run never ends a later one.
+    // Counts the runs, so that a read queued for one run never reads in a later one.
     int runNumber = 0;
 };

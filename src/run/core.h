@@ -27,7 +27,6 @@ public:
     bool vorbisGainFound = false;
     bool metaflacFound = false;
     bool logSkippedFiles = false;
-    bool id3v2Found = false;
     bool autorenameFiles = false;
     bool autorenameFolders = false;
     bool downloadCovers = false;
@@ -47,7 +46,6 @@ public:
     QString vorbisGainPath;
     QString metaflacPath;
     QString aacGainPath;
-    QString id3v2Path;
     QString folderTemplate;
     QString fileTemplate;
     QString currentFile;

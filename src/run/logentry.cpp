@@ -82,10 +82,6 @@ QString html(const LogEntry& entry) {
     case LogEntry::CannotStartAlbum:
         return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot start %1</font><br>"))
             .arg(e(entry.detail));
-    case LogEntry::TagToolMissing:
-        return renameText(QT_TRANSLATE_NOOP(
-            "renameFiles", "<font color='red'>Could not start id3v2, the ID3 tag reader -> "
-                           "renaming stopped</font><br>"));
     case LogEntry::NoTag:
         return renameText(QT_TRANSLATE_NOOP(
                               "renameFiles",
@@ -108,6 +104,11 @@ QString html(const LogEntry& entry) {
                    QT_TRANSLATE_NOOP("renameFiles",
                                      "<font color='red'>Could not rename file %1 to %2</font><br>"))
             .arg(path, e(entry.target));
+    case LogEntry::NameRefused:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>The tags and the template give no "
+                                            "usable name -> not renamed</font> :: %1<br>"))
+            .arg(path);
     case LogEntry::FolderProtected:
         return renameText(
                    QT_TRANSLATE_NOOP("renameFiles",

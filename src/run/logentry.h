@@ -19,11 +19,11 @@ struct LogEntry {
         AlbumToolExit,    ///< detail = program, code = exit status
         CannotStartAlbum, ///< detail = program
         // rename
-        TagToolMissing,     ///< nothing
         NoTag,              ///< path
         TagsInvalid,        ///< path
         IgnoredPattern,     ///< path
         RenameFileFailed,   ///< path, target = new name
+        NameRefused,        ///< path (file or folder): the templates give no usable name
         FolderProtected,    ///< path
         RenameFolderFailed, ///< path, target = new path
         // covers

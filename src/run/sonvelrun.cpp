@@ -182,6 +182,10 @@ void SonvelRun::processFoundFiles() {
 }
 
 void SonvelRun::startRenaming() {
+    // Files given directly with ReplayGain off reach the renamer without any step before it
+    // having started the run's display: start it here, so that Stop is offered.
+    if (!running)
+        setGUI_To(0, QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
     core.dropsAllowed = false;
     tagRenamer->coverDownloader->setFallback(core.coverFallback);
     tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,

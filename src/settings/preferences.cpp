@@ -23,13 +23,6 @@ void Preferences::setIcons() {
     markTool(isaacfound, MP4GainPfad->text());
     markTool(isoggfound, VorbisGainPfad->text());
     markTool(isflacfound, FlacGainPfad->text());
-    markTool(isid3v2found, id3v2Path->text());
-
-    // Renaming and covers read the tags through id3v2; without it they cannot run.
-    const bool tagTool = SettingsRules::toolPresent(id3v2Path->text());
-    isAutorenameFiles->setEnabled(tagTool);
-    isAutorenameFolder->setEnabled(tagTool);
-    isDownloadCovers->setEnabled(tagTool);
 }
 
 void Preferences::chooseTool(QLineEdit* field, const QString& caption, const QString& startPath) {
@@ -59,8 +52,4 @@ void Preferences::on_SelectFlacBinary_clicked() {
 
 void Preferences::on_pushButton_Reset_clicked() {
     Pegel->setValue(89);
-}
-
-void Preferences::on_Selectid3v2Binary_clicked() {
-    chooseTool(id3v2Path, tr("Please select the id3v2 binary"), QStringLiteral("id3v2"));
 }

@@ -12,8 +12,7 @@ class Preferences : public QDialog, public Ui::PreferencesClass {
 public:
     explicit Preferences(QWidget* parent = nullptr);
 
-    /// Marks each tool as found or missing from the path in its field, and enables the
-    /// three MP3 extras exactly when the tag tool is there (their checked state stays).
+    /// Marks each tool as found or missing from the path in its field.
     void setIcons();
 
 private Q_SLOTS:
@@ -22,7 +21,6 @@ private Q_SLOTS:
     void on_SelectVorbisBinary_clicked();
     void on_SelectFlacBinary_clicked();
     void on_pushButton_Reset_clicked();
-    void on_Selectid3v2Binary_clicked();
 
 private:
     /// Lets the user pick a tool file; a pick goes into field, a cancel leaves it as it is.

@@ -10,8 +10,7 @@ namespace SettingsRules {
 
 QStringList standardToolPaths() {
     return {QStringLiteral("/usr/bin/mp3gain"), QStringLiteral("/usr/bin/aacgain"),
-            QStringLiteral("/usr/bin/vorbisgain"), QStringLiteral("/usr/bin/metaflac"),
-            QStringLiteral("/usr/bin/id3v2")};
+            QStringLiteral("/usr/bin/vorbisgain"), QStringLiteral("/usr/bin/metaflac")};
 }
 
 bool toolPresent(const QString& path) {

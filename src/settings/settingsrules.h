@@ -11,8 +11,8 @@
 /// QVariant when the key is missing; text when the INI file was edited by hand).
 namespace SettingsRules {
 
-/// Positions of the five external tools in a tool path list.
-enum Tool { MP3Gain = 0, AACGain, VorbisGain, Metaflac, Id3v2, ToolCount };
+/// Positions of the four external tools in a tool path list.
+enum Tool { MP3Gain = 0, AACGain, VorbisGain, Metaflac, ToolCount };
 
 /// The paths a tool is expected at when none is configured, in the order of Tool.
 QStringList standardToolPaths();
@@ -35,7 +35,7 @@ struct ToolCheck {
 /// are replaced first, then every tool's presence is taken from the path as it now stands.
 QList<ToolCheck> checkTools(const QStringList& configured, const QStringList& fallbacks);
 
-/// True when at least one of the four gain tools (not the tag tool) was found.
+/// True when at least one of the four gain tools was found.
 bool anyGainToolFound(const QList<ToolCheck>& tools);
 
 /// Keys of the values below.

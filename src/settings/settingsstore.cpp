@@ -91,23 +91,17 @@ bool load(Core& core, QSettings& settings) {
     for (const Row& row : rows)
         row.set(core, settings.value(QLatin1String(row.key), row.fallback()));
 
-    // The tag tool's path is not stored: it starts empty and so always takes its default.
-    core.id3v2Path.clear();
     const QStringList& defaults = defaultToolPaths();
-    const QList<SettingsRules::ToolCheck> tools =
-        SettingsRules::checkTools({core.mp3GainPath, core.aacGainPath, core.vorbisGainPath,
-                                   core.metaflacPath, core.id3v2Path},
-                                  defaults);
+    const QList<SettingsRules::ToolCheck> tools = SettingsRules::checkTools(
+        {core.mp3GainPath, core.aacGainPath, core.vorbisGainPath, core.metaflacPath}, defaults);
     core.mp3GainPath = tools.at(SettingsRules::MP3Gain).path;
     core.aacGainPath = tools.at(SettingsRules::AACGain).path;
     core.vorbisGainPath = tools.at(SettingsRules::VorbisGain).path;
     core.metaflacPath = tools.at(SettingsRules::Metaflac).path;
-    core.id3v2Path = tools.at(SettingsRules::Id3v2).path;
     core.mp3GainFound = tools.at(SettingsRules::MP3Gain).found;
     core.aacGainFound = tools.at(SettingsRules::AACGain).found;
     core.vorbisGainFound = tools.at(SettingsRules::VorbisGain).found;
     core.metaflacFound = tools.at(SettingsRules::Metaflac).found;
-    core.id3v2Found = tools.at(SettingsRules::Id3v2).found;
     return SettingsRules::anyGainToolFound(tools);
 }
 

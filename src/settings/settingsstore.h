@@ -10,7 +10,7 @@ class Core;
 namespace SettingsStore {
 
 /// Where each tool is looked for when its configured path is missing, in the order mp3gain,
-/// aacgain, vorbisgain, metaflac, id3v2. Tests point these at other files.
+/// aacgain, vorbisgain, metaflac. Tests point these at other files.
 QStringList& defaultToolPaths();
 
 /// Reads every key into core, then replaces missing tool paths and sets the tools' presence

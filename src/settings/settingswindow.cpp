@@ -40,7 +40,6 @@ void Sonvel::showPreferencesDialog() {
     dialog.MP4GainPfad->setText(aacGainPath);
     dialog.VorbisGainPfad->setText(vorbisGainPath);
     dialog.FlacGainPfad->setText(metaflacPath);
-    dialog.id3v2Path->setText(id3v2Path);
     dialog.setIcons();
 
     dialog.TemplateFolderRename->setText(folderTemplate);
@@ -73,7 +72,6 @@ void Sonvel::showPreferencesDialog() {
     showBrowser = dialog.isStartBrowserAtStartup->isChecked();
     logSkippedFiles = dialog.isLogSkippedFiles->isChecked();
     autoExit = dialog.isAutoExit->isChecked();
-    id3v2Path = dialog.id3v2Path->text();
     folderTemplate = dialog.TemplateFolderRename->text();
     fileTemplate = dialog.TemplateFileRename->text();
     replayGainEnabled = dialog.isReplayGain->isChecked();
@@ -91,5 +89,4 @@ void Sonvel::showPreferencesDialog() {
     aacGainFound = SettingsRules::toolPresent(aacGainPath);
     vorbisGainFound = SettingsRules::toolPresent(vorbisGainPath);
     metaflacFound = SettingsRules::toolPresent(metaflacPath);
-    id3v2Found = SettingsRules::toolPresent(id3v2Path);
 }

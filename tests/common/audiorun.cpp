@@ -32,7 +32,6 @@ std::unique_ptr<Sonvel> makeWindow() {
     core.targetVolume = 89;
     core.logSkippedFiles = false;
     core.autorenameFiles = core.autorenameFolders = core.downloadCovers = false;
-    core.id3v2Found = false;
     core.autoExit = false;
     SonvelTestAccess::gainOnly(*window) = false;
     return window;

@@ -1,5 +1,6 @@
 #include "tagfixtures.h"
 
+#include "audiofixtures.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -48,6 +49,16 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
     if (output)
         *output = process.readAll();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool makeTagged(const QString& path, const QString& tool, const QStringList& arguments) {
+    if (!AudioFixtures::makeAudio(path))
+        return false;
+    if (tool.isEmpty())
+        return true;
+    if (tool == QLatin1String("mutagen"))
+        return tagWithMutagen(path, arguments);
+    return run(tool, arguments + QStringList{path});
 }
 
 bool makeMp3(const QString& path, const Tags& tags, Writer writer) {

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-/// Real MP3 files tagged at test time with id3v2 (both tag versions, or one of them) or with
-/// lame's own ID3v2 writer (UTF-16 frames).
+/// Real audio files tagged at test time by tools other than the program's tag reader: id3v2
+/// (both tag versions, or one of them), lame's own ID3v2 writer (UTF-16 frames), mutagen,
+/// metaflac and vorbiscomment.
 namespace TagFixtures {
 
 /// Tag values as handed to the tagging tool; an empty value is not written at all.
@@ -41,6 +42,12 @@ bool makeMp3(const QString& path, const Tags& tags, Writer writer = Writer::Both
 /// Tags path with mutagen (tests/common/mutagentag.py, whose header lists the items such as
 /// "id3:TIT2=Title", "ape:Album=A", "mp4:trkn=3/9", "v1"). False on any failure.
 bool tagWithMutagen(const QString& path, const QStringList& items);
+
+/// Writes a short tone to path (the kind after its extension, see AudioFixtures::makeAudio) and
+/// tags it with tool: "mutagen" takes the items of tagWithMutagen, any other program (id3v2,
+/// "metaflac" with --set-tag=..., "vorbiscomment" with -w -t ...) is run with arguments and the
+/// path last; no tool leaves the file untagged. False on any failure.
+bool makeTagged(const QString& path, const QString& tool, const QStringList& arguments);
 
 /// Runs a program to its end; true when it started, exited normally with code 0.
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);

@@ -1,8 +1,10 @@
-// Whole runs through the window, as a user starts them: real gain tools, the real id3v2, real
-// renames in a temporary tree and the cover services played by a loopback server.
+// Whole runs through the window, as a user starts them: real gain tools, tags read in the program,
+// real renames in a temporary tree and the cover services played by a loopback server.
 
 #include "../cover/coverfixture.h"
 #include "app/resources.h"
+#include "audiorun.h"
+#include "rename/renamefiles.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void gainRenameAndFetchCovers();
     void stopDuringTheTagWalkKeepsEveryFolder();
     void coversFromTheServicesOfAFreshInstall();
+    void stopWhileOnlyRenamingFilesGivenDirectly();
 
 private:
     void writeSettings(const QVariantHash& values);
@@ -260,6 +263,62 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
     QCOMPARE(deezerSearches, 1);
     QCOMPARE(tree(music), QStringList({"cd1", "cd1/01.mp3", "cd1/cover.jpg", "cd2", "cd2/01.mp3",
                                        "cd2/cover.jpg"}));
+}
+
+// ReplayGain off and files given one by one: no step before the renamer starts the run's
+// display, yet Stop and its shortcut must work while the files are renamed.
+void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
+    QTemporaryDir root;
+    QStringList files;
+    for (int i = 0; i < 30; ++i) {
+        files << root.filePath(QStringLiteral("t%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(TagFixtures::makeMp3(files.last(), Tags("Band", QStringLiteral("Song %1").arg(i),
+                                                        "Album", "2001", "1", "Rock")));
+    }
+    const QMap<QString, QByteArray> before = TagFixtures::fileHashes(root.path());
+    writeSettings({{"isReplayGain", false}, {"isAutorenameFiles", true}});
+
+    // Ctrl+S right after the first file's figures: the key comes before the next file is read.
+    bool stopOffered = false;
+    bool pressed = false;
+    std::unique_ptr<Sonvel> w;
+    QMetaObject::Connection first;
+    auto press = [&] {
+        QObject::disconnect(first);
+        QTimer::singleShot(0, this, [&] {
+            stopOffered = A::stopAction(*w)->isEnabled();
+            QApplication::setActiveWindow(w.get());
+            QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+            pressed = true;
+        });
+    };
+    w = std::make_unique<Sonvel>(QStringList{"sonvel"});
+    A::core(*w).autoExit = false;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    first = connect(A::renamer(*w), &renameFiles::signal_updateDownloadInfos, this, press);
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, files);
+    QTRY_VERIFY_WITH_TIMEOUT(pressed, 20000);
+    QVERIFY(stopOffered);
+    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(*w)->isEnabled(), 5000);
+    QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
+    QTest::qWait(300);
+
+    // The first file got its name, no other file did, and every file is there unchanged.
+    const QMap<QString, QByteArray> after = TagFixtures::fileHashes(root.path());
+    QCOMPARE(after.size(), before.size());
+    QStringList renamed;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()))
+            renamed << it.key();
+    }
+    QCOMPARE(renamed, QStringList{"Band - Song 0.mp3"});
+    QCOMPARE(after.value("Band - Song 0.mp3"), before.value("t00.mp3"));
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key() != QLatin1String("t00.mp3"))
+            QCOMPARE(after.value(it.key()), it.value());
+    }
 }
 
 QTEST_MAIN(TestWholeRun)

@@ -147,7 +147,7 @@ void TestAlbumGain::realFlacAlbum() {
         QVERIFY(makeAudio(f));
     auto w = albumWindow();
     Core& core = SonvelTestAccess::core(*w);
-    core.autorenameFiles = core.id3v2Found = true;
+    core.autorenameFiles = true;
     const int processed = core.totalFilesProcessed, gained = core.totalFilesGained;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
     auto& ui = SonvelTestAccess::ui(*w);
@@ -246,7 +246,7 @@ void TestAlbumGain::stopAndBusyStartRequest() {
     auto w = albumWindow();
     AudioRun::useToolForAll(*w, fake("hold"));
     Core& core = SonvelTestAccess::core(*w);
-    core.autorenameFiles = core.id3v2Found = true;
+    core.autorenameFiles = true;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
 
     AudioRun::intake(*w, {a});
@@ -272,32 +272,26 @@ void TestAlbumGain::stopAndBusyStartRequest() {
 void TestAlbumGain::handOff_data() {
     QTest::addColumn<bool>("replayGain");
     QTest::addColumn<bool>("rename");
-    QTest::addColumn<bool>("id3v2");
     QTest::addColumn<bool>("gainOnly");
     QTest::addColumn<bool>("renamer");
     QTest::addColumn<bool>("figuresKept"); // status 1 keeps them, status 2 resets
     QTest::addColumn<QString>("status");
 
     QTest::newRow("nothing follows")
-        << true << false << true << false << false << true << "AlbumGain finished!";
-    QTest::newRow("renaming") << true << true << true << false << true << false
-                              << "AlbumGain finished!";
-    QTest::newRow("renaming, no id3v2")
-        << true << true << false << false << false << true << "AlbumGain finished!";
+        << true << false << false << false << true << "AlbumGain finished!";
+    QTest::newRow("renaming") << true << true << false << true << false << "AlbumGain finished!";
     QTest::newRow("renaming, gain only")
-        << true << true << true << true << false << false << "AlbumGain finished!";
-    QTest::newRow("gain only") << true << false << true << true << false << false
-                               << "AlbumGain finished!";
+        << true << true << true << false << false << "AlbumGain finished!";
+    QTest::newRow("gain only") << true << false << true << false << false << "AlbumGain finished!";
     QTest::newRow("ReplayGain off, renaming")
-        << false << true << true << false << true << false << "Operation finished!";
+        << false << true << false << true << false << "Operation finished!";
     QTest::newRow("ReplayGain off")
-        << false << false << true << false << false << true << "Operation finished!";
+        << false << false << false << false << true << "Operation finished!";
 }
 
 void TestAlbumGain::handOff() {
     QFETCH(bool, replayGain);
     QFETCH(bool, rename);
-    QFETCH(bool, id3v2);
     QFETCH(bool, gainOnly);
     QFETCH(bool, renamer);
     QFETCH(bool, figuresKept);
@@ -311,15 +305,14 @@ void TestAlbumGain::handOff() {
     Core& core = SonvelTestAccess::core(*w);
     core.replayGainEnabled = replayGain;
     core.downloadCovers = rename;
-    core.id3v2Found = id3v2;
     SonvelTestAccess::gainOnly(*w) = gainOnly;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
     // The renamer finds no tag in this stand-in file and says so in the log.
     AudioRun::DialogCloser closer;
 
     AudioRun::intake(*w, {file});
-    // With ReplayGain off a file given directly starts no status 0, so the run's end is the
-    // renamer's.
+    // With ReplayGain off a file given directly goes to the renamer at once: the run's end is
+    // the renamer's.
     if (renamer)
         QTRY_COMPARE_WITH_TIMEOUT(renamerDone.count(), 1, 20000);
     QVERIFY(AudioRun::waitForRunEnd(*w));

@@ -321,23 +321,20 @@ void TestTrackGain::commandLineAndLabels() {
 
 void TestTrackGain::endOfPass_data() {
     QTest::addColumn<QString>("rename"); // which switch is on
-    QTest::addColumn<bool>("id3v2");
     QTest::addColumn<bool>("gainOnly");
     QTest::addColumn<bool>("renamer");
     QTest::addColumn<bool>("figuresKept"); // status 1 keeps them, status 2 resets
 
-    QTest::newRow("no switch") << "" << true << false << false << true;
-    QTest::newRow("files") << "files" << true << false << true << false;
-    QTest::newRow("folders") << "folders" << true << false << true << false;
-    QTest::newRow("covers") << "covers" << true << false << true << false;
-    QTest::newRow("files, no id3v2") << "files" << false << false << false << true;
-    QTest::newRow("files, gain only") << "files" << true << true << false << false;
-    QTest::newRow("gain only, no switch") << "" << true << true << false << true;
+    QTest::newRow("no switch") << "" << false << false << true;
+    QTest::newRow("files") << "files" << false << true << false;
+    QTest::newRow("folders") << "folders" << false << true << false;
+    QTest::newRow("covers") << "covers" << false << true << false;
+    QTest::newRow("files, gain only") << "files" << true << false << false;
+    QTest::newRow("gain only, no switch") << "" << true << false << true;
 }
 
 void TestTrackGain::endOfPass() {
     QFETCH(QString, rename);
-    QFETCH(bool, id3v2);
     QFETCH(bool, gainOnly);
     QFETCH(bool, renamer);
     QFETCH(bool, figuresKept);
@@ -351,7 +348,6 @@ void TestTrackGain::endOfPass() {
     core.autorenameFiles = rename == "files";
     core.autorenameFolders = rename == "folders";
     core.downloadCovers = rename == "covers";
-    core.id3v2Found = id3v2;
     SonvelTestAccess::gainOnly(*w) = gainOnly;
     QSignalSpy renamerDone(SonvelTestAccess::renamer(*w), &renameFiles::signal_allJobsFinished);
     // The renamer finds no tag in this stand-in file and says so in the log.

@@ -51,7 +51,7 @@ function(control_field name out)
 endfunction()
 foreach(field "Package=sonvel" "Version=${VERSION}" "Section=sound"
               "Maintainer=Sonvel developers <dev@sonvel.org>"
-              "Recommends=mp3gain, vorbisgain, flac, id3v2, qt6-translations-l10n")
+              "Recommends=mp3gain, vorbisgain, flac, qt6-translations-l10n")
     string(FIND "${field}" "=" eq)
     string(SUBSTRING "${field}" 0 ${eq} name)
     math(EXPR start "${eq} + 1")

@@ -1,11 +1,15 @@
+#include "../cover/coverfixture.h"
+#include "audiofixtures.h"
 #include "cover/coverdownload.h"
 #include "rename/renamefiles.h"
+#include "run/catalogue.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using TagFixtures::makeMp3;
@@ -28,84 +32,147 @@ QStringList entries(const QString& folder) {
 class TestRenamer : public QObject {
     Q_OBJECT
     QWidget window;
+    QTemporaryDir config;
+    std::unique_ptr<HttpTestServer> server;
     renameFiles* renamer = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { renamer = new renameFiles(&window); }
+    void initTestCase() {
+        // The cover services are this loopback server; the downloader reads its hosts once.
+        useSettingsFolder(config);
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
+        pointCoverHostsAt(server->host());
+        renamer = new renameFiles(&window);
+    }
 
-    // Real id3v2 on files tagged by the real taggers.
+    // Files tagged by other tools at test time, and the names a real run gives them.
     void tagTable_data() {
-        QTest::addColumn<Writer>("writer");
-        QTest::addColumn<Tags>("tags");
+        QTest::addColumn<QString>("name"); // the file made, its kind after the extension
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("fileTemplate");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("renamed");
 
-        const Tags plain{"Band", "Song", "Live", "2001", "07", "Rock"};
-        QTest::newRow("ID3v2") << Writer::V2Only << plain << everyField
-                               << "7|2001|Song|Live|Band|Rock.mp3";
-        QTest::newRow("ID3v1") << Writer::V1Only << plain << everyField
-                               << "7|2001|Song|Live|Band|Rock.mp3";
-        // The ID3v1 title holds 30 characters: the whole title shows the ID3v2 tag is read.
-        QTest::newRow("both, ID3v2 read, track 4/9 before the year")
-            << Writer::Both
-            << Tags{"Band",      "A Title Longer Than Thirty Characters", "Live", "2001", "4/9",
-                    "Soundtrack"}
-            << everyField
-            << "4|2001|A Title Longer Than Thirty Characters|Live|Band|Soundtrack.mp3";
-        const Tags unicode{QString::fromUtf8("Café Ünïcode"),
-                           "Song",
-                           QString::fromUtf8("Älbum"),
-                           "1999",
-                           "3",
-                           "Pop"};
-        QTest::newRow("both, non-ASCII") << Writer::Both << unicode << "%Artist - %Song"
-                                         << QString::fromUtf8("Café Ünïcode - Song.mp3");
-        QTest::newRow("ID3v1, non-ASCII (Latin-1 bytes)")
-            << Writer::V1Only << unicode << "%Artist - %Album"
-            << QString::fromUtf8("Café Ünïcode - Älbum.mp3");
-        QTest::newRow("UTF-16 frames, 4/9 with a length frame after it")
-            << Writer::Utf16
-            << Tags{QString::fromUtf8("Café Ünïcode"),
-                    QString::fromUtf8("Sông"),
-                    QString::fromUtf8("Älbum"),
-                    "2001",
-                    "4/9",
-                    "Free Text"}
-            << everyField << QString::fromUtf8("4|2001|Sông|Älbum|Café Ünïcode|Free Text.mp3");
-        QTest::newRow("title holding a colon")
-            << Writer::V2Only << Tags{"Band", "Suite: Part 2", "Live", "2001", "1", "Rock"}
-            << "%Track %Song"
-            << "1 Suite: Part 2.mp3";
+        const QString kino = QString::fromUtf8("Кино");
+        // 60 characters: an ID3v1 copy holds 30 bytes of Latin-1 and no Cyrillic at all.
+        const QString longTitle =
+            QString::fromUtf8("Звезда по имени Солнце, песня длиной в шестьдесят знаков");
+        QTest::newRow("mutagen ID3v2.4, UTF-8 frames, TDRC and a genre number")
+            << "in.mp3"
+            << "mutagen"
+            << QStringList{QString::fromUtf8("id3:TPE1=Mötley Crüe"),
+                           "id3:TIT2=Kickstart",
+                           "id3:TALB=Theatre",
+                           "id3:TDRC=1985-10-04",
+                           "id3:TRCK=4/12",
+                           "id3:TCON=(17)"}
+            << everyField << QString::fromUtf8("4|1985|Kickstart|Theatre|Mötley Crüe|Rock.mp3");
+        QTest::newRow("mutagen ID3v2.4 and ID3v1: the whole v2 title, the Cyrillic kept")
+            << "in.mp3"
+            << "mutagen"
+            << QStringList{"id3:TPE1=" + kino, "id3:TIT2=" + longTitle, "id3:TALB=Alb",
+                           "id3:TCON=Post-Punk", "v1"}
+            << "%Artist - %Song|%Genre" << kino + " - " + longTitle + "|Post-Punk.mp3";
+        QTest::newRow("mutagen ID3v2.3, UTF-16 frames")
+            << "in.mp3"
+            << "mutagen"
+            << QStringList{QString::fromUtf8("id3:TPE1=Björk"), QString::fromUtf8("id3:TIT2=Jóga"),
+                           "id3:TALB=Homogenic", "v23"}
+            << "%Artist - %Song" << QString::fromUtf8("Björk - Jóga.mp3");
+        QTest::newRow("mutagen MP4 atoms")
+            << "in.m4a"
+            << "mutagen" << QStringList{QString::fromUtf8("mp4:©nam=Tit"),
+                                        QString::fromUtf8("mp4:©alb=Alb"),
+                                        QString::fromUtf8("mp4:©ART=") + kino,
+                                        QString::fromUtf8("mp4:©day=2010-01-01T00:00:00Z"),
+                                        QString::fromUtf8("mp4:©gen=Jazz"),
+                                        "mp4:trkn=3/9"}
+            << everyField << "3|2010|Tit|Alb|" + kino + "|Jazz.m4a";
+        QTest::newRow("id3v2, ID3v1 only")
+            << "in.mp3"
+            << "id3v2" << QStringList{"-1", "-a",   "Band", "-t", "Song", "-A", "Live",
+                                      "-y", "2001", "-T",   "7",  "-g",   "17"}
+            << everyField << "7|2001|Song|Live|Band|Rock.mp3";
+        QTest::newRow("id3v2, ID3v2.3 with TYER, 4/9 and a title holding a colon")
+            << "in.mp3"
+            << "id3v2"
+            << QStringList{"-2", "-a",   "Band", "-t",  "Suite: Part 2", "-A",      "Live",
+                           "-y", "1999", "-T",   "4/9", "--TCON",        "(17)Rock"}
+            << everyField << "4|1999|Suite: Part 2|Live|Band|Rock.mp3";
+        QTest::newRow("metaflac --set-tag, the extension as written")
+            << "in.FLAC"
+            << "metaflac" << QStringList{"--set-tag=TITLE=Tit",
+                                         "--set-tag=ALBUM=Alb",
+                                         QString::fromUtf8("--set-tag=ARTIST=Björk"),
+                                         "--set-tag=DATE=1997",
+                                         "--set-tag=TRACKNUMBER=2/10",
+                                         "--set-tag=GENRE=Electronic"}
+            << everyField << QString::fromUtf8("2|1997|Tit|Alb|Björk|Electronic.FLAC");
+        QTest::newRow("vorbiscomment -w")
+            << "in.ogg"
+            << "vorbiscomment" << QStringList{"-w",           "-t", "TITLE=Tit",      "-t",
+                                              "ALBUM=Alb",    "-t", "ARTIST=" + kino, "-t",
+                                              "DATE=2003-02", "-t", "TRACKNUMBER=11", "-t",
+                                              "GENRE=Lo-Fi"}
+            << everyField << "11|2003|Tit|Alb|" + kino + "|Lo-Fi.ogg";
+        QTest::newRow("slash, backslash and control characters in the values")
+            << "in.mp3"
+            << "mutagen"
+            << QStringList{"id3:TPE1=AC/DC", "id3:TALB=Live",
+                           QString::fromUtf8("id3:TIT2=Back\\in\t\x01"
+                                             "Black\x7f")}
+            << "%Artist - %Song"
+            << "AC_DC - Back_inBlack.mp3";
     }
     void tagTable() {
-        QFETCH(Writer, writer);
-        QFETCH(Tags, tags);
-        QFETCH(QString, fileTemplate);
         QFETCH(QString, name);
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, fileTemplate);
+        QFETCH(QString, renamed);
         QTemporaryDir dir;
-        const QString file = dir.filePath("input.mp3");
-        QVERIFY(makeMp3(file, tags, writer));
+        const QString file = dir.filePath(name);
+        QVERIFY(TagFixtures::makeTagged(file, tool, arguments));
+        const QByteArray before = TagFixtures::fileHashes(dir.path()).value(name);
 
         TagRenameSettings settings;
         settings.fileTemplate = fileTemplate;
         const TagRenameOutcome run = runRenamer(*renamer, {file}, settings);
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.log, QStringList());
-        QCOMPARE(entries(dir.path()), QStringList{name});
+        QCOMPARE(entries(dir.path()), QStringList{renamed});
+        QCOMPARE(TagFixtures::fileHashes(dir.path()).value(renamed), before);
     }
 
+    // What cannot be read as its kind is logged as untagged and left as it is; the run goes on.
+    void noTag_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents"); // empty: a real file without tags
+        QTest::newRow("MP3 without a tag") << "a<b>.mp3" << QByteArray();
+        QTest::newRow("Ogg without a comment value") << "a.ogg" << QByteArray();
+        QTest::newRow("text named .flac") << "a.flac" << QByteArray("fLaC is not what this is\n");
+        QTest::newRow("empty .m4a") << "a.m4a" << QByteArray("\0", 1);
+    }
     void noTag() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
         QTemporaryDir dir;
-        const QString file = dir.filePath("a<b>.mp3");
-        QVERIFY(makeMp3(file, {}, Writer::None));
-        const TagRenameOutcome run = runRenamer(*renamer, {file});
+        const QString file = dir.filePath(name);
+        if (contents.isEmpty())
+            QVERIFY(TagFixtures::makeTagged(file, QString(), {}));
+        else
+            QVERIFY(AudioFixtures::writeText(file, contents));
+        const QString tagged = dir.filePath("t.mp3");
+        QVERIFY(makeMp3(tagged, {"Band", "Song", "Live"}, Writer::V2Only));
+        const TagRenameOutcome run = runRenamer(*renamer, {file, tagged});
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.log, QStringList{"<font color='red'>No ID3-Tag found -> skipped</font> :: " +
                                       file.toHtmlEscaped() + "<br>"});
-        QCOMPARE(entries(dir.path()), QStringList{"a<b>.mp3"});
+        QCOMPARE(entries(dir.path()), (QStringList{"Band - Song.mp3", name}));
     }
 
-    // id3v2 prints UTF-8 only under a UTF-8 locale; the user's locale may be "C".
+    // The tags are read in the program: the locale of the environment changes nothing.
     void cLocale() {
         QTemporaryDir dir;
         const QString file = dir.filePath("x.mp3");
@@ -117,6 +184,42 @@ private Q_SLOTS:
         qputenv("LC_ALL", saved);
         QCOMPARE(run.log, QStringList());
         QCOMPARE(entries(dir.path()), QStringList{QString::fromUtf8("Café - Sông Ünï.mp3")});
+    }
+
+    // Under the Czech catalogue a template of English placeholders names the files as it does
+    // without one, and the Czech placeholders do the same.
+    void czechLocale_data() {
+        QTest::addColumn<QString>("fileTemplate");
+        QTest::addColumn<QString>("folderTemplate");
+        QTest::newRow("English placeholders") << "%Track %Artist - %Song (%Year, %Genre)"
+                                              << "%Artist - %Album";
+        QTest::newRow("Czech placeholders")
+            << QString::fromUtf8("%Skladba %Umělec - %Píseň (%Rok, %Žánr)")
+            << QString::fromUtf8("%Umělec - %Album");
+    }
+    void czechLocale() {
+        QFETCH(QString, fileTemplate);
+        QFETCH(QString, folderTemplate);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("old"));
+        const QString file = dir.filePath("old/x.ogg");
+        QVERIFY(TagFixtures::makeTagged(file, "vorbiscomment",
+                                        {"-w", "-t", "TITLE=Song", "-t", "ALBUM=Live", "-t",
+                                         "ARTIST=Band", "-t", "DATE=2001", "-t", "TRACKNUMBER=3",
+                                         "-t", "GENRE=Rock"}));
+        QTranslator czech;
+        QVERIFY(loadSonvelCatalogue(czech, "cs"));
+        QVERIFY(QCoreApplication::installTranslator(&czech));
+        TagRenameSettings settings;
+        settings.folders = true;
+        settings.fileTemplate = fileTemplate;
+        settings.folderTemplate = folderTemplate;
+        const TagRenameOutcome run = runRenamer(*renamer, {file}, settings);
+        QCoreApplication::removeTranslator(&czech);
+        QCOMPARE(run.log, QStringList());
+        QCOMPARE(entries(dir.path()), QStringList{"Band - Live"});
+        QCOMPARE(entries(dir.filePath("Band - Live")),
+                 QStringList{"3 Band - Song (2001, Rock).ogg"});
     }
 
     // Tag values and paths reach the rich-text log escaped.
@@ -133,7 +236,8 @@ private Q_SLOTS:
                                       " to A&amp;B - &lt;b&gt;.mp3</font><br>"});
     }
 
-    // Non-MP3 entries are passed over but counted in the progress; .MP3 is an MP3.
+    // Entries of other kinds are passed over but counted in the progress; the extensions are
+    // recognised in any letter case.
     void walkAndProgress() {
         QTemporaryDir dir;
         const QString folder = dir.filePath("A Folder Name Longer Than Thirty Letters");
@@ -144,55 +248,63 @@ private Q_SLOTS:
         QVERIFY(makeMp3(untagged, {}, Writer::None));
         QVERIFY(makeMp3(capitals, {"Band", "Song", "Live"}, Writer::V2Only));
         QVERIFY(makeMp3(named, {"Band", "Other", "Live"}, Writer::V2Only));
+        const QString ogg = folder + "/c.OGG";
+        QVERIFY(TagFixtures::makeTagged(
+            ogg, "vorbiscomment",
+            {"-w", "-t", "ARTIST=Band", "-t", "TITLE=Third", "-t", "ALBUM=Live"}));
         const QStringList list{untagged, folder + "/notes.txt", capitals, folder + "/b.mp3.bak",
-                               named,    folder + "/c.ogg"};
+                               named,    folder + "/d.wav",     ogg};
 
         const TagRenameOutcome run = runRenamer(*renamer, list);
         QCOMPARE(run.ends, 1);
-        QCOMPARE(run.log.size(), 1); // the untagged file; the named one needs no rename
-        QCOMPARE(entries(folder), (QStringList{"Band - Other.mp3", "Band - Song.mp3", "x.mp3"}));
+        QCOMPARE(run.log.size(), 1); // the untagged file; the named ones keep their names
+        QCOMPARE(entries(folder),
+                 (QStringList{"Band - Other.mp3", "Band - Song.MP3", "Band - Third.OGG", "x.mp3"}));
 
-        QCOMPARE(run.status.size(), 3);
+        QCOMPARE(run.status.size(), 4);
         const QVariantList first{"Processing ID3-Tags...",
                                  "A Folder Name Longer Than Thir",
                                  "x.mp3",
-                                 5,
+                                 6,
                                  0,
                                  0,
                                  0,
                                  1,
-                                 6,
+                                 7,
                                  false};
         QCOMPARE(run.status.at(0), first);
         const QVariantList second{"Processing ID3-Tags...",
                                   "A Folder Name Longer Than Thir",
                                   "Band - Song.MP3",
-                                  3,
+                                  4,
                                   0,
                                   1,
                                   0,
                                   3,
-                                  6,
+                                  7,
                                   false};
         QCOMPARE(run.status.at(1), second);
         QCOMPARE(run.status.at(2).at(7).toInt(), 5);
+        QCOMPARE(run.status.at(3).at(2).toString(), QStringLiteral("c.OGG"));
+        QCOMPARE(run.status.at(3).at(7).toInt(), 7);
         QCOMPARE(renamer->skippedFiles, 0);
         QCOMPARE(renamer->fileIndex, 0);
         QVERIFY(renamer->tagFile.isEmpty());
     }
 
     void nothingToRead() {
-        for (const QStringList& list : {QStringList{}, QStringList{"/nowhere/a.ogg"}}) {
+        for (const QStringList& list :
+             {QStringList{}, QStringList{"/nowhere/a.wav", "/nowhere/a.mp3.bak", "/nowhere/x"}}) {
             QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
             QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
             QList<QString> files = list;
             renamer->startRenaming(files, true, true, false, "%Artist", "%Song", 0);
-            QCOMPARE(end.count(), 1); // at once, without a tool run
+            QCOMPARE(end.count(), 1); // at once, without reading anything
             QCOMPARE(status.count(), 0);
         }
     }
 
-    // Covers alone: one tool run per stretch of entries in one folder.
+    // Covers alone: one file read per stretch of entries in one folder.
     void coversOnlyWalk_data() {
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("read");
@@ -448,24 +560,75 @@ private Q_SLOTS:
         QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Band - b", "a", "c"}));
     }
 
-    // id3v2 missing from the search path: one line naming it, and the run ends.
-    void toolMissing() {
+    // Stop while reading or while a cover request is pending. Whatever the stopped run still
+    // has in flight renames nothing and ends nothing, and the next run, started at once, fetches
+    // its own covers and shows its own figures.
+    void stopDuringCovers_data() {
+        QTest::addColumn<QString>("stopAt");
+        QTest::newRow("while reading") << "reading";
+        QTest::newRow("request answered after the stop") << "late";
+        QTest::newRow("request never answered") << "never";
+    }
+    void stopDuringCovers() {
+        QFETCH(QString, stopAt);
         QTemporaryDir dir;
-        const QString file = dir.filePath("t.mp3");
-        QVERIFY(makeMp3(file, {"Band", "Song", "Live"}, Writer::V2Only));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(dir.path()));
-        const TagRenameOutcome run = runRenamer(*renamer, {file, file});
-        qputenv("PATH", path);
-        QCOMPARE(run.ends, 1);
-        QCOMPARE(run.log.size(), 1);
-        QVERIFY(run.log.at(0).contains("id3v2"));
-        QVERIFY(run.log.at(0).startsWith("<font color='red'>"));
-        QCOMPARE(entries(dir.path()), QStringList{"t.mp3"});
+        QDir root(dir.path());
+        for (const char* folder : {"a", "b", "c"})
+            QVERIFY(root.mkdir(folder));
+        // b has its cover already: the stopped run counts it as passed over.
+        QVERIFY(makeMp3(root.filePath("b/t.mp3"), {"Band", "Song", "Kept"}, Writer::V2Only));
+        QVERIFY(writeCover(root.filePath("b"), "present"));
+        QVERIFY(makeMp3(root.filePath("a/t.mp3"), {"Band", "Song", "Live"}, Writer::V2Only));
+        QVERIFY(makeMp3(root.filePath("c/t.mp3"), {"Other", "Song", "Next"}, Writer::V2Only));
+        HttpTestServer::Answer pending =
+            stopAt == "never" ? HttpTestServer::never() : HttpTestServer::Answer();
+        pending.body = imageSearchPage({});
+        pending.delayMs = stopAt == "late" ? 600 : 0;
+        server->serve(imageSearchTarget("Live+Band"), pending);
+        server->serve(imageSearchTarget("Next+Other"), imageSearchPage({}));
+        server->clearRequests();
+        renamer->coverDownloader->setWatchdogInterval(500);
 
-        // With the tool back the renamer works again.
-        QCOMPARE(runRenamer(*renamer, {file}).ends, 1);
-        QCOMPARE(entries(dir.path()), QStringList{"Band - Song.mp3"});
+        QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
+        QMetaObject::Connection c;
+        if (stopAt == "reading") {
+            c = connect(renamer, &renameFiles::signal_updateDownloadInfos, this, [this] {
+                QTimer::singleShot(0, renamer, &renameFiles::cancelAllOperations);
+            });
+        } else {
+            c = connect(server.get(), &HttpTestServer::requestReceived, renamer,
+                        [this] { renamer->cancelAllOperations(); });
+        }
+        QList<QString> files{root.filePath("b/t.mp3"), root.filePath("a/t.mp3")};
+        renamer->startRenaming(files, false, true, true, "%Artist - %Album", "%Artist - %Song",
+                               CoverPages::ImageSearch);
+        QTRY_VERIFY(renamer->cancelled);
+        disconnect(c);
+        QCOMPARE(server->requests().size(), stopAt == "reading" ? 0 : 1);
+
+        TagRenameSettings settings;
+        settings.files = false;
+        settings.folders = true;
+        settings.covers = true;
+        settings.searchEngine = CoverPages::ImageSearch;
+        const TagRenameOutcome next = runRenamer(*renamer, {root.filePath("c/t.mp3")}, settings);
+        QCOMPARE(next.ends, 1);
+        QCOMPARE(server->count(imageSearchTarget("Next+Other")), 1);
+        int downloads = 0;
+        for (const QVariantList& figures : next.status) {
+            if (figures.at(0).toString() == QLatin1String("Downloading Cover Artwork...")) {
+                ++downloads;
+                QCOMPARE(figures.at(5).toInt(), 0); // covers already there: none in this run
+            }
+        }
+        QVERIFY(downloads > 0);
+
+        // The stopped run's answer, or its watchdog, comes and goes.
+        QTest::qWait(1200);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Other - Next", "a", "b"}));
+        QVERIFY(!QFile::exists(root.filePath("a/cover.jpg")));
+        renamer->coverDownloader->setWatchdogInterval(15000);
     }
 };
 

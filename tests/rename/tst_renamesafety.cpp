@@ -102,9 +102,14 @@ private Q_SLOTS:
 
         // Song.mp3 once, the taken names and the long title.
         QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename file "), 4);
-        // Long, Twin2, EmptyTarget, FullTarget, FileTarget, Dots.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 6);
-        QCOMPARE(run.log.size(), 4 + 6 + 3);
+        // Long, Twin2, EmptyTarget, FullTarget, FileTarget.
+        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 5);
+        // The album ".." gives no name at all: refused before any rename is tried.
+        QCOMPARE(run.log.filter("give no usable name").size(), 1);
+        QVERIFY(run.log.filter("give no usable name")
+                    .first()
+                    .endsWith(":: " + root.filePath("Dots") + "<br>"));
+        QCOMPARE(run.log.size(), 4 + 5 + 1 + 3);
         // Slashes in tags become "_" in the names.
         QVERIFY(QFile::exists(root.filePath("x_y/AC_DC.mp3")));
         // A parent and its subfolder are both renamed.
@@ -183,6 +188,131 @@ private Q_SLOTS:
                                   "/Desktop'</font><br>"}));
         QCOMPARE(TagFixtures::folders(dir.path()),
                  (QStringList{"home", "home/Band - Live", "home/Desktop"}));
+    }
+
+    // A whole collection of the four kinds in a home folder that $HOME names through a link,
+    // renamed twice: first with an empty file template (every file refused) and the folders
+    // on, then with a file template. Tags hold "/", "\\" and control characters, and two
+    // targets are taken. Nothing is lost or overwritten, home and Desktop keep their names.
+    void wholeTreeOfEveryKind() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("real/home/Desktop"));
+        QVERIFY(root.mkpath("real/home/Music/acdc"));
+        QVERIFY(root.mkpath("real/home/Music/ctl"));
+        QVERIFY(QFile::link(root.filePath("real/home"), root.filePath("homelink")));
+        const QString real = root.filePath("real/home");
+        const QString link = root.filePath("homelink");
+        const QString acdc = link + "/Music/acdc";
+        const QStringList loud{"-t", "ARTIST=AC/DC", "-t", "ALBUM=Live/Loud"};
+        struct Made {
+            QString path;
+            QString tool;
+            QStringList arguments;
+        };
+        const QList<Made> made{
+            {real + "/h.mp3",
+             "id3v2",
+             {"-2", "-a", "Band", "-t", "Home Song", "-A", "Home", "-T", "1"}},
+            {link + "/Desktop/d.flac",
+             "metaflac",
+             {"--set-tag=ARTIST=Band", "--set-tag=TITLE=Desk", "--set-tag=ALBUM=Desk Album",
+              "--set-tag=TRACKNUMBER=2"}},
+            {acdc + "/01.mp3",
+             "mutagen",
+             {"id3:TPE1=AC/DC", "id3:TALB=Live/Loud", "id3:TIT2=Hells Bells", "id3:TRCK=1/6"}},
+            {acdc + "/02.ogg", "vorbiscomment",
+             QStringList{"-w"} + loud +
+                 QStringList{"-t", QString::fromUtf8("TITLE=Shoot\tto\x01 Thrill"), "-t",
+                             "TRACKNUMBER=2"}},
+            {acdc + "/03.flac",
+             "metaflac",
+             {"--set-tag=ARTIST=AC/DC", "--set-tag=ALBUM=Live/Loud", "--set-tag=TITLE=Back\\Down",
+              "--set-tag=TRACKNUMBER=3"}},
+            {acdc + "/04.m4a",
+             "mutagen",
+             {QString::fromUtf8("mp4:©ART=AC/DC"), QString::fromUtf8("mp4:©alb=Live/Loud"),
+              QString::fromUtf8("mp4:©nam=What Do You Do"), "mp4:trkn=4/6"}},
+            // The same tags as 04: its name is taken by then.
+            {acdc + "/05.m4a",
+             "mutagen",
+             {QString::fromUtf8("mp4:©ART=AC/DC"), QString::fromUtf8("mp4:©alb=Live/Loud"),
+              QString::fromUtf8("mp4:©nam=What Do You Do"), "mp4:trkn=4/6"}},
+            {acdc + "/06.mp3",
+             "id3v2",
+             {"-2", "-a", "AC/DC", "-A", "Live/Loud", "-t", "Taken", "-T", "6"}},
+            // An album of control characters alone gives the folder no name.
+            {link + "/Music/ctl/x.mp3",
+             "mutagen",
+             {"id3:TPE1=Band", QString::fromUtf8("id3:TALB=\x01\x02"), "id3:TIT2=x",
+              "id3:TRCK=9"}}};
+        QStringList list;
+        for (const Made& m : made) {
+            QVERIFY2(TagFixtures::makeTagged(m.path, m.tool, m.arguments), qPrintable(m.path));
+            list << m.path;
+        }
+        QVERIFY(writeFile(real + "/Music/acdc/6 AC_DC - Taken.mp3", "someone's file"));
+        const QMap<QString, QByteArray> before = TagFixtures::fileHashes(root.filePath("real"));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(link));
+
+        TagRenameSettings settings;
+        settings.folders = true;
+        settings.fileTemplate = QString();
+        settings.folderTemplate = "%Album";
+        const TagRenameOutcome first = runRenamer(*renamer, list, settings);
+        QCOMPARE(first.ends, 1);
+        QCOMPARE(first.log.filter("give no usable name").size(), made.size() + 1);
+        QVERIFY(first.log.contains("<font color='red'>The tags and the template give no usable "
+                                   "name -> not renamed</font> :: " +
+                                   link + "/Music/ctl<br>"));
+        QCOMPARE(first.log.filter("Skipped renaming of").size(), 2);
+        QVERIFY(
+            first.log.contains("<font color='red'>Skipped renaming of '" + real + "'</font><br>"));
+        QVERIFY(first.log.contains("<font color='red'>Skipped renaming of '" + link +
+                                   "/Desktop'</font><br>"));
+        QCOMPARE(first.log.size(), made.size() + 1 + 2);
+        // No file was renamed, let alone to a hidden ".mp3"; only the album folder was.
+        QMap<QString, QByteArray> expected;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            expected.insert(QString(it.key()).replace("Music/acdc/", "Music/Live_Loud/"),
+                            it.value());
+        QCOMPARE(TagFixtures::fileHashes(root.filePath("real")), expected);
+
+        for (QString& path : list)
+            path.replace("Music/acdc/", "Music/Live_Loud/");
+        settings.folders = false;
+        settings.fileTemplate = "%Track %Artist - %Song";
+        const TagRenameOutcome second = runRenamer(*renamer, list, settings);
+        qputenv("HOME", savedHome);
+        QCOMPARE(second.ends, 1);
+        const QString loudFolder = link + "/Music/Live_Loud";
+        QCOMPARE(second.log, (QStringList{"<font color='red'>Could not rename file " + loudFolder +
+                                              "/05.m4a to 4 AC_DC - What Do You Do.m4a</font><br>",
+                                          "<font color='red'>Could not rename file " + loudFolder +
+                                              "/06.mp3 to 6 AC_DC - Taken.mp3</font><br>"}));
+        const QMap<QString, QString> names{
+            {"home/h.mp3", "home/1 Band - Home Song.mp3"},
+            {"home/Desktop/d.flac", "home/Desktop/2 Band - Desk.flac"},
+            {"home/Music/acdc/01.mp3", "home/Music/Live_Loud/1 AC_DC - Hells Bells.mp3"},
+            {"home/Music/acdc/02.ogg", "home/Music/Live_Loud/2 AC_DC - Shootto Thrill.ogg"},
+            {"home/Music/acdc/03.flac", "home/Music/Live_Loud/3 AC_DC - Back_Down.flac"},
+            {"home/Music/acdc/04.m4a", "home/Music/Live_Loud/4 AC_DC - What Do You Do.m4a"},
+            {"home/Music/acdc/05.m4a", "home/Music/Live_Loud/05.m4a"},
+            {"home/Music/acdc/06.mp3", "home/Music/Live_Loud/06.mp3"},
+            {"home/Music/acdc/6 AC_DC - Taken.mp3", "home/Music/Live_Loud/6 AC_DC - Taken.mp3"},
+            {"home/Music/ctl/x.mp3", "home/Music/ctl/9 Band - x.mp3"}};
+        QCOMPARE(before.size(), names.size());
+        expected.clear();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            QVERIFY2(names.contains(it.key()), qPrintable(it.key()));
+            expected.insert(names.value(it.key()), it.value());
+        }
+        QCOMPARE(TagFixtures::fileHashes(root.filePath("real")), expected);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        QCOMPARE(TagFixtures::folders(root.filePath("real")),
+                 (QStringList{"home", "home/Desktop", "home/Music", "home/Music/Live_Loud",
+                              "home/Music/ctl"}));
     }
 };
 

@@ -60,20 +60,14 @@ bool makeTagged(const QString& path, const QString& source, const QString& tool,
         return AudioFixtures::writeText(path, QByteArray());
     if (source == QLatin1String("text"))
         return AudioFixtures::writeText(path, "fLaC is not what this is\n");
-    if (!AudioFixtures::makeAudio(path))
-        return false;
-    if (tool.isEmpty())
-        return true;
-    if (tool == QLatin1String("mutagen"))
-        return TagFixtures::tagWithMutagen(path, arguments);
     if (tool == QLatin1String("ID3v2.2")) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
+        if (!AudioFixtures::makeAudio(path) || !file.open(QIODevice::ReadWrite))
             return false;
         const QByteArray audio = file.readAll();
         return file.seek(0) && file.write(id3v22(arguments) + audio) > audio.size();
     }
-    return TagFixtures::run(tool, arguments + QStringList{path});
+    return TagFixtures::makeTagged(path, tool, arguments);
 }
 
 } // namespace

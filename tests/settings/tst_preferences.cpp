@@ -1,6 +1,7 @@
 #include "app/resources.h"
 #include "app/sonvel.h"
 #include "cover/coverservices.h"
+#include "run/catalogue.h"
 #include "settings/preferences.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -98,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(toolDir.isValid());
         useSettingsFolder(configDir.path());
         sonvelInitResources();
-        for (const char* name : {"fake-aacgain", "fake-id3v2", "other-tool"}) {
+        for (const char* name : {"fake-aacgain", "other-tool"}) {
             QFile file(tool(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("#!/bin/sh\n");
@@ -141,14 +143,40 @@ private Q_SLOTS:
                  QStringLiteral("Ask the other services when nothing is found"));
         QCOMPARE(dialog.Pegel->minimum(), 80);
         QCOMPARE(dialog.Pegel->maximum(), 99);
-        for (QLineEdit* field : {dialog.MP3GainPfad, dialog.MP4GainPfad, dialog.VorbisGainPfad,
-                                 dialog.FlacGainPfad, dialog.id3v2Path})
+        for (QLineEdit* field :
+             {dialog.MP3GainPfad, dialog.MP4GainPfad, dialog.VorbisGainPfad, dialog.FlacGainPfad})
             QVERIFY(field->isReadOnly());
         QCOMPARE(dialog.isAlbumGain->nextInFocusChain(), dialog.isTrackGain);
-        QCOMPARE(dialog.isTrackGain->nextInFocusChain(), dialog.id3v2Path);
-        QCOMPARE(dialog.id3v2Path->nextInFocusChain(), dialog.Selectid3v2Binary);
-        // The form also puts buttonBox after Selectid3v2Binary, but the toolkit ignores a tab
-        // stop on a widget that takes no focus itself; its buttons keep their place.
+        // The tags are read in the program: the tools tab asks for the four gain tools only,
+        // and the renaming options name no single kind of file.
+        QCOMPARE(
+            dialog.findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("Pfad$"))).size(), 4);
+        QVERIFY(
+            dialog.findChildren<QWidget*>(QRegularExpression(QStringLiteral("id3v2"))).isEmpty());
+        QCOMPARE(dialog.isAutorenameFiles->text(), QStringLiteral("Autorename media files"));
+        QCOMPARE(dialog.isAutorenameFolder->text(),
+                 QStringLiteral("Autorename folders which contain the media files"));
+        for (QAbstractButton* box : {static_cast<QAbstractButton*>(dialog.isAutorenameFiles),
+                                     static_cast<QAbstractButton*>(dialog.isAutorenameFolder)})
+            QVERIFY(!box->text().contains("MP3") && !box->toolTip().contains("only with MP3"));
+    }
+
+    // SONVEL_PREFERENCES_SHOT=prefix saves every tab as prefix-<n>.png, in the language of the
+    // locale, for a look at the form.
+    void screenshots() {
+        const QString prefix = qEnvironmentVariable("SONVEL_PREFERENCES_SHOT");
+        if (prefix.isEmpty())
+            QSKIP("SONVEL_PREFERENCES_SHOT is not set");
+        QTranslator translator;
+        if (loadSonvelCatalogue(translator, QLocale::system().name()))
+            QCoreApplication::installTranslator(&translator);
+        Preferences dialog(window.get());
+        dialog.show();
+        for (int i = 0; i < dialog.tabWidget->count(); ++i) {
+            dialog.tabWidget->setCurrentIndex(i);
+            QVERIFY(dialog.grab().save(prefix + QStringLiteral("-%1.png").arg(i)));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     // The dialog shows the run state, and OK without a change gives it back unchanged.
@@ -183,7 +211,6 @@ private Q_SLOTS:
             QCOMPARE(d.MP4GainPfad->text(), tool("fake-aacgain"));
             QCOMPARE(d.VorbisGainPfad->text(), before.vorbisGainPath);
             QCOMPARE(d.FlacGainPfad->text(), before.metaflacPath);
-            QCOMPARE(d.id3v2Path->text(), before.id3v2Path);
             QVERIFY(shows(d.isaacfound, ":/Icons/available.png"));
             QCOMPARE(d.Pegel->value(), 91);
             QCOMPARE(d.isTrackGain->isChecked(), trackMode);
@@ -224,7 +251,6 @@ private Q_SLOTS:
     void readBackEveryWidget() {
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
-            chooseWith(d.Selectid3v2Binary, tool("fake-id3v2"));
             d.Pegel->setValue(84);
             d.isAlbumGain->setChecked(true);
             d.isStartBrowserAtStartup->setChecked(true);
@@ -244,8 +270,6 @@ private Q_SLOTS:
         QCOMPARE(core().coverFallback, false);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
-        QCOMPARE(core().id3v2Path, tool("fake-id3v2"));
-        QVERIFY(core().id3v2Found);
         QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
         QCOMPARE(core().targetVolume, 84);
         QCOMPARE(core().trackGainMode, false);
@@ -331,11 +355,6 @@ private Q_SLOTS:
                                   << "isflacfound"
                                   << "Please select the Metaflac binary"
                                   << "metaflac";
-        QTest::newRow("id3v2") << "Selectid3v2Binary"
-                               << "id3v2Path"
-                               << "isid3v2found"
-                               << "Please select the id3v2 binary"
-                               << "id3v2";
     }
     void chooseButtons() {
         QFETCH(QString, button);
@@ -345,7 +364,7 @@ private Q_SLOTS:
         QFETCH(QString, startName);
         // Start with every tool missing, so a pick shows in its mark.
         core().mp3GainPath = core().aacGainPath = core().vorbisGainPath = core().metaflacPath =
-            core().id3v2Path = tool("missing");
+            tool("missing");
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             auto* pushButton = d.findChild<QPushButton*>(button);
             auto* lineEdit = d.findChild<QLineEdit*>(field);
@@ -364,16 +383,12 @@ private Q_SLOTS:
             QCOMPARE(lineEdit->text(), tool("other-tool"));
             QVERIFY(shows(label, ":/Icons/available.png"));
             const QList<QLineEdit*> fields =
-                d.findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("Pfad$|^id3v2Path$")));
-            QCOMPARE(fields.size(), 5);
+                d.findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("Pfad$")));
+            QCOMPARE(fields.size(), 4);
             for (QLineEdit* other : fields) {
                 if (other != lineEdit)
                     QCOMPARE(other->text(), tool("missing"));
             }
-            const bool tagTool = field == QLatin1String("id3v2Path");
-            QCOMPARE(d.isAutorenameFiles->isEnabled(), tagTool);
-            QCOMPARE(d.isAutorenameFolder->isEnabled(), tagTool);
-            QCOMPARE(d.isDownloadCovers->isEnabled(), tagTool);
             d.reject();
         });
         QVERIFY(seen);
@@ -411,7 +426,6 @@ private Q_SLOTS:
         core().trackGainMode = false;
         core().autoExit = true;
         core().searchEngine = 1;
-        core().id3v2Path = tool("missing"); // extras greyed
         core().autorenameFiles = true;
         const auto snapshot = [](Preferences& d) {
             QStringList state;
@@ -478,24 +492,17 @@ private Q_SLOTS:
         QCOMPARE(core().downloadCovers, result.contains('c'));
     }
 
-    // Without the tag tool the MP3 extras are greyed out, but keep what they were.
-    void mp3ExtrasNeedTagTool_data() {
-        QTest::addColumn<bool>("tagTool");
-        QTest::newRow("id3v2 there") << true;
-        QTest::newRow("id3v2 missing") << false;
-    }
-    void mp3ExtrasNeedTagTool() {
-        QFETCH(bool, tagTool);
-        core().id3v2Path = tagTool ? tool("fake-id3v2") : tool("missing");
+    // The renaming and cover options need no tool: they are offered even with every tool
+    // missing, and keep what they were.
+    void extrasNeverGreyed() {
+        core().mp3GainPath = core().aacGainPath = core().vorbisGainPath = core().metaflacPath =
+            tool("missing");
         core().autorenameFiles = true;
         core().autorenameFolders = false;
         core().downloadCovers = true;
         QVERIFY(runPreferences(*window, [&](Preferences& d) {
-            QVERIFY(shows(d.isid3v2found,
-                          tagTool ? ":/Icons/available.png" : ":/Icons/unavailable.png"));
             for (QCheckBox* box : {d.isAutorenameFiles, d.isAutorenameFolder, d.isDownloadCovers})
-                QCOMPARE(box->isEnabled(), tagTool);
-            QVERIFY(d.isReplayGain->isEnabled());
+                QVERIFY(box->isEnabled());
             QCOMPARE(d.isAutorenameFiles->isChecked(), true);
             QCOMPARE(d.isAutorenameFolder->isChecked(), false);
             QCOMPARE(d.isDownloadCovers->isChecked(), true);
@@ -504,7 +511,6 @@ private Q_SLOTS:
         QCOMPARE(core().autorenameFiles, true);
         QCOMPARE(core().autorenameFolders, false);
         QCOMPARE(core().downloadCovers, true);
-        QCOMPARE(core().id3v2Found, tagTool);
     }
 };
 

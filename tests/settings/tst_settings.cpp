@@ -112,17 +112,15 @@ private Q_SLOTS:
         QCOMPARE(core.totalFilesProcessed, 0);
         QCOMPARE(core.installDate, QDate::currentDate());
 
-        // mp3gain, vorbisgain, metaflac and id3v2 are installed here; aacgain is not packaged.
+        // mp3gain, vorbisgain and metaflac are installed here; aacgain is not packaged.
         QCOMPARE(core.mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
         QCOMPARE(core.aacGainPath, QStringLiteral("/usr/bin/aacgain"));
         QCOMPARE(core.vorbisGainPath, QStringLiteral("/usr/bin/vorbisgain"));
         QCOMPARE(core.metaflacPath, QStringLiteral("/usr/bin/metaflac"));
-        QCOMPARE(core.id3v2Path, QStringLiteral("/usr/bin/id3v2"));
         QVERIFY(core.mp3GainFound);
         QCOMPARE(core.aacGainFound, QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
         QVERIFY(core.vorbisGainFound);
         QVERIFY(core.metaflacFound);
-        QVERIFY(core.id3v2Found);
         QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Ready..."));
 
         // Loading alone writes nothing; the first save writes today as the install date.
@@ -154,8 +152,6 @@ private Q_SLOTS:
         core.coverFallback = false;
         core.folderTemplate = QStringLiteral("%Year - %Album");
         core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
-        // A tag tool chosen in the preferences lasts only until the program ends.
-        core.id3v2Path = tool("plain");
         window->resize(300, 240);
         const QSize savedSize = window->size();
         TA::saveSettings(*window);
@@ -194,9 +190,8 @@ private Q_SLOTS:
         QCOMPARE(core.coverFallback, false);
         QCOMPARE(core.folderTemplate, saved.folderTemplate);
         QCOMPARE(core.fileTemplate, saved.fileTemplate);
-        QCOMPARE(core.id3v2Path, QStringLiteral("/usr/bin/id3v2"));
         QVERIFY(core.mp3GainFound && core.aacGainFound && core.vorbisGainFound &&
-                core.metaflacFound && core.id3v2Found);
+                core.metaflacFound);
         QCOMPARE(window->size(), savedSize);
     }
 
@@ -279,20 +274,15 @@ private Q_SLOTS:
     // window is shown. The tools are installed under /usr/bin here, so the defaults are pointed
     // at files that do not exist.
     void noGainToolFound_data() {
-        QTest::addColumn<bool>("tagToolPresent");
         QTest::addColumn<bool>("accept");
-        QTest::newRow("cancelled") << false << false;
-        QTest::newRow("cancelled, tag tool there") << true << false;
-        QTest::newRow("mp3gain chosen") << false << true;
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("mp3gain chosen") << true;
     }
     void noGainToolFound() {
-        QFETCH(bool, tagToolPresent);
         QFETCH(bool, accept);
         QStringList defaults;
-        for (const char* name : {"mp3gain", "aacgain", "vorbisgain", "metaflac", "id3v2"})
+        for (const char* name : {"mp3gain", "aacgain", "vorbisgain", "metaflac"})
             defaults << tool(QStringLiteral("missing-") + QLatin1String(name));
-        if (tagToolPresent)
-            defaults[SettingsRules::Id3v2] = QStringLiteral("/usr/bin/id3v2");
         TA::defaultToolPaths() = defaults;
 
         bool dialogSeen = false;
@@ -327,7 +317,6 @@ private Q_SLOTS:
         QCOMPARE(core.mp3GainFound, accept);
         QCOMPARE(core.mp3GainPath, accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
         QVERIFY(!core.aacGainFound && !core.vorbisGainFound && !core.metaflacFound);
-        QCOMPARE(core.id3v2Found, tagToolPresent);
     }
 };
 

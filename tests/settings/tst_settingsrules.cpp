@@ -57,9 +57,9 @@ private Q_SLOTS:
         QTest::newRow("vanished, fallback missing too") << "gone"
                                                         << "gone2"
                                                         << "gone2" << false;
-        QTest::newRow("empty (tag tool)") << ""
-                                          << "fallback"
-                                          << "fallback" << true;
+        QTest::newRow("empty") << ""
+                               << "fallback"
+                               << "fallback" << true;
         QTest::newRow("empty, fallback missing") << ""
                                                  << "gone2"
                                                  << "gone2" << false;
@@ -86,20 +86,19 @@ private Q_SLOTS:
 
     // Only the four gain tools decide whether the start may go on without the dialog.
     void gainToolsFound_data() {
-        QTest::addColumn<QString>("present"); // one letter per tool: m a v f i
+        QTest::addColumn<QString>("present"); // one letter per tool: m a v f
         QTest::addColumn<bool>("any");
         QTest::newRow("none") << "" << false;
-        QTest::newRow("only the tag tool") << "i" << false;
         QTest::newRow("mp3gain") << "m" << true;
         QTest::newRow("aacgain") << "a" << true;
         QTest::newRow("vorbisgain") << "v" << true;
         QTest::newRow("metaflac") << "f" << true;
-        QTest::newRow("all") << "mavfi" << true;
+        QTest::newRow("all") << "mavf" << true;
     }
     void gainToolsFound() {
         QFETCH(QString, present);
         QFETCH(bool, any);
-        const QString letters = QStringLiteral("mavfi");
+        const QString letters = QStringLiteral("mavf");
         QStringList configured;
         QStringList fallbacks;
         for (const QChar letter : letters) {
