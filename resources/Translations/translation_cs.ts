@@ -352,6 +352,26 @@
         <source>Autorename folders which contain the media files</source>
         <translation>Automaticky přejmenovat složky s mediálními soubory</translation>
     </message>
+    <message>
+        <source>MusicBrainz / Cover Art Archive</source>
+        <translation>MusicBrainz / Cover Art Archive</translation>
+    </message>
+    <message>
+        <source>iTunes</source>
+        <translation>iTunes</translation>
+    </message>
+    <message>
+        <source>Deezer</source>
+        <translation>Deezer</translation>
+    </message>
+    <message>
+        <source>When the chosen cover service finds no cover, MusicBrainz / Cover Art Archive, iTunes and Deezer are asked in turn.</source>
+        <translation>Když zvolená služba obal nenajde, zeptá se postupně MusicBrainz / Cover Art Archive, iTunes a Deezer.</translation>
+    </message>
+    <message>
+        <source>Ask the other services when nothing is found</source>
+        <translation>Zeptat se ostatních služeb, když se nic nenajde</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -378,53 +398,6 @@
     <message>
         <source>Rename</source>
         <translation>Přejmenovat</translation>
-    </message>
-    <message>
-        <source>MusicBrainz / Cover Art Archive</source>
-        <translation>MusicBrainz / Cover Art Archive</translation>
-    </message>
-    <message>
-        <source>iTunes</source>
-        <translation>iTunes</translation>
-    </message>
-    <message>
-        <source>Deezer</source>
-        <translation>Deezer</translation>
-    </message>
-    <message>
-        <source>When the chosen cover service finds no cover, MusicBrainz / Cover Art Archive, iTunes and Deezer are asked in turn.</source>
-        <translation>Když zvolená služba obal nenajde, zeptá se postupně MusicBrainz / Cover Art Archive, iTunes a Deezer.</translation>
-    </message>
-    <message>
-        <source>Ask the other services when nothing is found</source>
-        <translation>Zeptat se ostatních služeb, když se nic nenajde</translation>
-    </message>
-</context>
-<context>
-    <name>RenamePreview</name>
-    <message>
-        <source>Sonvel - New names</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>These files and folders will be renamed. Untick what should keep its name.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>In folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
