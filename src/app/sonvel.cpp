@@ -133,6 +133,11 @@ void Sonvel::connectRun() {
 }
 
 void Sonvel::Quit() {
+    // Exit and the automatic exit quit the application, which closes this window, whose close
+    // event comes here again: the settings are written once.
+    if (quitSaved)
+        return;
+    quitSaved = true;
     saveSettings();
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::quit();

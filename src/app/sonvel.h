@@ -94,6 +94,8 @@ private:
 
     // app: a Quit() asked for before the event loop runs takes effect once it does.
     bool quitPending = false;
+    // app: the settings were saved by a Quit() that is under way.
+    bool quitSaved = false;
     // app: paces the painting of the status panel during fast passes.
     QTimer* panelPaintTimer = nullptr;
 

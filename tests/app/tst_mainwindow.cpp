@@ -383,11 +383,10 @@ void TestMainWindow::closingTheWindowSavesTheSettings() {
 
 void TestMainWindow::destroyedWhileToolsRun() {
     auto* w = new Sonvel(QStringList{"sonvel"});
-    A::trackGainProcess(*w)->start("sleep", {"30"});
-    A::albumGainProcess(*w)->start("sleep", {"30"});
-    A::metaflacProcess(*w)->start("sleep", {"30"});
-    QVERIFY(A::trackGainProcess(*w)->waitForStarted());
-    QVERIFY(A::metaflacProcess(*w)->waitForStarted());
+    for (int slot = 0; slot < 3; ++slot)
+        A::tool(*w, slot)->start("sleep", {"30"});
+    for (int slot = 0; slot < 3; ++slot)
+        QVERIFY(A::tool(*w, slot)->waitForStarted());
     delete w; // the tools are killed; their ends reach nothing
 }
 
