@@ -58,6 +58,8 @@ private:
     void startupInitiations();
     void connectRun();
     void fitFormToItsTexts();
+    /// The status texts of the catalogue loaded, without markup.
+    QStringList statusTexts() const;
     void showErrors();
     void openDialog(QString text);
     QString aboutText() const;

@@ -159,7 +159,9 @@ void SonvelRun::stopTools(const QStringList& filesUnderWay) {
 PanelFigures SonvelRun::passFigures(const QString& file, int progress) const {
     const int total = int(core.fileList.size());
     PanelFigures figures = shown;
-    figures.folder = file.isEmpty() ? QString() : GainTools::folderLabel(file);
+    // Whole names: the labels fade what does not fit.
+    const QString folder = file.left(qMax<qsizetype>(0, file.lastIndexOf(QLatin1Char('/'))));
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
     figures.file = file.isEmpty() ? QString() : CoreRules::bareName(file);
     figures.toDo = qMax(0, total - core.finishedCount);
     figures.errors = core.errorCount;

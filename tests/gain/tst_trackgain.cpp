@@ -201,7 +201,7 @@ void TestTrackGain::failedToolRunsCountAsFailed() {
     const QString flac = tmp.filePath("song.flac");
     QVERIFY(writeText(odd, "something nobody expected\n"));
     QVERIFY(writeText(odd + ".exit", "3"));
-    QVERIFY(writeText(crash, ""));
+    QVERIFY(writeText(crash, "x"));
     QVERIFY(writeText(crash + ".crash", ""));
     QVERIFY(writeText(fine, "Applying mp3 gain change of -3 to fine.mp3...\n"));
     QVERIFY(makeAudio(ogg));
@@ -311,8 +311,9 @@ void TestTrackGain::commandLineAndLabels() {
     QCOMPARE(SonvelTestAccess::trackGainProcess(*w)->arguments(),
              QStringList({"-d", "-4.0", "-r", "-c", file}));
     auto& ui = SonvelTestAccess::ui(*w);
-    QCOMPARE(ui.Foldername->text(), folder.left(30));
-    QCOMPARE(ui.Filename->text(), QStringLiteral("A Song Title Longer Than Thirt"));
+    // Whole names: the labels fade what does not fit.
+    QCOMPARE(ui.Foldername->text(), folder);
+    QCOMPARE(ui.Filename->text(), QStringLiteral("A Song Title Longer Than Thirty Characters"));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 1);
     QCOMPARE(ui.progressBar->value(), 0);
     QVERIFY(!ui.FileFormatIcon->pixmap().isNull());
@@ -330,7 +331,8 @@ void TestTrackGain::endOfPass_data() {
     QTest::newRow("files") << "files" << true << false << true << false;
     QTest::newRow("folders") << "folders" << true << false << true << false;
     QTest::newRow("covers") << "covers" << true << false << true << false;
-    QTest::newRow("files, no id3v2") << "files" << false << false << false << true;
+    // The tag reader needs no id3v2: the renamer takes over without it.
+    QTest::newRow("files, no id3v2") << "files" << false << false << true << false;
     QTest::newRow("files, gain only") << "files" << true << true << false << false;
     QTest::newRow("gain only, no switch") << "" << true << true << false << true;
 }

@@ -49,7 +49,8 @@ void TestIntake::walkFollowsTheEntryRules() {
     const QString root = tmp.filePath("music");
     for (const char* name :
          {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
-          "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3", "other/k.mp3"})
+          "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3", "Live.ogg/m.ogg",
+          "other/k.mp3"})
         QVERIFY(writeText(root + "/" + name, "x"));
     // Links to folders are not followed; links to files are listed like files.
     QVERIFY(QFile::link(tmp.filePath("music/other"), root + "/sub/linked"));
@@ -60,9 +61,10 @@ void TestIntake::walkFollowsTheEntryRules() {
     holdTool(*w);
     SonvelTestAccess::findFiles(*w, root);
 
+    // Only regular files: the folders named like songs are walked, never listed.
     QStringList expected;
     for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "sub/deeper/h.mp3",
-                             "album.mp3", "album.mp3/j.mp3", "other/k.mp3"})
+                             "album.mp3/j.mp3", "Live.ogg/m.ogg", "other/k.mp3"})
         expected << root + "/" + name;
     QStringList found = listOf(*w);
     QCOMPARE(found.size(), expected.size()); // no duplicates

@@ -366,11 +366,12 @@ private Q_SLOTS:
         QVERIFY(seen);
     }
 
+    // A volume outside 80..99 would reach mp3gain as a huge offset: it is read as 89.
     void targetVolumeClamped_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("shown");
-        QTest::newRow("above") << 120 << 99;
-        QTest::newRow("below") << 50 << 80;
+        QTest::newRow("above") << 120 << 89;
+        QTest::newRow("below") << 50 << 89;
         QTest::newRow("lowest") << 80 << 80;
         QTest::newRow("highest") << 99 << 99;
     }
@@ -381,7 +382,7 @@ private Q_SLOTS:
         settings.setValue("Volume", stored);
         settings.sync();
         TA::loadSettings(*window);
-        QCOMPARE(core().targetVolume, stored);
+        QCOMPARE(core().targetVolume, shown);
         int seenValue = 0;
         QVERIFY(runPreferences(*window, [&](Preferences& d) {
             seenValue = d.Pegel->value();
