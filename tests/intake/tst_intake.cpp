@@ -47,10 +47,9 @@ void TestIntake::initTestCase() {
 void TestIntake::walkFollowsTheEntryRules() {
     QTemporaryDir tmp;
     const QString root = tmp.filePath("music");
-    for (const char* name :
-         {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
-          "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3", "Live.ogg/m.ogg",
-          "other/k.mp3"})
+    for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
+                             "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3",
+                             "Live.ogg/m.ogg", "other/k.mp3"})
         QVERIFY(writeText(root + "/" + name, "x"));
     // Links to folders are not followed; links to files are listed like files.
     QVERIFY(QFile::link(tmp.filePath("music/other"), root + "/sub/linked"));

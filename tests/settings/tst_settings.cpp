@@ -250,20 +250,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("loaded");
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QTest::newRow("volume abc") << "Volume" << "abc" << "89";
-        QTest::newRow("volume -5") << "Volume" << "-5" << "89";
-        QTest::newRow("volume 500") << "Volume" << "500" << "89";
-        QTest::newRow("volume 79") << "Volume" << "79" << "89";
-        QTest::newRow("volume 99") << "Volume" << "99" << "99";
-        QTest::newRow("gained negative") << "filesGained" << "-3" << "0";
-        QTest::newRow("gained overflowing") << "filesGained" << "99999999999" << "0";
-        QTest::newRow("processed kept") << "filesProcessed" << "2147483647" << "2147483647";
-        QTest::newRow("date invalid") << "installDate" << "2023-02-30" << today;
-        QTest::newRow("date in the future") << "installDate" << "2999-01-01" << today;
-        QTest::newRow("jobs 0") << "parallelJobs" << "0" << "1";
-        QTest::newRow("jobs 99") << "parallelJobs" << "99" << "16";
-        QTest::newRow("jobs 3") << "parallelJobs" << "3" << "3";
-        QTest::newRow("album per folder off") << "albumPerFolder" << "false" << "false";
+        QTest::newRow("volume abc") << "Volume"
+                                    << "abc"
+                                    << "89";
+        QTest::newRow("volume -5") << "Volume"
+                                   << "-5"
+                                   << "89";
+        QTest::newRow("volume 500") << "Volume"
+                                    << "500"
+                                    << "89";
+        QTest::newRow("volume 79") << "Volume"
+                                   << "79"
+                                   << "89";
+        QTest::newRow("volume 99") << "Volume"
+                                   << "99"
+                                   << "99";
+        QTest::newRow("gained negative") << "filesGained"
+                                         << "-3"
+                                         << "0";
+        QTest::newRow("gained overflowing") << "filesGained"
+                                            << "99999999999"
+                                            << "0";
+        QTest::newRow("processed kept") << "filesProcessed"
+                                        << "2147483647"
+                                        << "2147483647";
+        QTest::newRow("date invalid") << "installDate"
+                                      << "2023-02-30" << today;
+        QTest::newRow("date in the future") << "installDate"
+                                            << "2999-01-01" << today;
+        QTest::newRow("jobs 0") << "parallelJobs"
+                                << "0"
+                                << "1";
+        QTest::newRow("jobs 99") << "parallelJobs"
+                                 << "99"
+                                 << "16";
+        QTest::newRow("jobs 3") << "parallelJobs"
+                                << "3"
+                                << "3";
+        QTest::newRow("album per folder off") << "albumPerFolder"
+                                              << "false"
+                                              << "false";
     }
     void checkedValuesOnLoad() {
         QFETCH(QString, key);
