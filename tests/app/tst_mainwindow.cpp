@@ -36,6 +36,7 @@ private Q_SLOTS:
     void aboutShowsStatistics();
     void donateOffersTwoLinks();
     void closingTheWindowSavesTheSettings();
+    void exitSavesOnce();
     void destroyedWhileToolsRun();
     void catalogueFallback_data();
     void catalogueFallback();
@@ -378,6 +379,24 @@ void TestMainWindow::closingTheWindowSavesTheSettings() {
     QSettings settings("Tavlin", "Sonvel");
     QCOMPARE(settings.value("Volume").toInt(), 93);
     QCOMPARE(settings.value("filesProcessed").toInt(), 41);
+    settings.clear();
+}
+
+void TestMainWindow::exitSavesOnce() {
+    // Exit quits the application, which closes the window, whose close event quits again:
+    // what is written to the file after the first save stays.
+    Sonvel w(QStringList{"sonvel"});
+    w.show();
+    A::core(w).targetVolume = 93;
+    A::exitAction(w)->trigger();
+    {
+        QSettings settings("Tavlin", "Sonvel");
+        QCOMPARE(settings.value("Volume").toInt(), 93);
+        settings.setValue("Volume", 81);
+    }
+    w.close();
+    QSettings settings("Tavlin", "Sonvel");
+    QCOMPARE(settings.value("Volume").toInt(), 81);
     settings.clear();
 }
 

@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using AudioFixtures::fake;
 using AudioFixtures::writeText;
@@ -32,6 +36,7 @@ private Q_SLOTS:
     void walkFollowsTheEntryRules();
     void givenPathsKeepOrderWithoutDuplicates();
     void missingToolDropsItsFilesSilently();
+    void namesThatAreNotUtf8();
     void noMediaFiles();
     void dragAndDrop();
     void stopDuringScanThenNewDrop_data();
@@ -133,6 +138,37 @@ void TestIntake::missingToolDropsItsFilesSilently() {
     QCOMPARE(listOf(*w), QStringList({flac}));
     QVERIFY(SonvelTestAccess::errorLog(*w).isEmpty());
     SonvelTestAccess::cancelOperation(*w);
+}
+
+void TestIntake::namesThatAreNotUtf8() {
+    // A file and a folder named in Latin-1, beside a song the tools can gain: each is logged
+    // in red, with the byte shown, and counted as failed; the run does not read as all done.
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath("good.mp3");
+    QVERIFY(AudioFixtures::makeAudio(good));
+    const QByteArray root = QFile::encodeName(tmp.path());
+    const int fd = ::open((root + "/Caf\xe9.mp3").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+    ::close(fd);
+    QCOMPARE(::mkdir((root + "/Gr\xfc\xdf" "e").constData(), 0755), 0);
+    QVERIFY(writeText(tmp.filePath("notes\xc3.txt"), "x")); // not media: not reported
+
+    auto w = AudioRun::makeWindow();
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.path()});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    auto& ui = SonvelTestAccess::ui(*w);
+    QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("1"));
+    QCOMPARE(ui.sumErrors->text(), QStringLiteral("2"));
+    QCOMPARE(closer.logs.size(), 1);
+    QStringList lines = closer.logs.first().trimmed().split('\n');
+    lines.sort();
+    QCOMPARE(
+        lines,
+        QStringList({"Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Caf\\xE9.mp3",
+                     "Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Gr\\xFC\\xDFe"}));
+    QVERIFY(closer.logsHtml.first().contains("color:#ff0000"));
 }
 
 void TestIntake::noMediaFiles() {
