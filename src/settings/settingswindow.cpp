@@ -59,6 +59,8 @@ void Sonvel::showPreferencesDialog() {
     dialog.isAutorenameFolder->setChecked(autorenameFolders);
     dialog.isDownloadCovers->setChecked(downloadCovers);
     dialog.searchEngine->setCurrentIndex(searchEngine);
+    dialog.parallelJobs->setValue(parallelJobs);
+    dialog.isAlbumPerFolder->setChecked(albumPerFolder);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -80,6 +82,8 @@ void Sonvel::showPreferencesDialog() {
     autorenameFiles = dialog.isAutorenameFiles->isChecked();
     downloadCovers = dialog.isDownloadCovers->isChecked();
     searchEngine = dialog.searchEngine->currentIndex();
+    parallelJobs = dialog.parallelJobs->value();
+    albumPerFolder = dialog.isAlbumPerFolder->isChecked();
 
     // A run always has at least one job.
     if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)

@@ -167,6 +167,8 @@ private Q_SLOTS:
         core().downloadCovers = true;
         core().folderTemplate = QStringLiteral("%Year - %Album");
         core().fileTemplate = QStringLiteral("%Track %Song");
+        core().parallelJobs = 3;
+        core().albumPerFolder = false;
         const Core before = core();
 
         const bool seen = runPreferences(*window, [&](Preferences& d) {
@@ -189,6 +191,8 @@ private Q_SLOTS:
             QCOMPARE(d.TemplateFolderRename->text(), before.folderTemplate);
             QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
             QCOMPARE(d.searchEngine->currentIndex(), engine);
+            QCOMPARE(d.parallelJobs->value(), 3);
+            QCOMPARE(d.isAlbumPerFolder->isChecked(), false);
             QCOMPARE(d.tabWidget->currentIndex(), 0);
             pressOk(d);
         });
@@ -211,6 +215,7 @@ private Q_SLOTS:
 
     // Every widget changed in the dialog reaches the run state on OK.
     void readBackEveryWidget() {
+        bool albumPerFolder = false;
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
             chooseWith(d.Selectid3v2Binary, tool("fake-id3v2"));
@@ -226,9 +231,18 @@ private Q_SLOTS:
             d.TemplateFolderRename->setText(QStringLiteral("%Genre/%Album"));
             d.TemplateFileRename->setText(QString()); // taken as typed
             d.searchEngine->setCurrentIndex(1);
+            d.parallelJobs->setValue(7);
+            d.isAlbumPerFolder->setChecked(!d.isAlbumPerFolder->isChecked());
+            albumPerFolder = d.isAlbumPerFolder->isChecked();
+            // The spin box keeps the number within 1..16.
+            d.parallelJobs->setValue(40);
+            QCOMPARE(d.parallelJobs->value(), 16);
+            d.parallelJobs->setValue(7);
             pressOk(d);
         });
         QVERIFY(seen);
+        QCOMPARE(core().parallelJobs, 7);
+        QCOMPARE(core().albumPerFolder, albumPerFolder);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
         QCOMPARE(core().id3v2Path, tool("fake-id3v2"));
