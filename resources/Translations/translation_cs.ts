@@ -4,15 +4,15 @@
 <context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Obal alba '%1' nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
+        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Obal alba &apos;%1&apos; nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Download error: </source>
         <translation>Chyba stahování: </translation>
     </message>
     <message>
-        <source>Can't save cover: </source>
+        <source>Can&apos;t save cover: </source>
         <translation>Obal nelze uložit: </translation>
     </message>
     <message>
@@ -225,6 +225,18 @@
         <source>id3v2</source>
         <translation>id3v2</translation>
     </message>
+    <message>
+        <source>Each folder is one album</source>
+        <translation>Každá složka je jedno album</translation>
+    </message>
+    <message>
+        <source>Parallel jobs</source>
+        <translation>Souběžné úlohy</translation>
+    </message>
+    <message>
+        <source>How many gain tools run at once. 1 gains the files one after another.</source>
+        <translation>Kolik nástrojů pro zisk běží najednou. Při 1 se soubory zpracují jeden po druhém.</translation>
+    </message>
 </context>
 <context>
     <name>Sonvel</name>
@@ -313,40 +325,40 @@
         <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='green'&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Scanning directories...</source>
@@ -355,6 +367,22 @@
     <message>
         <source>Please choose a directory</source>
         <translation>Vyberte prosím složku</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro zisk neohlásil žádný výsledek&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 překáží dočasné kopii nástroje pro zisk -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 havaroval&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Název není platné UTF-8 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>
@@ -431,40 +459,40 @@
         <translation>%Umělec - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit id3v2, čtečku značek ID3 -&gt; přejmenování zastaveno&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Processing ID3-Tags...</source>
         <translation>Zpracovávám značky ID3...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Stahuji obaly alb...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Přejmenování '%1' vynecháno&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Přejmenování &apos;%1&apos; vynecháno&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Složku '%1' nelze přejmenovat na '%2'&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Složku &apos;%1&apos; nelze přejmenovat na &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -4,15 +4,15 @@
 <context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can't find cover artwork for '%1'&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Kein Cover für '%1' gefunden&lt;/b&gt;&lt;br&gt;</translation>
+        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;Kein Cover für &apos;%1&apos; gefunden&lt;/b&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Download error: </source>
         <translation>Fehler beim Herunterladen: </translation>
     </message>
     <message>
-        <source>Can't save cover: </source>
+        <source>Can&apos;t save cover: </source>
         <translation>Cover kann nicht gespeichert werden: </translation>
     </message>
     <message>
@@ -225,6 +225,18 @@
         <source>id3v2</source>
         <translation>id3v2</translation>
     </message>
+    <message>
+        <source>Each folder is one album</source>
+        <translation>Jeder Ordner ist ein Album</translation>
+    </message>
+    <message>
+        <source>Parallel jobs</source>
+        <translation>Parallele Aufträge</translation>
+    </message>
+    <message>
+        <source>How many gain tools run at once. 1 gains the files one after another.</source>
+        <translation>Wie viele Gain-Programme gleichzeitig laufen. Bei 1 werden die Dateien nacheinander bearbeitet.</translation>
+    </message>
 </context>
 <context>
     <name>Sonvel</name>
@@ -313,40 +325,40 @@
         <translation>&lt;font color=red&gt;Keine ReplayGain-Programme gefunden!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%1 kann nicht gestartet werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 kann nicht gestartet werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='green'&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='green'&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Scanning directories...</source>
@@ -355,6 +367,22 @@
     <message>
         <source>Please choose a directory</source>
         <translation>Bitte einen Ordner wählen</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Gain-Programm meldete kein Ergebnis&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 steht der temporären Kopie des Gain-Programms im Weg -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 ist abgestürzt&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Name ist kein gültiges UTF-8 -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>
@@ -431,40 +459,40 @@
         <translation>%Artist - %Album</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not start id3v2, the ID3 tag reader -&gt; renaming stopped&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;id3v2, das Programm zum Lesen der ID3-Tags, kann nicht gestartet werden -&gt; Umbenennen abgebrochen&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Processing ID3-Tags...</source>
         <translation>Verarbeite ID3-Tags...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Found 'to ignore' pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Lade Cover herunter...</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Skipped renaming of '%1'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Umbenennen von '%1' übersprungen&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Umbenennen von &apos;%1&apos; übersprungen&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color='red'&gt;Could not rename folder '%1' to '%2'&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color='red'&gt;Ordner '%1' konnte nicht in '%2' umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ordner &apos;%1&apos; konnte nicht in &apos;%2&apos; umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>
