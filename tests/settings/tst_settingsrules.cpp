@@ -142,7 +142,10 @@ private Q_SLOTS:
         QFETCH(int, volume);
         QFETCH(int, count);
         QFETCH(int, jobs);
-        const QString ini = dir.filePath(QStringLiteral("numbers.ini"));
+        // A file of its own per row: QSettings keeps what it read of a file for as long as the
+        // file's time stamp, to the second, stays the same.
+        const QString ini =
+            dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
         QByteArray text = "[General]\n";
         if (!stored.isEmpty()) {
             for (const char* key : {volumeKey, filesGainedKey, parallelJobsKey})
