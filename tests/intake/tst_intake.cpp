@@ -151,7 +151,11 @@ void TestIntake::namesThatAreNotUtf8() {
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "x", 1), ssize_t(1));
     ::close(fd);
-    QCOMPARE(::mkdir((root + "/Gr\xfc\xdf" "e").constData(), 0755), 0);
+    QCOMPARE(::mkdir((root + "/Gr\xfc\xdf"
+                             "e")
+                         .constData(),
+                     0755),
+             0);
     QVERIFY(writeText(tmp.filePath("notes\xc3.txt"), "x")); // not media: not reported
 
     auto w = AudioRun::makeWindow();
