@@ -151,11 +151,8 @@ void TestIntake::namesThatAreNotUtf8() {
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "x", 1), ssize_t(1));
     ::close(fd);
-    QCOMPARE(::mkdir((root + "/Gr\xfc\xdf"
-                             "e")
-                         .constData(),
-                     0755),
-             0);
+    const QByteArray folder = root + "/Gr\xfc\xdf" + QByteArray("e");
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
     QVERIFY(writeText(tmp.filePath("notes\xc3.txt"), "x")); // not media: not reported
 
     auto w = AudioRun::makeWindow();
