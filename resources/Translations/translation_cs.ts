@@ -127,6 +127,14 @@
         <source>Undone: %1  Not undone: %2</source>
         <translation>Vráceno: %1  Nevráceno: %2</translation>
     </message>
+    <message>
+        <source>How many gain tools run at once, 1 to 16.</source>
+        <translation>Kolik nástrojů gain běží najednou, 1 až 16.</translation>
+    </message>
+    <message>
+        <source>--jobs takes a whole number from 1 to 16.</source>
+        <translation>--jobs očekává celé číslo od 1 do 16.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -372,6 +380,22 @@
         <source>Ask the other services when nothing is found</source>
         <translation>Zeptat se ostatních služeb, když se nic nenajde</translation>
     </message>
+    <message>
+        <source>In album mode, the files of one kind in one folder (with its &quot;CD 1&quot;, &quot;CD 2&quot; subfolders) are one album. Off: all files of one kind in a run are one album.</source>
+        <translation>V režimu alba tvoří soubory jednoho druhu v jedné složce (s jejími podsložkami &quot;CD 1&quot;, &quot;CD 2&quot;) jedno album. Vypnuto: všechny soubory jednoho druhu v běhu tvoří jedno album.</translation>
+    </message>
+    <message>
+        <source>Each folder is one album</source>
+        <translation>Každá složka je jedno album</translation>
+    </message>
+    <message>
+        <source>Parallel jobs</source>
+        <translation>Souběžné úlohy</translation>
+    </message>
+    <message>
+        <source>How many gain tools run at once. 1 gains the files one after another.</source>
+        <translation>Kolik nástrojů pro zisk běží najednou. Při 1 se soubory zpracují jeden po druhém.</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -553,6 +577,26 @@
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
         <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Přejmenovává soubory a složky podle značek souborů MP3, Ogg Vorbis, FLAC a MP4.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
+    </message>
+    <message>
+        <source>Ready...</source>
+        <translation>Připraven...</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro zisk neohlásil žádný výsledek&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 překáží dočasné kopii nástroje pro zisk -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 havaroval&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Název není platné UTF-8 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -127,6 +127,14 @@
         <source>Undone: %1  Not undone: %2</source>
         <translation>Rückgängig: %1  Nicht rückgängig: %2</translation>
     </message>
+    <message>
+        <source>How many gain tools run at once, 1 to 16.</source>
+        <translation>Wie viele Gain-Programme gleichzeitig laufen, 1 bis 16.</translation>
+    </message>
+    <message>
+        <source>--jobs takes a whole number from 1 to 16.</source>
+        <translation>--jobs erwartet eine ganze Zahl von 1 bis 16.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -372,6 +380,22 @@
         <source>Ask the other services when nothing is found</source>
         <translation>Andere Dienste fragen, wenn nichts gefunden wird</translation>
     </message>
+    <message>
+        <source>In album mode, the files of one kind in one folder (with its &quot;CD 1&quot;, &quot;CD 2&quot; subfolders) are one album. Off: all files of one kind in a run are one album.</source>
+        <translation>Im Album-Modus bilden die Dateien einer Art in einem Ordner (mit seinen Unterordnern &quot;CD 1&quot;, &quot;CD 2&quot;) ein Album. Aus: alle Dateien einer Art in einem Lauf sind ein Album.</translation>
+    </message>
+    <message>
+        <source>Each folder is one album</source>
+        <translation>Jeder Ordner ist ein Album</translation>
+    </message>
+    <message>
+        <source>Parallel jobs</source>
+        <translation>Parallele Aufträge</translation>
+    </message>
+    <message>
+        <source>How many gain tools run at once. 1 gains the files one after another.</source>
+        <translation>Wie viele Gain-Programme gleichzeitig laufen. Bei 1 werden die Dateien nacheinander bearbeitet.</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -553,6 +577,26 @@
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
         <translation>&lt;h2&gt;%1&lt;/h2&gt;ReplayGain-Oberfläche für MP3Gain, VorbisGain, AACGain und Metaflac.&lt;br&gt;Benennt Dateien und Ordner nach den Tags von MP3-, Ogg-Vorbis-, FLAC- und MP4-Dateien um.&lt;br&gt;Lädt Cover von Amazon oder über die Google-Bildersuche.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
+    </message>
+    <message>
+        <source>Ready...</source>
+        <translation>Bereit...</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Gain-Programm meldete kein Ergebnis&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%2 steht der temporären Kopie des Gain-Programms im Weg -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 ist abgestürzt&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Name ist kein gültiges UTF-8 -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -59,12 +60,43 @@ void Sonvel::construct(const QStringList& arguments) {
     }
 }
 
+QStringList Sonvel::statusTexts() const {
+    // Every status the panel shows during and after a run, in the catalogue loaded. The
+    // engine translates them in this same context; the renamer's two in its own.
+    QStringList texts{tr("Ready..."),
+                      tr("Scanning directories..."),
+                      tr("TrackGain in process..."),
+                      tr("AlbumGain in process..."),
+                      tr("TrackGain finished!"),
+                      tr("AlbumGain finished!"),
+                      tr("Operation aborted..."),
+                      tr("Operation finished!"),
+                      tr("No media files found..."),
+                      tr("<font color=red>No replay gain tools found!</font>"),
+                      QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."),
+                      QCoreApplication::translate("renameFiles", "Downloading Cover Artwork...")};
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    for (QString& text : texts)
+        text.remove(markup);
+    return texts;
+}
+
 void Sonvel::fitFormToItsTexts() {
     // The form is drawn for the English labels, whose layout is a few pixels wider than the
     // form without cutting anything. A catalogue's longer words get the room they need
-    // instead of being cut off.
+    // instead of being cut off. The folder, file and status labels ask for no width of their
+    // own (a long name would push the counters about while a run goes on), so the window is
+    // made wide enough for the longest status text of the catalogue here, once.
     const int slack = 8;
-    const int needed = centralWidget()->minimumSizeHint().width();
+    layout()->activate();
+    centralWidget()->layout()->activate();
+    const int besideStatus = width() - ui.Statustext->width();
+    int widest = 0;
+    const QFontMetrics metrics(ui.Statustext->font());
+    for (const QString& text : statusTexts())
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const int needed = qMax(centralWidget()->minimumSizeHint().width(),
+                            widest + besideStatus + 2 * ui.Statustext->margin());
     if (needed > width() + slack) {
         const int wide = qMin(needed, maximumWidth());
         setMinimumWidth(wide);
@@ -139,6 +171,11 @@ void Sonvel::connectRun() {
 }
 
 void Sonvel::Quit() {
+    // Exit and the automatic exit quit the application, which closes this window, whose close
+    // event comes here again: the settings are written once.
+    if (quitSaved)
+        return;
+    quitSaved = true;
     saveSettings();
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::quit();

@@ -59,6 +59,8 @@ private:
     void startupInitiations();
     void connectRun();
     void fitFormToItsTexts();
+    /// The status texts of the catalogue loaded, without markup.
+    QStringList statusTexts() const;
     void showErrors();
     void openDialog(QString text);
     QString aboutText() const;
@@ -98,6 +100,8 @@ private:
 
     // app: a Quit() asked for before the event loop runs takes effect once it does.
     bool quitPending = false;
+    // app: the settings were saved by a Quit() that is under way.
+    bool quitSaved = false;
     // app: paces the painting of the status panel during fast passes.
     QTimer* panelPaintTimer = nullptr;
 

@@ -45,6 +45,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                      tr("The cover service, by its number in the preferences "
                                         "(counting from 0)."),
                                      QStringLiteral("N"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  tr("How many gain tools run at once, 1 to 16."),
+                                  QStringLiteral("N"));
     const QCommandLineOption logSkipped(QStringLiteral("log-skipped"),
                                         tr("Also logs the files that were gained already."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
@@ -55,8 +58,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption list(QStringLiteral("list"),
                                   tr("With --undo: lists the runs that can be undone."));
     parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, logSkipped, quiet, undo,
-                       list});
+                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet,
+                       undo, list});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -97,6 +100,13 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         if (!ok || value < 0 || value >= coverServices)
             return usageError(tr("--service takes a number from 0 to %1.").arg(coverServices - 1));
         options.service = value;
+    }
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        const int value = parser.value(jobs).toInt(&ok);
+        if (!ok || value < 1 || value > 16)
+            return usageError(tr("--jobs takes a whole number from 1 to 16."));
+        options.jobs = value;
     }
     if (parser.isSet(fileTemplate))
         options.fileTemplate = parser.value(fileTemplate);
@@ -142,6 +152,8 @@ bool CliOptions::applyTo(Core& core, QString* why) const {
         core.folderTemplate = *folderTemplate;
     if (service)
         core.searchEngine = *service;
+    if (jobs)
+        core.parallelJobs = *jobs;
     if (logSkipped)
         core.logSkippedFiles = true;
     // The window's dialog never lets a run go without a job; here the user is told.

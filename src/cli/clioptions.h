@@ -28,6 +28,7 @@ public:
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;
+    std::optional<int> jobs;
     bool logSkipped = false;
     bool quiet = false;
     /// Undo the last renaming run instead of a run; with list, list the kept runs.

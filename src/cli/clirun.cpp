@@ -66,7 +66,7 @@ void CliRun::showStatus(int status, const QString& text) {
         return;
     // The first end counts: a stopped run reports its end again while its tools close.
     ended = true;
-    gained = qMax(0, core.currentIndex - core.skippedCount - core.errorCount);
+    gained = core.gainedCount;
     skipped = core.skippedCount;
     elapsed = CoreRules::elapsedText(clock.elapsed() / 1000);
     clearProgress();

@@ -1,184 +1,162 @@
 #include "gain/albumpass.h"
 
 #include "gain/gaintools.h"
+#include "gain/toolpool.h"
 #include "run/sonvelrun.h"
 
-#include <QProcess>
-#include <QTimer>
+#include <QRegularExpression>
 
-using GainTools::ChunkEffect;
+#include <algorithm>
+
 using GainTools::Kind;
-
-namespace {
-// Not translated: shown as the tools' own words.
-const char* const metaflacBusyText = "Executing Metaflac, please wait";
-} // namespace
 
 AlbumGainPass::AlbumGainPass(SonvelRun& run)
     : QObject(&run)
-    , run(run) {
-    albumGainProcess = new QProcess(this);
-    albumGainProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(albumGainProcess, &QProcess::readyRead, this, &AlbumGainPass::processOutput_AlbumGain);
-    connect(albumGainProcess, &QProcess::finished, this,
-            &AlbumGainPass::processAlbumGain_Coverdownload);
+    , run(run) {}
 
-    metaflacProcess = new QProcess(this);
-    connect(metaflacProcess, &QProcess::finished, this, [this] { this->run.setGUI_To(2); });
+AlbumGainPass::~AlbumGainPass() = default;
 
-    for (QProcess* process : {albumGainProcess, metaflacProcess}) {
-        connect(process, &QProcess::errorOccurred, this,
-                [this, process](QProcess::ProcessError error) {
-                    if (error == QProcess::FailedToStart)
-                        QTimer::singleShot(0, this,
-                                           [this, process] { albumToolFailedToStart(process); });
-                });
-    }
-    // metaflac's end goes straight to the end of the run; its exit status is looked at just
-    // before, when the process has ended and its read channel closes.
-    connect(metaflacProcess, &QProcess::readChannelFinished, this, [this] {
-        if (albumRunOutstanding && metaflacProcess->state() == QProcess::NotRunning) {
-            albumRunOutstanding = false;
-            logAlbumToolExit(metaflacProcess);
-        }
-    });
-}
-
-AlbumGainPass::~AlbumGainPass() {
-    for (QProcess* process : {albumGainProcess, metaflacProcess})
-        process->disconnect(this);
+QStringList AlbumGainPass::filesUnderWay() const {
+    QStringList files;
+    for (const Running& group : running)
+        files += group.group.files;
+    return files;
 }
 
 void AlbumGainPass::closeTools() {
-    metaflacProcess->close();
-    albumGainProcess->close();
+    run.stopTools(filesUnderWay());
+    running.clear();
+    waiting.clear();
+    grouped = 0;
+}
+
+void AlbumGainPass::showFigures() {
+    int analysed = 0;
+    for (const Running& group : running)
+        analysed += group.analysed;
+    const QString shown = running.isEmpty() || running.last().group.files.isEmpty()
+                              ? QString()
+                              : running.last().group.files.first();
+    run.showFigures(run.passFigures(shown, analysed));
 }
 
 void AlbumGainPass::processFiles_AlbumGain() {
     Core& core = run.core;
-    // A start request while the album tool runs starts nothing and counts nothing.
-    if (metaflacProcess->state() != QProcess::NotRunning) {
-        run.showStatusText(QString::fromLatin1(metaflacBusyText));
-        return;
+    ToolPool& pool = *run.tools();
+    // A fresh run: nothing of an earlier one is left.
+    if (core.currentIndex == 0 && running.isEmpty()) {
+        waiting.clear();
+        grouped = 0;
     }
-    if (albumGainProcess->state() != QProcess::NotRunning || core.fileList.isEmpty())
-        return;
-
-    const Kind kind = GainTools::kindOf(core.fileList.first());
-    if (kind == Kind::None)
-        return;
-    run.showKind(kind);
-    const QStringList arguments = GainTools::narrowAlbum(core.fileList, kind);
-    albumSize = int(core.fileList.size());
-    albumRunOutstanding = true;
-
-    if (kind == Kind::Flac) {
-        run.showStatusText(QString::fromLatin1(metaflacBusyText));
-        run.setBusy(true);
-        metaflacProcess->setProgram(GainTools::programFor(kind, run.gainToolPaths()));
-        metaflacProcess->setArguments(arguments);
-        metaflacProcess->start(QIODevice::ReadWrite);
+    if (core.cancelRequested) {
+        closeTools();
+        run.setGUI_To(2);
         return;
     }
 
-    albumGainProcess->setProgram(GainTools::programFor(kind, run.gainToolPaths()));
-    albumGainProcess->setArguments(arguments);
-    albumGainProcess->start(QIODevice::ReadWrite);
-    processOutput_AlbumGain();
-}
-
-void AlbumGainPass::processOutput_AlbumGain() {
-    // Output that arrives after the run was ended here (while the tool is being closed) has
-    // nothing left to count.
-    if (!albumRunOutstanding)
-        return;
-
-    Core& core = run.core;
-    const QString chunk = GainTools::outputText(albumGainProcess->readAll());
-    const int total = int(core.fileList.size());
-    switch (GainTools::chunkEffect(chunk, albumPassText, core.currentIndex, total, albumSize)) {
-    case ChunkEffect::Repeat:
-        return;
-    case ChunkEffect::AlreadyGained:
-        albumRunOutstanding = false;
-        run.setGUI_To(2, QStringLiteral("No need to update files"));
-        return;
-    case ChunkEffect::PastEnd:
-        albumPassText = chunk;
-        return;
-    case ChunkEffect::CountsFile:
-        ++core.currentIndex;
-        ++core.totalFilesProcessed;
-        ++core.totalFilesGained;
-        break;
-    case ChunkEffect::NoCount:
-        break;
+    // Files listed since the last look (the start, or a drop during the pass) make groups of
+    // their own: an album under way is not changed behind its tool's back.
+    if (grouped < core.fileList.size()) {
+        const QStringList added = core.fileList.mid(grouped);
+        grouped = int(core.fileList.size());
+        for (const QString& file : added) {
+            if (GainTools::kindOf(file) == Kind::None) {
+                LogEntry entry;
+                entry.kind = LogEntry::NotValid;
+                entry.path = file;
+                run.fileFailed(entry);
+            }
+        }
+        waiting += GainRules::albumGroups(added, core.albumPerFolder);
     }
+    core.currentIndex = grouped;
 
-    const bool pastEnd = core.currentIndex >= total;
-    PanelFigures figures = run.panel();
-    figures.folder =
-        pastEnd ? QString() : GainTools::folderLabel(core.fileList.at(core.currentIndex));
-    figures.file = GainTools::cutLabel(core.FilenameWithoutPath(core.currentIndex));
-    figures.toDo = qMax(0, total - core.currentIndex);
-    figures.errors = core.errorCount;
-    figures.skipped = core.skippedCount;
-    figures.gained = qMax(0, core.currentIndex - core.skippedCount - core.errorCount);
-    figures.value = core.currentIndex;
-    figures.maximum = total;
-    figures.download = false;
-    run.showFigures(figures);
-    albumPassText = chunk;
+    pool.setLimit(core.parallelJobs);
+    while (pool.hasRoom() && !waiting.isEmpty())
+        startGroup(waiting.takeFirst());
+
+    showFigures();
+    if (running.isEmpty() && waiting.isEmpty())
+        run.endGainPass();
 }
 
-void AlbumGainPass::logAlbumToolExit(QProcess* process) {
-    // A tool killed by Stop or by the end of the run is not a failure of the tool.
-    if (run.core.cancelRequested || process->exitStatus() != QProcess::NormalExit ||
-        process->exitCode() == 0)
+void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
+    // Files that must not go to the tool fail on their own; the rest still make the album.
+    QStringList kept;
+    for (const QString& file : std::as_const(group.files)) {
+        if (const std::optional<LogEntry> refused = run.refusal(file))
+            run.fileFailed(*refused);
+        else
+            kept.append(file);
+    }
+    group.files = kept;
+    if (group.files.isEmpty())
         return;
-    LogEntry entry;
-    entry.kind = LogEntry::AlbumToolExit;
-    entry.detail = process->program();
-    entry.code = process->exitCode();
-    run.log(entry);
+
+    run.showKind(group.kind);
+    const int id = ++nextId;
+    running.append({id, group, 0});
+    run.tools()->start(
+        GainTools::programFor(group.kind, run.gainToolPaths()), GainRules::groupArguments(group),
+        [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
+        [this, id](const QByteArray& output) { progress(id, output); });
 }
 
-void AlbumGainPass::albumToolFailedToStart(QProcess* process) {
-    if (!albumRunOutstanding || process->state() != QProcess::NotRunning ||
-        run.core.cancelRequested)
+void AlbumGainPass::progress(int id, const QByteArray& output) {
+    auto group =
+        std::find_if(running.begin(), running.end(), [id](const Running& r) { return r.id == id; });
+    if (group == running.end())
         return;
-    albumRunOutstanding = false;
-    LogEntry entry;
-    entry.kind = LogEntry::CannotStartAlbum;
-    entry.detail = process->program();
-    run.log(entry);
-    // The FLAC album's busy indicator would go on turning under status 1.
-    run.setBusy(false);
-    run.setGUI_To(1);
-    run.core.resetVariables();
+    // mp3gain and aacgain number the files they analyse: "[2/5] 95% of 123 bytes analyzed".
+    // The bar moves on by the files passed; the counts wait for the tool's own results.
+    static const QRegularExpression numbered(QStringLiteral("\\[(\\d+)/(\\d+)\\] 9\\d%"));
+    const QString text = GainTools::outputText(output.right(4096));
+    int passed = group->analysed;
+    QRegularExpressionMatchIterator it = numbered.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        passed = qMax(passed, match.captured(1).toInt());
+    }
+    passed = qMin(passed, int(group->group.files.size()) - 1);
+    if (passed != group->analysed) {
+        group->analysed = passed;
+        showFigures();
+    }
+}
+
+void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
+    auto found =
+        std::find_if(running.begin(), running.end(), [id](const Running& r) { return r.id == id; });
+    if (found == running.end())
+        return;
+    const GainRules::AlbumGroup group = found->group;
+    running.erase(found);
+
+    if (end.failedToStart) {
+        // Each file of the album is named, as a track run that cannot start names it.
+        for (const QString& file : group.files) {
+            LogEntry failed;
+            failed.kind = LogEntry::CannotStartTrack;
+            failed.path = file;
+            failed.detail = end.program;
+            run.fileFailed(failed);
+        }
+    } else {
+        if (end.end.crashed || end.end.exitCode != 0) {
+            LogEntry entry;
+            entry.kind = end.end.crashed ? LogEntry::AlbumToolCrashed : LogEntry::AlbumToolExit;
+            entry.detail = end.program;
+            entry.code = end.end.exitCode;
+            run.log(entry);
+        }
+        const QList<GainRules::FileResult> results =
+            GainRules::albumResults(group, GainTools::outputText(end.output), end.end);
+        for (qsizetype i = 0; i < group.files.size(); ++i)
+            run.fileEnded(group.files.at(i), results.at(i));
+    }
+    processFiles_AlbumGain();
 }
 
 void AlbumGainPass::processAlbumGain_Coverdownload() {
-    Core& core = run.core;
-    if (albumRunOutstanding && albumGainProcess->state() == QProcess::NotRunning) {
-        albumRunOutstanding = false;
-        logAlbumToolExit(albumGainProcess);
-    }
-    // Stop killed the tool: its end must not hand the half-gained album to the renamer.
-    if (core.cancelRequested) {
-        run.setGUI_To(2);
-        return;
-    }
-
-    if (run.gainOnly) {
-        run.setGUI_To(2);
-    } else if (core.autorenameFiles || core.autorenameFolders || core.downloadCovers) {
-        run.startRenaming();
-        return;
-    } else {
-        run.setGUI_To(1);
-        core.resetVariables();
-    }
-    if (core.autoExit)
-        run.requestQuit();
+    run.endGainPass();
 }

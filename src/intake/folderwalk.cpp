@@ -2,12 +2,42 @@
 
 #include "run/runpanel.h"
 
-#include <QDirIterator>
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 // Entries of a folder walk between two rounds of pending events.
 constexpr int eventBatch = 64;
 } // namespace
+
+QString FolderWalk::shownName(const QByteArray& bytes) {
+    // Each byte that does not belong to a valid UTF-8 sequence is shown as \xNN.
+    QString shown;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = uchar(bytes.at(i));
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
+        if (length > 0 && i + length <= bytes.size()) {
+            const QByteArray sequence = bytes.mid(i, length);
+            const QString decoded = QString::fromUtf8(sequence);
+            if (decoded.toUtf8() == sequence && !decoded.contains(QChar::ReplacementCharacter)) {
+                shown += decoded;
+                i += length;
+                continue;
+            }
+        }
+        shown += QLatin1String("\\x") +
+                 QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return shown;
+}
 
 FolderWalk::FolderWalk(QStringList& list, QSet<QString>& index, const MediaRules::ToolsFound& found,
                        QObject* parent)
@@ -17,29 +47,74 @@ FolderWalk::FolderWalk(QStringList& list, QSet<QString>& index, const MediaRules
     , found(found) {}
 
 bool FolderWalk::walk(const QString& folder, WalkControl& control) {
-    qsizetype shown = -1;
-    auto show = [&] {
-        if (list.size() != shown) {
-            shown = list.size();
-            Q_EMIT listed(int(shown));
-        }
-    };
+    shown = -1;
+    entries = 0;
+    const bool done = walkFolder(QFile::encodeName(folder), control);
+    if (done)
+        show();
+    return done;
+}
 
-    QDirIterator it(folder, QDirIterator::Subdirectories);
-    for (int entry = 0; it.hasNext(); ++entry) {
-        const QString path = it.next();
+void FolderWalk::show() {
+    if (list.size() != shown) {
+        shown = list.size();
+        Q_EMIT listed(int(shown));
+    }
+}
+
+bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
+    // Read with readdir: QDir leaves out or mangles names that are not valid UTF-8, and such
+    // a file must be reported, not lost without a word.
+    DIR* dir = opendir(folder.constData());
+    if (!dir)
+        return true;
+    QList<QByteArray> names;
+    while (const dirent* entry = readdir(dir)) {
+        // Hidden entries (and "." and "..") are neither listed nor entered.
+        if (entry->d_name[0] != '.')
+            names.append(QByteArray(entry->d_name));
+    }
+    closedir(dir);
+
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QByteArray& name : std::as_const(names)) {
         // Pending events (Stop, the timer, a running tool's output) are handled every few
         // entries: once per entry, the repaints of the growing figure would cost more than
         // the walk itself.
-        if (entry % eventBatch == 0) {
+        if (entries++ % eventBatch == 0) {
             show();
             if (!control.keepGoing())
                 return false;
         }
-        // Judged by name only: a folder named like a media file is listed as well.
-        if (MediaRules::isMediaFile(path, found))
-            MediaRules::appendNew(list, index, path);
+        const QByteArray path = prefix + name;
+        struct stat target {};
+        struct stat link {};
+        if (lstat(path.constData(), &link) != 0)
+            continue;
+        const bool isLink = S_ISLNK(link.st_mode);
+        if (isLink && stat(path.constData(), &target) != 0)
+            continue; // a dangling link
+        const mode_t mode = isLink ? target.st_mode : link.st_mode;
+
+        const QString decoded = QFile::decodeName(path);
+        if (QFile::encodeName(decoded) != path) {
+            // A folder of that name cannot be walked by name; a file is reported when its name
+            // ends like a media file's.
+            const QString shownPath = shownName(path);
+            if ((S_ISDIR(mode) && !isLink) ||
+                (S_ISREG(mode) && MediaRules::isMediaFile(shownPath, found)))
+                unnamed.append(shownPath);
+            continue;
+        }
+        if (S_ISDIR(mode)) {
+            // Links to folders are not followed.
+            if (!isLink && !walkFolder(path, control))
+                return false;
+            continue;
+        }
+        // Only regular files: a folder, a pipe or a device named like a song is no song.
+        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found))
+            MediaRules::appendNew(list, index, decoded);
     }
-    show();
     return true;
 }

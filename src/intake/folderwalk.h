@@ -2,6 +2,7 @@
 
 #include "intake/mediarules.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -9,7 +10,9 @@
 class WalkControl;
 
 /// Walks a folder and its subfolders and appends the media files found to a run's list.
-/// Hidden entries are neither listed nor entered, and links to folders are not followed.
+/// Only regular files (and links to them) are listed; hidden entries are neither listed nor
+/// entered, and links to folders are not followed. Names that are not valid UTF-8 are not
+/// listed but collected in unnamedEntries().
 class FolderWalk : public QObject {
     Q_OBJECT
 public:
@@ -20,12 +23,25 @@ public:
     /// it said no.
     bool walk(const QString& folder, WalkControl& control);
 
+    /// The media files and folders found whose names are not valid UTF-8, each as
+    /// shownName() of its path.
+    const QStringList& unnamedEntries() const { return unnamed; }
+
+    /// bytes as text for a person: valid UTF-8 as it is, every other byte as "\xNN".
+    static QString shownName(const QByteArray& bytes);
+
 Q_SIGNALS:
     /// The list grew (or the walk started): its length now.
     void listed(int count);
 
 private:
+    bool walkFolder(const QByteArray& folder, WalkControl& control);
+    void show();
+
     QStringList& list;
     QSet<QString>& index;
     MediaRules::ToolsFound found;
+    QStringList unnamed;
+    qsizetype shown = -1;
+    int entries = 0;
 };

@@ -8,8 +8,11 @@ void Core::resetVariables() {
     currentIndex = 0;
     errorCount = 0;
     skippedCount = 0;
+    finishedCount = 0;
+    gainedCount = 0;
     dropsAllowed = true;
     fileList = QStringList();
+    unnamedEntries = QStringList();
 }
 
 QString Core::TimeUpdateString() {

@@ -42,6 +42,13 @@ public:
     int searchEngine = 0;
     /// Whether the other cover services are asked when the chosen one finds nothing.
     bool coverFallback = true;
+    /// How many gain tools run at once (1..16).
+    int parallelJobs = 1;
+    /// Album mode: each folder (with its disc subfolders) is one album per kind.
+    bool albumPerFolder = true;
+    /// Files of the run whose tool run has ended, and of those the ones gained.
+    int finishedCount = 0;
+    int gainedCount = 0;
     QString mp3GainPath;
     QString vorbisGainPath;
     QString metaflacPath;
@@ -52,6 +59,9 @@ public:
     QDateTime runStartTime;
     QDate installDate;
     QStringList fileList;
+    /// Entries the intake found but cannot name (not valid UTF-8), as shown in the log; each
+    /// counts as failed.
+    QStringList unnamedEntries;
 };
 
 /// The pure rules behind Core's helpers, kept apart so they can be tested with any clock.

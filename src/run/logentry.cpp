@@ -82,6 +82,29 @@ QString html(const LogEntry& entry) {
     case LogEntry::CannotStartAlbum:
         return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot start %1</font><br>"))
             .arg(e(entry.detail));
+    case LogEntry::NoResult: {
+        // The tool's words on one line, and not the whole of a long progress output.
+        QString said = entry.detail.simplified();
+        if (said.size() > 300)
+            said = said.left(300) + QChar(0x2026);
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The gain tool reported no "
+                                                    "result</font> :: %1 :: %2<br>"))
+            .arg(path, e(said));
+    }
+    case LogEntry::TemporaryInTheWay:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>%2 is in the way of the gain tool's "
+                                          "temporary copy -> skipped</font> :: %1<br>"))
+            .arg(path, e(entry.target));
+    case LogEntry::AlbumToolCrashed:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>%1 crashed</font><br>"))
+            .arg(e(entry.detail));
+    case LogEntry::UnnamedEntry:
+        return gainText(
+                   QT_TRANSLATE_NOOP(
+                       "Sonvel",
+                       "<font color='red'>Name is not valid UTF-8 -> skipped</font> :: %1<br>"))
+            .arg(path);
     case LogEntry::NoTag:
         return renameText(QT_TRANSLATE_NOOP(
                               "renameFiles",

@@ -9,15 +9,19 @@
 struct LogEntry {
     enum Kind {
         // gain
-        NotValid,         ///< path
-        CannotRead,       ///< path
-        CannotWrite,      ///< path
-        AlreadyGained,    ///< path
-        ToolCrashed,      ///< path
-        ToolFailed,       ///< path, code = exit status
-        CannotStartTrack, ///< path, detail = program
-        AlbumToolExit,    ///< detail = program, code = exit status
-        CannotStartAlbum, ///< detail = program
+        NotValid,          ///< path
+        CannotRead,        ///< path
+        CannotWrite,       ///< path
+        AlreadyGained,     ///< path
+        ToolCrashed,       ///< path
+        ToolFailed,        ///< path, code = exit status
+        CannotStartTrack,  ///< path, detail = program
+        AlbumToolExit,     ///< detail = program, code = exit status
+        CannotStartAlbum,  ///< detail = program
+        NoResult,          ///< path, detail = what the tool printed
+        TemporaryInTheWay, ///< path, target = the file where mp3gain writes its copy
+        AlbumToolCrashed,  ///< detail = program
+        UnnamedEntry,      ///< path = the name with its bytes that are not UTF-8 as \xNN
         // rename
         NoTag,              ///< path
         TagsInvalid,        ///< path

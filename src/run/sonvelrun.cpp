@@ -2,12 +2,14 @@
 
 #include "cover/coverdownload.h"
 #include "gain/albumpass.h"
+#include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
 #include "rename/renamefiles.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -29,6 +31,7 @@ SonvelRun::SonvelRun(Core& core, QObject* parent)
     , core(core) {
     qRegisterMetaType<LogEntry>();
     qRegisterMetaType<PanelFigures>();
+    pool = new ToolPool(this);
     track = new TrackGainPass(*this);
     album = new AlbumGainPass(*this);
     tagRenamer = new renameFiles(this);
@@ -49,6 +52,7 @@ SonvelRun::~SonvelRun() {
     delete tagRenamer;
     delete track;
     delete album;
+    delete pool;
 }
 
 void SonvelRun::setCoverReview(CoverReview* review) {
@@ -62,6 +66,124 @@ GainTools::ToolPaths SonvelRun::gainToolPaths() const {
     paths.vorbisgain = core.vorbisGainPath;
     paths.metaflac = core.metaflacPath;
     return paths;
+}
+
+std::optional<LogEntry> SonvelRun::refusal(const QString& path) const {
+    const QFileInfo info(path);
+    LogEntry entry;
+    entry.path = path;
+    if (GainRules::verdictBeforeRun(info.size())) {
+        entry.kind = LogEntry::NotValid;
+        return entry;
+    }
+    // aacgain is built on mp3gain and writes its copy the same way.
+    const GainTools::Kind kind = GainTools::kindOf(path);
+    if (kind == GainTools::Kind::Mp3 || kind == GainTools::Kind::Mp4) {
+        const QString temporary = GainRules::mp3gainTemporaryFile(path);
+        const QFileInfo copy(temporary);
+        if (!temporary.isEmpty() && (copy.exists() || copy.isSymLink())) {
+            entry.kind = LogEntry::TemporaryInTheWay;
+            entry.target = copy.fileName();
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+void SonvelRun::countFile(bool gained) {
+    ++core.finishedCount;
+    ++core.totalFilesProcessed;
+    if (gained) {
+        ++core.gainedCount;
+        ++core.totalFilesGained;
+    }
+}
+
+void SonvelRun::fileFailed(const LogEntry& entry) {
+    ++core.errorCount;
+    countFile(false);
+    log(entry);
+}
+
+void SonvelRun::fileEnded(const QString& path, const GainRules::FileResult& result) {
+    using GainRules::Verdict;
+    LogEntry entry;
+    entry.path = path;
+    switch (result.verdict) {
+    case Verdict::Gained:
+        countFile(true);
+        return;
+    case Verdict::Skipped:
+        ++core.skippedCount;
+        countFile(false);
+        if (core.logSkippedFiles) {
+            entry.kind = LogEntry::AlreadyGained;
+            log(entry);
+        }
+        return;
+    case Verdict::NotValid:
+        entry.kind = LogEntry::NotValid;
+        break;
+    case Verdict::CannotRead:
+        entry.kind = LogEntry::CannotRead;
+        break;
+    case Verdict::CannotWrite:
+        entry.kind = LogEntry::CannotWrite;
+        break;
+    case Verdict::Crashed:
+        entry.kind = LogEntry::ToolCrashed;
+        break;
+    case Verdict::ExitStatus:
+        entry.kind = LogEntry::ToolFailed;
+        entry.code = result.exitCode;
+        break;
+    case Verdict::NoResult:
+        entry.kind = LogEntry::NoResult;
+        entry.detail = result.said;
+        break;
+    }
+    fileFailed(entry);
+}
+
+void SonvelRun::stopTools(const QStringList& filesUnderWay) {
+    pool->stopAll();
+    for (const QString& path : filesUnderWay) {
+        const GainTools::Kind kind = GainTools::kindOf(path);
+        if (kind != GainTools::Kind::Mp3 && kind != GainTools::Kind::Mp4)
+            continue;
+        const QString temporary = GainRules::mp3gainTemporaryFile(path);
+        if (!temporary.isEmpty() && QFileInfo(temporary).isFile())
+            QFile::remove(temporary);
+    }
+}
+
+PanelFigures SonvelRun::passFigures(const QString& file, int progress) const {
+    const int total = int(core.fileList.size());
+    PanelFigures figures = shown;
+    // Whole names: the labels fade what does not fit.
+    const QString folder = file.left(qMax<qsizetype>(0, file.lastIndexOf(QLatin1Char('/'))));
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    figures.file = file.isEmpty() ? QString() : CoreRules::bareName(file);
+    figures.toDo = qMax(0, total - core.finishedCount);
+    figures.errors = core.errorCount;
+    figures.skipped = core.skippedCount;
+    figures.gained = core.gainedCount;
+    figures.value = qMin(total, core.finishedCount + progress);
+    figures.maximum = total;
+    figures.download = false;
+    return figures;
+}
+
+void SonvelRun::endGainPass() {
+    if (core.autorenameFiles || core.autorenameFolders || core.downloadCovers) {
+        if (!gainOnly) {
+            startRenaming();
+            return;
+        }
+        setGUI_To(2);
+    } else {
+        setGUI_To(1);
+    }
 }
 
 void SonvelRun::showFigures(const PanelFigures& figures) {
@@ -127,7 +249,9 @@ void SonvelRun::processRawFileList(QList<QUrl>& urls) {
             if (info.isDir()) {
                 if (!findFiles(path))
                     return;
-            } else if (info.exists() && MediaRules::isMediaFile(path, found)) {
+            } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
+                // Only a regular file (or a link to one) goes to a tool; a pipe or a device
+                // named like a song is no song.
                 MediaRules::appendNew(core.fileList, listedFiles, path);
             }
         }
@@ -155,7 +279,9 @@ bool SonvelRun::findFiles(const QString& folder) {
             : run(run) {}
         bool keepGoing() override { return run.walkGoesOn(); }
     } control(*this);
-    if (!walk.walk(folder, control)) {
+    const bool walked = walk.walk(folder, control);
+    core.unnamedEntries += walk.unnamedEntries();
+    if (!walked) {
         setGUI_To(2);
         core.resetVariables();
         return false;
@@ -163,8 +289,20 @@ bool SonvelRun::findFiles(const QString& folder) {
     return true;
 }
 
+void SonvelRun::logUnnamedEntries() {
+    for (const QString& name : std::as_const(core.unnamedEntries)) {
+        LogEntry entry;
+        entry.kind = LogEntry::UnnamedEntry;
+        entry.path = name;
+        ++core.errorCount;
+        log(entry);
+    }
+    core.unnamedEntries.clear();
+}
+
 void SonvelRun::processFoundFiles() {
     if (core.fileList.isEmpty()) {
+        logUnnamedEntries();
         noMediaFound = true;
         setGUI_To(1, QCoreApplication::translate("Sonvel", "No media files found..."));
         core.resetVariables();
@@ -172,12 +310,14 @@ void SonvelRun::processFoundFiles() {
     }
     if (core.replayGainEnabled) {
         setGUI_To(0);
+        logUnnamedEntries();
         if (core.trackGainMode)
             track->processFiles_TrackGain();
         else
             album->processFiles_AlbumGain();
         return;
     }
+    logUnnamedEntries();
     album->processAlbumGain_Coverdownload();
 }
 
@@ -230,10 +370,9 @@ void SonvelRun::setGUI_To(int status, const QString& message) {
     if (status == 2) {
         setBusy(false);
         showFigures({text, QString(), QString(), 0, 0, 0, 0, 0, 100, false});
-        // A running tool is killed here, and its finished handler runs inside this call.
-        album->flacProcess()->close();
-        track->process()->close();
-        album->albumProcess()->close();
+        // A running tool is killed here; its end is not counted.
+        track->stopTools();
+        album->closeTools();
     }
 
     if (!core.cancelRequested && core.autoExit)
@@ -243,7 +382,7 @@ void SonvelRun::setGUI_To(int status, const QString& message) {
 void SonvelRun::stop() {
     core.cancelRequested = true;
     tagRenamer->cancelAllOperations();
-    track->process()->close();
+    track->stopTools();
     album->closeTools();
     setGUI_To(2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gain/gainrules.h"
 #include "gain/gaintools.h"
 #include "run/core.h"
 #include "run/logentry.h"
@@ -11,8 +12,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 class AlbumGainPass;
 class CoverReview;
+class ToolPool;
 class TrackGainPass;
 class renameFiles;
 
@@ -49,6 +53,8 @@ public:
     TrackGainPass* trackPass() const { return track; }
     AlbumGainPass* albumPass() const { return album; }
     renameFiles* renamer() const { return tagRenamer; }
+    /// The gain tools of both passes, core.parallelJobs at once.
+    ToolPool* tools() const { return pool; }
 
     Core& core;
     /// Only gain: the list is not handed to the renamer.
@@ -66,6 +72,22 @@ public:
     void startRenaming();
     void requestQuit() { Q_EMIT quitRequested(); }
     GainTools::ToolPaths gainToolPaths() const;
+
+    /// Why path must not go to its tool, if it must not: a zero-byte file is no media file
+    /// (mp3gain says nothing of it and ends with 0), and mp3gain would overwrite a file where
+    /// it writes its temporary copy.
+    std::optional<LogEntry> refusal(const QString& path) const;
+    /// One file of the pass has ended: counted once, logged as the result says.
+    void fileEnded(const QString& path, const GainRules::FileResult& result);
+    /// One file of the pass has failed before or without its tool: counted and logged.
+    void fileFailed(const LogEntry& entry);
+    /// Kills every running gain tool; of the files under way, removes a temporary copy of
+    /// mp3gain's that the killed run left (refusal() made sure none was there before).
+    void stopTools(const QStringList& filesUnderWay);
+    /// The figures of a gain pass from the counters, with file shown as the one worked on.
+    PanelFigures passFigures(const QString& file, int progress = 0) const;
+    /// The end of a gain pass: the renamer takes over, or the run ends.
+    void endGainPass();
 
 Q_SIGNALS:
     /// 0: a run's display starts; 1 and 2: the run ends (text is the final status).
@@ -85,7 +107,12 @@ Q_SIGNALS:
 
 private:
     bool walkGoesOn();
+    /// Logs the entries the intake could not name and counts each as failed.
+    void logUnnamedEntries();
 
+    void countFile(bool gained);
+
+    ToolPool* pool = nullptr;
     TrackGainPass* track = nullptr;
     AlbumGainPass* album = nullptr;
     renameFiles* tagRenamer = nullptr;

@@ -29,10 +29,11 @@ struct Row {
 #define SONVEL_BOOL(field)                                                                         \
     [](const Core& c) { return QVariant(c.field); },                                               \
         [](Core& c, const QVariant& v) { c.field = v.toBool(); }
-#define SONVEL_DATE(field)                                                                         \
+// A value read through one of SettingsRules' checks, so that a hand-edited file cannot give
+// a volume that silences the audio or statistics that make no sense.
+#define SONVEL_CHECKED(field, check)                                                               \
     [](const Core& c) { return QVariant(c.field); },                                               \
-        [](Core& c, const QVariant& v) { c.field = v.toDate(); }
-
+        [](Core& c, const QVariant& v) { c.field = check; }
 QVariant toolDefault(int tool) {
     return SettingsStore::defaultToolPaths().at(tool);
 }
@@ -45,12 +46,17 @@ const Row rows[] = {
     {"VorbisGain", SONVEL_TEXT(vorbisGainPath),
      [] { return toolDefault(SettingsRules::VorbisGain); }},
     {"FlacGain", SONVEL_TEXT(metaflacPath), [] { return toolDefault(SettingsRules::Metaflac); }},
-    {"Volume", SONVEL_INT(targetVolume), [] { return QVariant(89); }},
+    {"Volume", SONVEL_CHECKED(targetVolume, SettingsRules::targetVolume(v)),
+     [] { return QVariant(89); }},
     {"TrackGain", SONVEL_BOOL(trackGainMode), [] { return QVariant(true); }},
     {"ShowBrowser", SONVEL_BOOL(showBrowser), [] { return QVariant(false); }},
-    {"installDate", SONVEL_DATE(installDate), [] { return QVariant(QDate::currentDate()); }},
-    {"filesGained", SONVEL_INT(totalFilesGained), [] { return QVariant(0); }},
-    {"filesProcessed", SONVEL_INT(totalFilesProcessed), [] { return QVariant(0); }},
+    {"installDate",
+     SONVEL_CHECKED(installDate, SettingsRules::installDate(v, QDate::currentDate())),
+     [] { return QVariant(QDate::currentDate()); }},
+    {"filesGained", SONVEL_CHECKED(totalFilesGained, SettingsRules::statisticsCount(v)),
+     [] { return QVariant(0); }},
+    {"filesProcessed", SONVEL_CHECKED(totalFilesProcessed, SettingsRules::statisticsCount(v)),
+     [] { return QVariant(0); }},
     {"isLogSkippedFiles", SONVEL_BOOL(logSkippedFiles), [] { return QVariant(false); }},
     {"isAutoExit", SONVEL_BOOL(autoExit), [] { return QVariant(false); }},
     {"isReplayGain", SONVEL_BOOL(replayGainEnabled), [] { return QVariant(true); }},
@@ -64,12 +70,16 @@ const Row rows[] = {
     {"TemplateFileRename", SONVEL_TEXT(fileTemplate),
      [] { return QVariant(NameTemplate::defaultFileTemplate()); }},
     {"coverFallback", SONVEL_BOOL(coverFallback), [] { return QVariant(true); }},
+    {"parallelJobs", SONVEL_CHECKED(parallelJobs, SettingsRules::parallelJobs(v)),
+     [] { return QVariant(); }},
+    {"albumPerFolder", SONVEL_CHECKED(albumPerFolder, SettingsRules::albumPerFolder(v)),
+     [] { return QVariant(); }},
 };
 
 #undef SONVEL_TEXT
 #undef SONVEL_INT
 #undef SONVEL_BOOL
-#undef SONVEL_DATE
+#undef SONVEL_CHECKED
 
 } // namespace
 

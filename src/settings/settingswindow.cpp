@@ -59,6 +59,8 @@ void Sonvel::showPreferencesDialog() {
     dialog.isDownloadCovers->setChecked(downloadCovers);
     dialog.searchEngine->setCurrentIndex(searchEngine);
     dialog.coverFallback->setChecked(coverFallback);
+    dialog.parallelJobs->setValue(parallelJobs);
+    dialog.isAlbumPerFolder->setChecked(albumPerFolder);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -80,6 +82,8 @@ void Sonvel::showPreferencesDialog() {
     downloadCovers = dialog.isDownloadCovers->isChecked();
     searchEngine = dialog.searchEngine->currentIndex();
     coverFallback = dialog.coverFallback->isChecked();
+    parallelJobs = dialog.parallelJobs->value();
+    albumPerFolder = dialog.isAlbumPerFolder->isChecked();
 
     // A run always has at least one job.
     if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void aboutShowsStatistics();
     void donateOffersTwoLinks();
     void closingTheWindowSavesTheSettings();
+    void exitSavesOnce();
     void destroyedWhileToolsRun();
     void catalogueFallback_data();
     void catalogueFallback();
@@ -382,13 +383,30 @@ void TestMainWindow::closingTheWindowSavesTheSettings() {
     settings.clear();
 }
 
+void TestMainWindow::exitSavesOnce() {
+    // Exit quits the application, which closes the window, whose close event quits again:
+    // what is written to the file after the first save stays.
+    Sonvel w(QStringList{"sonvel"});
+    w.show();
+    A::core(w).targetVolume = 93;
+    A::exitAction(w)->trigger();
+    {
+        QSettings settings("Tavlin", "Sonvel");
+        QCOMPARE(settings.value("Volume").toInt(), 93);
+        settings.setValue("Volume", 81);
+    }
+    w.close();
+    QSettings settings("Tavlin", "Sonvel");
+    QCOMPARE(settings.value("Volume").toInt(), 81);
+    settings.clear();
+}
+
 void TestMainWindow::destroyedWhileToolsRun() {
     auto* w = new Sonvel(QStringList{"sonvel"});
-    A::trackGainProcess(*w)->start("sleep", {"30"});
-    A::albumGainProcess(*w)->start("sleep", {"30"});
-    A::metaflacProcess(*w)->start("sleep", {"30"});
-    QVERIFY(A::trackGainProcess(*w)->waitForStarted());
-    QVERIFY(A::metaflacProcess(*w)->waitForStarted());
+    for (int slot = 0; slot < 3; ++slot)
+        A::tool(*w, slot)->start("sleep", {"30"});
+    for (int slot = 0; slot < 3; ++slot)
+        QVERIFY(A::tool(*w, slot)->waitForStarted());
     delete w; // the tools are killed; their ends reach nothing
 }
 

@@ -30,6 +30,10 @@ std::unique_ptr<Sonvel> makeWindow() {
     core.replayGainEnabled = true;
     core.trackGainMode = true;
     core.targetVolume = 89;
+    // One tool at a time: the tests that check the exact order of events rely on it; the
+    // parallel cases set their own number.
+    core.parallelJobs = 1;
+    core.albumPerFolder = true;
     core.logSkippedFiles = false;
     core.autorenameFiles = core.autorenameFolders = core.downloadCovers = false;
     core.autoExit = false;

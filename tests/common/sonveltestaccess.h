@@ -2,6 +2,7 @@
 
 #include "app/sonvel.h"
 #include "gain/albumpass.h"
+#include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "run/sonvelrun.h"
 
@@ -18,9 +19,17 @@ struct SonvelTestAccess {
     static QAction* configureAction(Sonvel& w) { return w.configureAction; }
     static QAction* aboutAction(Sonvel& w) { return w.aboutAction; }
     static QAction* exitAction(Sonvel& w) { return w.exitAction; }
-    static QProcess* trackGainProcess(Sonvel& w) { return w.run->trackPass()->process(); }
-    static QProcess* albumGainProcess(Sonvel& w) { return w.run->albumPass()->albumProcess(); }
-    static QProcess* metaflacProcess(Sonvel& w) { return w.run->albumPass()->flacProcess(); }
+    /// The process of one slot of the tool pool; with one job, slot 0 runs every tool.
+    static QProcess* tool(Sonvel& w, int slot = 0) { return w.run->tools()->process(slot); }
+    static QProcess* trackGainProcess(Sonvel& w) { return tool(w); }
+    static QProcess* albumGainProcess(Sonvel& w) { return tool(w); }
+    /// How many tools of the pool are running now.
+    static int runningTools(Sonvel& w) {
+        int count = 0;
+        for (int slot = 0; slot < 16; ++slot)
+            count += tool(w, slot)->state() != QProcess::NotRunning ? 1 : 0;
+        return count;
+    }
     static renameFiles* renamer(Sonvel& w) { return w.run->renamer(); }
     static QTimer* elapsedTimer(Sonvel& w) { return w.elapsedTimer; }
     static bool quitPending(Sonvel& w) { return w.quitPending; }
@@ -47,7 +56,6 @@ struct SonvelTestAccess {
     static void processFiles_AlbumGain(Sonvel& w) { w.processFiles_AlbumGain(); }
     static void processOutput_AlbumGain(Sonvel& w) { w.processOutput_AlbumGain(); }
     static void processAlbumGain_Coverdownload(Sonvel& w) { w.processAlbumGain_Coverdownload(); }
-    static QString& albumPassText(Sonvel& w) { return w.run->albumPass()->passText(); }
 
     // settings
     static QStringList& defaultToolPaths() { return Sonvel::defaultToolPaths(); }

@@ -63,6 +63,10 @@ private Q_SLOTS:
     void startRequestWhileToolRuns();
     void stopDuringPassThenNewRun();
     void commandLineAndLabels();
+    void parallelPassMatchesSequential();
+    void stopEndsEveryRunningTool();
+    void faults_data();
+    void faults();
     void endOfPass_data();
     void endOfPass();
     // Reaches Quit(): keep last.
@@ -201,7 +205,7 @@ void TestTrackGain::failedToolRunsCountAsFailed() {
     const QString flac = tmp.filePath("song.flac");
     QVERIFY(writeText(odd, "something nobody expected\n"));
     QVERIFY(writeText(odd + ".exit", "3"));
-    QVERIFY(writeText(crash, ""));
+    QVERIFY(writeText(crash, "x"));
     QVERIFY(writeText(crash + ".crash", ""));
     QVERIFY(writeText(fine, "Applying mp3 gain change of -3 to fine.mp3...\n"));
     QVERIFY(makeAudio(ogg));
@@ -311,12 +315,194 @@ void TestTrackGain::commandLineAndLabels() {
     QCOMPARE(SonvelTestAccess::trackGainProcess(*w)->arguments(),
              QStringList({"-d", "-4.0", "-r", "-c", file}));
     auto& ui = SonvelTestAccess::ui(*w);
-    QCOMPARE(ui.Foldername->text(), folder.left(30));
-    QCOMPARE(ui.Filename->text(), QStringLiteral("A Song Title Longer Than Thirt"));
+    // Whole names: the labels fade what does not fit.
+    QCOMPARE(ui.Foldername->text(), folder);
+    QCOMPARE(ui.Filename->text(), QStringLiteral("A Song Title Longer Than Thirty Characters"));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 1);
     QCOMPARE(ui.progressBar->value(), 0);
     QVERIFY(!ui.FileFormatIcon->pixmap().isNull());
     SonvelTestAccess::cancelOperation(*w);
+}
+
+void TestTrackGain::parallelPassMatchesSequential() {
+    // The same tree, once with one job and once with four: same counts, tags and log lines
+    // (these in the order the files end, so compared as sets).
+    struct Result {
+        Panel panel;
+        QStringList log;
+        QStringList tagged;
+    };
+    auto pass = [](int jobs) {
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("m");
+        QStringList files;
+        for (int i = 0; i < 4; ++i) {
+            for (const char* ext : {"mp3", "ogg", "flac"})
+                files << root + QStringLiteral("/d%1/t%1.").arg(i) + ext;
+        }
+        for (const QString& f : files)
+            makeAudio(f);
+        for (const char* name : {"/d0/bad.mp3", "/d1/bad.ogg", "/d2/bad.flac"})
+            writeText(root + name, "not audio\n");
+        auto w = AudioRun::makeWindow();
+        SonvelTestAccess::core(*w).parallelJobs = jobs;
+        AudioRun::DialogCloser closer;
+        Result result{run(*w, {root}), {}, {}};
+        if (!closer.logs.isEmpty())
+            result.log = closer.logs.first().trimmed().split('\n');
+        result.log.replaceInStrings(root, "ROOT");
+        result.log.sort();
+        for (const QString& f : files) {
+            const QString tags = f.endsWith(".mp3") ? runTool("mp3gain", {"-s", "c", f})
+                                 : f.endsWith(".ogg")
+                                     ? runTool("vorbiscomment", {"-l", f})
+                                     : runTool("metaflac", {"--export-tags-to=-", f});
+            if (tags.contains("Track\" dB change") || tags.contains("REPLAYGAIN_TRACK_GAIN="))
+                result.tagged << QString(f).replace(root, "ROOT");
+        }
+        return result;
+    };
+    const Result one = pass(1), four = pass(4);
+    QCOMPARE(one.panel.gained, 12);
+    QCOMPARE(one.panel.errors, 3);
+    QCOMPARE(four.panel.gained, one.panel.gained);
+    QCOMPARE(four.panel.errors, one.panel.errors);
+    QCOMPARE(four.panel.skipped, one.panel.skipped);
+    QCOMPARE(four.panel.status, one.panel.status);
+    QCOMPARE(four.log, one.log);
+    QCOMPARE(one.log.size(), 3);
+    QCOMPARE(four.tagged, one.tagged);
+    QCOMPARE(one.tagged.size(), 12);
+}
+
+void TestTrackGain::stopEndsEveryRunningTool() {
+    QTemporaryDir tmp;
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        files << tmp.filePath(QStringLiteral("%1.mp3").arg(i));
+        QVERIFY(writeText(files.last(), "x"));
+    }
+    auto w = AudioRun::makeWindow();
+    AudioRun::useToolForAll(*w, fake("hold"));
+    Core& core = SonvelTestAccess::core(*w);
+    core.parallelJobs = 4;
+    const int processed = core.totalFilesProcessed, gained = core.totalFilesGained;
+    AudioRun::intake(*w, files);
+    QCOMPARE(SonvelTestAccess::runningTools(*w), 4);
+    QCOMPARE(SonvelTestAccess::ui(*w).sumFilesUnprocessed->intValue(), 6);
+    // The labels show a file under way.
+    QCOMPARE(SonvelTestAccess::ui(*w).Filename->text(), QStringLiteral("3"));
+
+    SonvelTestAccess::cancelOperation(*w);
+    QCOMPARE(SonvelTestAccess::runningTools(*w), 0);
+    QCOMPARE(panel(*w).status, QStringLiteral("Operation aborted..."));
+    QCOMPARE(panel(*w).errors, 0);
+    QCOMPARE(panel(*w).gained, 0);
+    QCOMPARE(core.totalFilesProcessed, processed);
+    QCOMPARE(core.totalFilesGained, gained);
+    QVERIFY(SonvelTestAccess::errorLog(*w).isEmpty());
+}
+
+// Each row one fault found on a real run. "make" names the files to make: real audio, except
+// "empty" (zero bytes) and "text:..." (the stand-in's words); "ROOT" in the names and lines
+// stands for the row's folder.
+void TestTrackGain::faults_data() {
+    QTest::addColumn<QStringList>("audio");  // real audio files
+    QTest::addColumn<QStringList>("others"); // name=content (textgain stand-in or plain)
+    QTest::addColumn<bool>("standIn");       // every tool is textgain
+    QTest::addColumn<bool>("album");
+    QTest::addColumn<int>("gained");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("the user's Song.TMP")
+        << QStringList{"Song.mp3", "Fine.mp3"} << QStringList{"Song.TMP=mine"} << false << false
+        << 1 << 1
+        << QStringList{"Song.TMP is in the way of the gain tool's temporary copy -> skipped :: "
+                       "ROOT/Song.mp3"};
+    QTest::newRow("the user's Song.TMP, album")
+        << QStringList{"Song.mp3", "Fine.mp3"} << QStringList{"Song.TMP=mine"} << false << true << 1
+        << 1
+        << QStringList{"Song.TMP is in the way of the gain tool's temporary copy -> skipped :: "
+                       "ROOT/Song.mp3"};
+    QTest::newRow("names that hold the rows' texts")
+        << QStringList{"Music for reading.mp3", "Changes are necessary.mp3",
+                       "Can't open it for reading.ogg"}
+        << QStringList{} << false << false << 3 << 0 << QStringList{};
+    QTest::newRow("names that hold the rows' texts, album")
+        << QStringList{"No changes to this are necessary.mp3", "Music for reading.mp3"}
+        << QStringList{} << false << true << 2 << 0 << QStringList{};
+    QTest::newRow("zero-byte file")
+        << QStringList{} << QStringList{"empty.mp3="} << false << false << 0 << 1
+        << QStringList{"Not a valid media file :: ROOT/empty.mp3"};
+    QTest::newRow("exit 0 without a result")
+        << QStringList{} << QStringList{"odd.mp3=all is well"} << true << false << 0 << 1
+        << QStringList{"The gain tool reported no result :: ROOT/odd.mp3 :: all is well"};
+    QTest::newRow("Ogg FLAC") << QStringList{"flac.oga"} << QStringList{} << false << false << 0
+                              << 1 << QStringList{"Not a valid media file :: ROOT/flac.ogg"};
+}
+
+void TestTrackGain::faults() {
+    QFETCH(QStringList, audio);
+    QFETCH(QStringList, others);
+    QFETCH(bool, standIn);
+    QFETCH(bool, album);
+    QFETCH(int, gained);
+    QFETCH(int, errors);
+    QFETCH(QStringList, log);
+
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QStringList paths;
+    for (const QString& name : audio) {
+        if (name == "flac.oga") {
+            // Ogg FLAC under an .ogg name, as some rippers write it.
+            const QString wav = tmp.filePath("x.wav");
+            runTool("sox",
+                    {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"});
+            runTool("flac", {"-s", "--ogg", "-o", tmp.filePath("flac.ogg"), wav});
+            QFile::remove(wav);
+            paths << tmp.filePath("flac.ogg");
+            continue;
+        }
+        QVERIFY(makeAudio(tmp.filePath(name)));
+        paths << tmp.filePath(name);
+    }
+    for (const QString& other : others) {
+        const QString name = other.section('=', 0, 0);
+        QVERIFY(writeText(tmp.filePath(name), other.section('=', 1).toUtf8()));
+        if (!name.endsWith(".TMP"))
+            paths << tmp.filePath(name);
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& other : others) {
+        QFile f(tmp.filePath(other.section('=', 0, 0)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before.insert(f.fileName(), f.readAll());
+    }
+
+    auto w = AudioRun::makeWindow();
+    SonvelTestAccess::core(*w).trackGainMode = !album;
+    SonvelTestAccess::core(*w).parallelJobs = 2;
+    if (standIn)
+        AudioRun::useToolForAll(*w, fake("textgain"));
+    AudioRun::DialogCloser closer;
+    const Panel result = run(*w, paths);
+    QCOMPARE(result.gained, gained);
+    QCOMPARE(result.errors, errors);
+    QStringList lines;
+    if (!closer.logs.isEmpty())
+        lines = closer.logs.first().trimmed().split('\n');
+    lines.replaceInStrings(root, "ROOT");
+    QCOMPARE(lines, log);
+    // Nothing of the user's is changed: the stand-in files and the user's Song.TMP.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile f(it.key());
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        if (it.key().endsWith(".TMP"))
+            QCOMPARE(f.readAll(), it.value());
+    }
+    QVERIFY(!QFile::exists(tmp.filePath("Fine.TMP")));
 }
 
 void TestTrackGain::endOfPass_data() {

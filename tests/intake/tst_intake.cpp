@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using AudioFixtures::fake;
 using AudioFixtures::writeText;
@@ -32,6 +36,7 @@ private Q_SLOTS:
     void walkFollowsTheEntryRules();
     void givenPathsKeepOrderWithoutDuplicates();
     void missingToolDropsItsFilesSilently();
+    void namesThatAreNotUtf8();
     void noMediaFiles();
     void dragAndDrop();
     void stopDuringScanThenNewDrop_data();
@@ -47,9 +52,9 @@ void TestIntake::initTestCase() {
 void TestIntake::walkFollowsTheEntryRules() {
     QTemporaryDir tmp;
     const QString root = tmp.filePath("music");
-    for (const char* name :
-         {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
-          "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3", "other/k.mp3"})
+    for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
+                             "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3",
+                             "Live.ogg/m.ogg", "other/k.mp3"})
         QVERIFY(writeText(root + "/" + name, "x"));
     // Links to folders are not followed; links to files are listed like files.
     QVERIFY(QFile::link(tmp.filePath("music/other"), root + "/sub/linked"));
@@ -60,9 +65,10 @@ void TestIntake::walkFollowsTheEntryRules() {
     holdTool(*w);
     SonvelTestAccess::findFiles(*w, root);
 
+    // Only regular files: the folders named like songs are walked, never listed.
     QStringList expected;
     for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "sub/deeper/h.mp3",
-                             "album.mp3", "album.mp3/j.mp3", "other/k.mp3"})
+                             "album.mp3/j.mp3", "Live.ogg/m.ogg", "other/k.mp3"})
         expected << root + "/" + name;
     QStringList found = listOf(*w);
     QCOMPARE(found.size(), expected.size()); // no duplicates
@@ -132,6 +138,38 @@ void TestIntake::missingToolDropsItsFilesSilently() {
     QCOMPARE(listOf(*w), QStringList({flac}));
     QVERIFY(SonvelTestAccess::errorLog(*w).isEmpty());
     SonvelTestAccess::cancelOperation(*w);
+}
+
+void TestIntake::namesThatAreNotUtf8() {
+    // A file and a folder named in Latin-1, beside a song the tools can gain: each is logged
+    // in red, with the byte shown, and counted as failed; the run does not read as all done.
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath("good.mp3");
+    QVERIFY(AudioFixtures::makeAudio(good));
+    const QByteArray root = QFile::encodeName(tmp.path());
+    const int fd = ::open((root + "/Caf\xe9.mp3").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+    ::close(fd);
+    const QByteArray folder = root + "/Gr\xfc\xdf" + QByteArray("e");
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(writeText(tmp.filePath("notes\xc3.txt"), "x")); // not media: not reported
+
+    auto w = AudioRun::makeWindow();
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.path()});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    auto& ui = SonvelTestAccess::ui(*w);
+    QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("1"));
+    QCOMPARE(ui.sumErrors->text(), QStringLiteral("2"));
+    QCOMPARE(closer.logs.size(), 1);
+    QStringList lines = closer.logs.first().trimmed().split('\n');
+    lines.sort();
+    QCOMPARE(
+        lines,
+        QStringList({"Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Caf\\xE9.mp3",
+                     "Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Gr\\xFC\\xDFe"}));
+    QVERIFY(closer.logsHtml.first().contains("color:#ff0000"));
 }
 
 void TestIntake::noMediaFiles() {

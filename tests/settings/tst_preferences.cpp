@@ -204,6 +204,8 @@ private Q_SLOTS:
         core().downloadCovers = true;
         core().folderTemplate = QStringLiteral("%Year - %Album");
         core().fileTemplate = QStringLiteral("%Track %Song");
+        core().parallelJobs = 3;
+        core().albumPerFolder = false;
         const Core before = core();
 
         const bool seen = runPreferences(*window, [&](Preferences& d) {
@@ -226,6 +228,8 @@ private Q_SLOTS:
             QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
             QCOMPARE(d.searchEngine->currentIndex(), engine);
             QCOMPARE(d.coverFallback->isChecked(), engine != 4);
+            QCOMPARE(d.parallelJobs->value(), 3);
+            QCOMPARE(d.isAlbumPerFolder->isChecked(), false);
             QCOMPARE(d.tabWidget->currentIndex(), 0);
             pressOk(d);
         });
@@ -249,6 +253,7 @@ private Q_SLOTS:
 
     // Every widget changed in the dialog reaches the run state on OK.
     void readBackEveryWidget() {
+        bool albumPerFolder = false;
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
             d.Pegel->setValue(84);
@@ -264,10 +269,19 @@ private Q_SLOTS:
             d.TemplateFileRename->setText(QString()); // taken as typed
             d.searchEngine->setCurrentIndex(3);
             d.coverFallback->setChecked(false);
+            d.parallelJobs->setValue(7);
+            d.isAlbumPerFolder->setChecked(!d.isAlbumPerFolder->isChecked());
+            albumPerFolder = d.isAlbumPerFolder->isChecked();
+            // The spin box keeps the number within 1..16.
+            d.parallelJobs->setValue(40);
+            QCOMPARE(d.parallelJobs->value(), 16);
+            d.parallelJobs->setValue(7);
             pressOk(d);
         });
         QVERIFY(seen);
         QCOMPARE(core().coverFallback, false);
+        QCOMPARE(core().parallelJobs, 7);
+        QCOMPARE(core().albumPerFolder, albumPerFolder);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
         QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
@@ -394,11 +408,12 @@ private Q_SLOTS:
         QVERIFY(seen);
     }
 
+    // A volume outside 80..99 would reach mp3gain as a huge offset: it is read as 89.
     void targetVolumeClamped_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("shown");
-        QTest::newRow("above") << 120 << 99;
-        QTest::newRow("below") << 50 << 80;
+        QTest::newRow("above") << 120 << 89;
+        QTest::newRow("below") << 50 << 89;
         QTest::newRow("lowest") << 80 << 80;
         QTest::newRow("highest") << 99 << 99;
     }
@@ -409,7 +424,7 @@ private Q_SLOTS:
         settings.setValue("Volume", stored);
         settings.sync();
         TA::loadSettings(*window);
-        QCOMPARE(core().targetVolume, stored);
+        QCOMPARE(core().targetVolume, shown);
         int seenValue = 0;
         QVERIFY(runPreferences(*window, [&](Preferences& d) {
             seenValue = d.Pegel->value();

@@ -27,7 +27,7 @@ const QStringList allKeys = {
     "isLogSkippedFiles",  "isAutoExit",       "isReplayGain", "isAutorenameFolder",
     "isAutorenameFiles",  "isDownloadCovers", "SearchEngine", "TemplateFolderRename",
     "TemplateFileRename", "filesProcessed",   "filesGained",  "installDate",
-    "coverFallback"};
+    "coverFallback",      "parallelJobs",     "albumPerFolder"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -152,6 +152,8 @@ private Q_SLOTS:
         core.coverFallback = false;
         core.folderTemplate = QStringLiteral("%Year - %Album");
         core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
+        core.parallelJobs = 5;
+        core.albumPerFolder = false;
         window->resize(300, 240);
         const QSize savedSize = window->size();
         TA::saveSettings(*window);
@@ -190,6 +192,8 @@ private Q_SLOTS:
         QCOMPARE(core.coverFallback, false);
         QCOMPARE(core.folderTemplate, saved.folderTemplate);
         QCOMPARE(core.fileTemplate, saved.fileTemplate);
+        QCOMPARE(core.parallelJobs, 5);
+        QCOMPARE(core.albumPerFolder, false);
         QVERIFY(core.mp3GainFound && core.aacGainFound && core.vorbisGainFound &&
                 core.metaflacFound);
         QCOMPARE(window->size(), savedSize);
@@ -258,6 +262,78 @@ private Q_SLOTS:
         QCOMPARE(store().value("installDate").toDate(), QDate(2010, 5, 6));
     }
 
+    // A hand-edited file: a volume that would reach mp3gain as a huge offset, statistics that
+    // cannot be, a number of jobs out of range. Each is read as its default, and the file keeps
+    // what it holds until the settings are saved.
+    void checkedValuesOnLoad_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("loaded");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("volume abc") << "Volume"
+                                    << "abc"
+                                    << "89";
+        QTest::newRow("volume -5") << "Volume"
+                                   << "-5"
+                                   << "89";
+        QTest::newRow("volume 500") << "Volume"
+                                    << "500"
+                                    << "89";
+        QTest::newRow("volume 79") << "Volume"
+                                   << "79"
+                                   << "89";
+        QTest::newRow("volume 99") << "Volume"
+                                   << "99"
+                                   << "99";
+        QTest::newRow("gained negative") << "filesGained"
+                                         << "-3"
+                                         << "0";
+        QTest::newRow("gained overflowing") << "filesGained"
+                                            << "99999999999"
+                                            << "0";
+        QTest::newRow("processed kept") << "filesProcessed"
+                                        << "2147483647"
+                                        << "2147483647";
+        QTest::newRow("date invalid") << "installDate"
+                                      << "2023-02-30" << today;
+        QTest::newRow("date in the future") << "installDate"
+                                            << "2999-01-01" << today;
+        QTest::newRow("jobs 0") << "parallelJobs"
+                                << "0"
+                                << "1";
+        QTest::newRow("jobs 99") << "parallelJobs"
+                                 << "99"
+                                 << "16";
+        QTest::newRow("jobs 3") << "parallelJobs"
+                                << "3"
+                                << "3";
+        QTest::newRow("album per folder off") << "albumPerFolder"
+                                              << "false"
+                                              << "false";
+    }
+    void checkedValuesOnLoad() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, loaded);
+        {
+            QSettings settings = store();
+            settings.setValue(key, stored);
+            settings.sync();
+        }
+        auto window = newWindow();
+        const Core& core = TA::core(*window);
+        const QMap<QString, QString> read{
+            {"Volume", QString::number(core.targetVolume)},
+            {"filesGained", QString::number(core.totalFilesGained)},
+            {"filesProcessed", QString::number(core.totalFilesProcessed)},
+            {"installDate", core.installDate.toString(Qt::ISODate)},
+            {"parallelJobs", QString::number(core.parallelJobs)},
+            {"albumPerFolder", core.albumPerFolder ? "true" : "false"}};
+        QCOMPARE(read.value(key), loaded);
+        QCOMPARE(store().value(key).toString(), stored);
+        store().remove(key);
+    }
+
     void unconvertibleValues() {
         QSettings settings = store();
         settings.setValue("Volume", "loud");
@@ -265,9 +341,9 @@ private Q_SLOTS:
         settings.setValue("installDate", "someday");
         settings.sync();
         auto window = newWindow();
-        QCOMPARE(TA::core(*window).targetVolume, 0);
+        QCOMPARE(TA::core(*window).targetVolume, 89);
         QCOMPARE(TA::core(*window).searchEngine, 0);
-        QVERIFY(!TA::core(*window).installDate.isValid());
+        QCOMPARE(TA::core(*window).installDate, QDate::currentDate());
     }
 
     // Without any gain tool the red notice is set and the preferences dialog opens before the
