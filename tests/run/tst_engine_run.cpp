@@ -2,7 +2,7 @@
 // tree, the cover service played by a loopback server, and Stop in each phase of a run.
 
 #include "audiofixtures.h"
-#include "gain/trackpass.h"
+#include "gain/toolpool.h"
 #include "httptestserver.h"
 #include "rename/renamefiles.h"
 #include "run/sonvelrun.h"
@@ -272,7 +272,7 @@ void TestEngineRun::stopInEachPhase() {
     qunsetenv("SONVEL_FAKE_DELAY");
 
     QCOMPARE(seen.endText(), QStringLiteral("Operation aborted..."));
-    QCOMPARE(run.trackPass()->process()->state(), QProcess::NotRunning);
+    QCOMPARE(run.tools()->busy(), 0);
     QVERIFY(core.fileList.isEmpty());
     QTest::qWait(300); // whatever was still under way must change nothing either
     // Stop comes before any folder rename: the tree is as it was, file for file.
