@@ -58,8 +58,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption list(QStringLiteral("list"),
                                   tr("With --undo: lists the runs that can be undone."));
     parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet,
-                       undo, list});
+                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet, undo,
+                       list});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
