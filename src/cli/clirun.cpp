@@ -51,7 +51,7 @@ QString CliRun::summary() const {
     return QStringLiteral("Gained: %1  Skipped: %2  Errors: %3  Time: %4")
         .arg(gained)
         .arg(skipped)
-        .arg(failures)
+        .arg(errors)
         .arg(elapsed);
 }
 
@@ -68,6 +68,9 @@ void CliRun::showStatus(int status, const QString& text) {
     ended = true;
     gained = core.gainedCount;
     skipped = core.skippedCount;
+    // Files count once however many lines their failure took (an album tool's exit status
+    // comes on top of its files'); renames and covers count by their entries.
+    errors = core.errorCount + otherFailures;
     elapsed = CoreRules::elapsedText(clock.elapsed() / 1000);
     clearProgress();
     if (!quiet || run.noMediaFound)
@@ -76,8 +79,11 @@ void CliRun::showStatus(int status, const QString& text) {
 }
 
 void CliRun::showEntry(const LogEntry& entry) {
-    if (entry.isFailure())
+    if (entry.isFailure()) {
         ++failures;
+        if (!entry.isGainEntry())
+            ++otherFailures;
+    }
     if (quiet && !entry.isFailure())
         return;
     printLine(LogFormat::plain(entry));

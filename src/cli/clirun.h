@@ -49,6 +49,8 @@ private:
     int gained = 0;
     int skipped = 0;
     int failures = 0;
+    int otherFailures = 0;
+    int errors = 0;
     QString elapsed = QStringLiteral("00:00:00");
     PanelFigures figures;
     QString lastPlainProgress;

@@ -55,6 +55,8 @@ struct LogEntry {
     /// True for entries that tell of a failure (a file not gained, a rename or a cover that
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
+    /// True for entries of the gain pass, which counts its failed files itself.
+    bool isGainEntry() const { return kind <= UnnamedEntry; }
 };
 
 Q_DECLARE_METATYPE(LogEntry)
