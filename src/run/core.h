@@ -42,6 +42,8 @@ public:
     int searchEngine = 0;
     /// Whether the other cover services are asked when the chosen one finds nothing.
     bool coverFallback = true;
+    /// Whether every planned rename is shown, to be ticked off, before any is done.
+    bool previewRenames = false;
     QString mp3GainPath;
     QString vorbisGainPath;
     QString metaflacPath;

@@ -64,6 +64,7 @@ const Row rows[] = {
     {"TemplateFileRename", SONVEL_TEXT(fileTemplate),
      [] { return QVariant(NameTemplate::defaultFileTemplate()); }},
     {"coverFallback", SONVEL_BOOL(coverFallback), [] { return QVariant(true); }},
+    {"previewRenames", SONVEL_BOOL(previewRenames), [] { return QVariant(false); }},
 };
 
 #undef SONVEL_TEXT

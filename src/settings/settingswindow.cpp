@@ -59,6 +59,7 @@ void Sonvel::showPreferencesDialog() {
     dialog.isDownloadCovers->setChecked(downloadCovers);
     dialog.searchEngine->setCurrentIndex(searchEngine);
     dialog.coverFallback->setChecked(coverFallback);
+    dialog.previewRenames->setChecked(previewRenames);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -80,6 +81,7 @@ void Sonvel::showPreferencesDialog() {
     downloadCovers = dialog.isDownloadCovers->isChecked();
     searchEngine = dialog.searchEngine->currentIndex();
     coverFallback = dialog.coverFallback->isChecked();
+    previewRenames = dialog.previewRenames->isChecked();
 
     // A run always has at least one job.
     if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)

@@ -193,6 +193,7 @@ private Q_SLOTS:
         core().trackGainMode = trackMode;
         core().searchEngine = engine;
         core().coverFallback = engine != 4;
+        core().previewRenames = engine == 1;
         core().aacGainPath = tool("fake-aacgain");
         core().targetVolume = 91;
         core().showBrowser = true;
@@ -226,6 +227,7 @@ private Q_SLOTS:
             QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
             QCOMPARE(d.searchEngine->currentIndex(), engine);
             QCOMPARE(d.coverFallback->isChecked(), engine != 4);
+            QCOMPARE(d.previewRenames->isChecked(), engine == 1);
             QCOMPARE(d.tabWidget->currentIndex(), 0);
             pressOk(d);
         });
@@ -244,6 +246,7 @@ private Q_SLOTS:
         TA::saveSettings(*window);
         QCOMPARE(store().value("SearchEngine").toInt(), engine);
         QCOMPARE(store().value("coverFallback").toBool(), engine != 4);
+        QCOMPARE(store().value("previewRenames").toBool(), engine == 1);
         QCOMPARE(store().value("TrackGain").toBool(), trackMode);
     }
 
@@ -264,10 +267,12 @@ private Q_SLOTS:
             d.TemplateFileRename->setText(QString()); // taken as typed
             d.searchEngine->setCurrentIndex(3);
             d.coverFallback->setChecked(false);
+            d.previewRenames->setChecked(true);
             pressOk(d);
         });
         QVERIFY(seen);
         QCOMPARE(core().coverFallback, false);
+        QCOMPARE(core().previewRenames, true);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
         QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
