@@ -18,6 +18,7 @@ struct SonvelTestAccess {
     static QAction* configureAction(Sonvel& w) { return w.configureAction; }
     static QAction* aboutAction(Sonvel& w) { return w.aboutAction; }
     static QAction* exitAction(Sonvel& w) { return w.exitAction; }
+    static QAction* undoAction(Sonvel& w) { return w.undoAction; }
     static QProcess* trackGainProcess(Sonvel& w) { return w.run->trackPass()->process(); }
     static QProcess* albumGainProcess(Sonvel& w) { return w.run->albumPass()->albumProcess(); }
     static QProcess* metaflacProcess(Sonvel& w) { return w.run->albumPass()->flacProcess(); }
