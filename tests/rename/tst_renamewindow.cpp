@@ -6,6 +6,7 @@
 #include "audiorun.h"
 #include "rename/renamejournal.h"
 #include "run/catalogue.h"
+#include "run/logentry.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
             list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
             dialog.findChild<QPushButton*>(cancel ? "cancelButton" : "renameButton")->click();
         });
-        AudioRun::DialogCloser closer;
+        // No other closer of dialogs: it would race the person at the preview.
         startRun(true);
         QVERIFY(AudioRun::waitForRunEnd(*window));
 
@@ -140,14 +141,16 @@ private Q_SLOTS:
         // A run under way cannot be undone.
         QVERIFY(!undoOffered);
         if (cancel) {
-            QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Operation aborted..."));
+            QCOMPARE(TA::ui(*window).Statustext->text(),
+                     QCoreApplication::translate("Sonvel", "Operation aborted..."));
             QCOMPARE(TagFixtures::folders(root->path()) +
                          TagFixtures::fileHashes(root->path()).keys(),
                      before);
             QVERIFY(!TA::undoAction(*window)->isEnabled());
             return;
         }
-        QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Operation finished!"));
+        QCOMPARE(TA::ui(*window).Statustext->text(),
+                 QCoreApplication::translate("Sonvel", "Operation finished!"));
         // Row 1 is the second track of the first album read.
         const QStringList kept = QDir(root->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(kept.size(), 3);
@@ -194,12 +197,14 @@ private Q_SLOTS:
         undo->trigger();
 
         const QString renamed = root->filePath("AC\"DC - Album 2");
-        QVERIFY2(log.contains(QCoreApplication::translate("renameFiles", "Not renamed back: %2 is "
-                                                                         "taken again")
-                                  .arg(taken)
-                                  .replace("<font color='red'>", "")),
-                 qPrintable(log));
-        QVERIFY2(log.contains(renamed), qPrintable(log));
+        LogEntry expected;
+        expected.kind = LogEntry::UndoNameTaken;
+        expected.path = renamed;
+        expected.target = taken;
+        // The folder first, then its three files that are not where undo looks for them.
+        const QStringList lines = log.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.first(), LogFormat::plain(expected).trimmed());
         QVERIFY(QDir(taken).isEmpty());
         QVERIFY(QFileInfo(renamed).isDir());
         QCOMPARE(QDir(root->filePath("incoming 1")).entryList({"*.mp3"}),
