@@ -61,6 +61,7 @@ class TestRenameWindow : public QObject {
     std::unique_ptr<Sonvel> window;
     std::unique_ptr<QTemporaryDir> root;
     QTranslator translator;
+    QTranslator toolkitTranslator;
     QStringList files;
 
     /// A few dozen tracks in three albums, named "NN.mp3".
@@ -93,8 +94,15 @@ class TestRenameWindow : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         AudioRun::useTemporarySettings();
-        if (!shotPrefix().isEmpty() && loadSonvelCatalogue(translator, QLocale::system().name()))
-            QCoreApplication::installTranslator(&translator);
+        // The pictures speak the language of the locale, as the program does.
+        if (!shotPrefix().isEmpty()) {
+            if (loadSonvelCatalogue(translator, QLocale::system().name()))
+                QCoreApplication::installTranslator(&translator);
+            if (loadToolkitCatalogue(toolkitTranslator, QLocale::system().name()))
+                QCoreApplication::installTranslator(&toolkitTranslator);
+            // The tagging tools run in a locale that is there, whatever the pictures speak.
+            qputenv("LC_ALL", "C.UTF-8");
+        }
     }
 
     void init() {
@@ -128,7 +136,8 @@ private Q_SLOTS:
             auto* list = dialog.findChild<QTreeWidget*>("renameList");
             rows = list->topLevelItemCount();
             undoOffered = TA::undoAction(*window)->isEnabled();
-            saveShot(&dialog, "preview");
+            if (!cancel)
+                saveShot(&dialog, "preview");
             list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
             dialog.findChild<QPushButton*>(cancel ? "cancelButton" : "renameButton")->click();
         });
@@ -177,10 +186,10 @@ private Q_SLOTS:
         QCOMPARE(undo->text(), QCoreApplication::translate("Sonvel", "Undo last renaming"));
         if (!shotPrefix().isEmpty()) {
             QMenu menu(window.get());
-            menu.addActions(window->centralWidget()->actions());
-            menu.popup(window->mapToGlobal(QPoint(60, 60)));
+            menu.addActions(window->actions());
+            // Drawn without popping up: a popup of the test platform is never exposed.
             menu.setActiveAction(undo);
-            QTest::qWait(200);
+            menu.resize(menu.sizeHint());
             saveShot(&menu, "menu");
         }
 
