@@ -140,9 +140,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(at(*root, "in/Björk - Homogenic/Björk - Jóga.mp3")).isSymLink());
         // The link took the name its target wants: the target keeps its own, nothing replaced.
         QVERIFY(QFileInfo(at(*root, "in/Björk - Homogenic/a.mp3")).isFile());
-        QCOMPARE(plainLog(outcome),
-                 QStringList{"Could not rename file " + at(*root, "in/y/a.mp3") +
-                             " to Björk - Jóga.mp3"});
+        QCOMPARE(plainLog(outcome), QStringList{"Could not rename file " + at(*root, "in/y/a.mp3") +
+                                                " to Björk - Jóga.mp3"});
 
         const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
         QCOMPARE(runs.size(), 1);
