@@ -135,6 +135,22 @@
         <source>--jobs takes a whole number from 1 to 16.</source>
         <translation>--jobs očekává celé číslo od 1 do 16.</translation>
     </message>
+    <message>
+        <source>Prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and changes nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, --rename-folders and the settings ask.</source>
+        <translation>Vypíše přejmenování, která by běh provedl, každé na řádku &quot;staré -&gt; nové&quot;, a nic nezmění: žádné vyrovnání hlasitosti, žádné obaly, žádné přejmenování, žádný deník. Přejmenovává podle --rename-files, --rename-folders a nastavení.</translation>
+    </message>
+    <message>
+        <source>--dry-run does not go with --undo.</source>
+        <translation>--dry-run nelze použít s --undo.</translation>
+    </message>
+    <message>
+        <source>--dry-run shows renames: add --rename-files or --rename-folders.</source>
+        <translation>--dry-run ukazuje přejmenování: přidejte --rename-files nebo --rename-folders.</translation>
+    </message>
+    <message>
+        <source>Nothing would be renamed.</source>
+        <translation>Nic by nebylo přejmenováno.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -395,6 +411,14 @@
     <message>
         <source>How many gain tools run at once. 1 gains the files one after another.</source>
         <translation>Kolik nástrojů pro zisk běží najednou. Při 1 se soubory zpracují jeden po druhém.</translation>
+    </message>
+    <message>
+        <source>Lists every new name of files and folders before anything is renamed, to be ticked off.</source>
+        <translation>Před přejmenováním vypíše všechny nové názvy souborů a složek k odškrtnutí.</translation>
+    </message>
+    <message>
+        <source>Show the new names before renaming</source>
+        <translation>Před přejmenováním ukázat nové názvy</translation>
     </message>
 </context>
 <context>
@@ -727,6 +751,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Ze značek a šablony nevzniká použitelný název -&gt; nepřejmenováno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze zapsat, nic dalšího se nepřejmenuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

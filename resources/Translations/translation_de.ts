@@ -135,6 +135,22 @@
         <source>--jobs takes a whole number from 1 to 16.</source>
         <translation>--jobs erwartet eine ganze Zahl von 1 bis 16.</translation>
     </message>
+    <message>
+        <source>Prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and changes nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, --rename-folders and the settings ask.</source>
+        <translation>Gibt die Umbenennungen, die ein Lauf vornähme, je als Zeile &quot;alt -&gt; neu&quot; aus und ändert nichts: keine Lautstärkeanpassung, keine Cover, keine Umbenennung, kein Journal. Benennt um, wie --rename-files, --rename-folders und die Einstellungen es verlangen.</translation>
+    </message>
+    <message>
+        <source>--dry-run does not go with --undo.</source>
+        <translation>--dry-run passt nicht zu --undo.</translation>
+    </message>
+    <message>
+        <source>--dry-run shows renames: add --rename-files or --rename-folders.</source>
+        <translation>--dry-run zeigt Umbenennungen: --rename-files oder --rename-folders hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Nothing would be renamed.</source>
+        <translation>Nichts würde umbenannt.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -395,6 +411,14 @@
     <message>
         <source>How many gain tools run at once. 1 gains the files one after another.</source>
         <translation>Wie viele Gain-Programme gleichzeitig laufen. Bei 1 werden die Dateien nacheinander bearbeitet.</translation>
+    </message>
+    <message>
+        <source>Lists every new name of files and folders before anything is renamed, to be ticked off.</source>
+        <translation>Listet jeden neuen Namen von Dateien und Ordnern auf, bevor etwas umbenannt wird, zum Abhaken.</translation>
+    </message>
+    <message>
+        <source>Show the new names before renaming</source>
+        <translation>Neue Namen vor dem Umbenennen zeigen</translation>
     </message>
 </context>
 <context>
@@ -727,6 +751,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Tags und Vorlage ergeben keinen brauchbaren Namen -&gt; nicht umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsjournal kann nicht geschrieben werden, nichts weiter wird umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

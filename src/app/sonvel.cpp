@@ -2,6 +2,7 @@
 
 #include "cover/coverpreview.h"
 #include "gain/gaintools.h"
+#include "rename/renamepreview.h"
 #include "run/appinfo.h"
 #include "run/sonvelrun.h"
 
@@ -40,6 +41,7 @@ Sonvel::~Sonvel() {
         run = nullptr;
     }
     delete coverPreview;
+    delete renamePreview;
 }
 
 void Sonvel::construct(const QStringList& arguments) {
@@ -145,6 +147,8 @@ void Sonvel::startupInitiations() {
     run->setWalkControl(this);
     coverPreview = new CoverPreview(this);
     run->setCoverReview(coverPreview);
+    renamePreview = new RenamePreview(this);
+    run->setRenameReview(renamePreview);
     connectRun();
 }
 

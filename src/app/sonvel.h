@@ -10,6 +10,7 @@
 #include <QUrl>
 
 class CoverPreview;
+class RenamePreview;
 class QAction;
 class QTimer;
 class SonvelRun;
@@ -90,6 +91,7 @@ private:
     Ui_SonvelClass ui;
     SonvelRun* run = nullptr;
     CoverPreview* coverPreview = nullptr;
+    RenamePreview* renamePreview = nullptr;
     QTimer* elapsedTimer = nullptr;
     QAction* aboutAction = nullptr;
     QAction* stopAction = nullptr;

@@ -57,9 +57,14 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                      "and removes the covers it saved that are unchanged."));
     const QCommandLineOption list(QStringLiteral("list"),
                                   tr("With --undo: lists the runs that can be undone."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        tr("Prints the renames a run would do, one \"old -> new\" line each, and changes "
+           "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
+           "--rename-folders and the settings ask."));
     parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet, undo,
-                       list});
+                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet,
+                       undo, list, dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -120,9 +125,12 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.quiet = parser.isSet(quiet);
     options.undo = parser.isSet(undo);
     options.list = parser.isSet(list);
+    options.dryRun = parser.isSet(dryRun);
     options.paths = parser.positionalArguments();
     if (options.list && !options.undo)
         return usageError(tr("--list goes with --undo."));
+    if (options.undo && options.dryRun)
+        return usageError(tr("--dry-run does not go with --undo."));
     if (options.undo) {
         if (!options.paths.isEmpty())
             return usageError(tr("--undo takes no paths: it undoes the last run."));
@@ -156,6 +164,18 @@ bool CliOptions::applyTo(Core& core, QString* why) const {
         core.parallelJobs = *jobs;
     if (logSkipped)
         core.logSkippedFiles = true;
+    if (dryRun) {
+        // Only the plan: nothing is gained, fetched or written.
+        core.replayGainEnabled = false;
+        core.downloadCovers = false;
+        core.previewRenames = true;
+        if (!core.autorenameFiles && !core.autorenameFolders) {
+            if (why)
+                *why = tr("--dry-run shows renames: add --rename-files or --rename-folders.");
+            return false;
+        }
+        return true;
+    }
     // The window's dialog never lets a run go without a job; here the user is told.
     if (!core.replayGainEnabled && !core.autorenameFiles && !core.autorenameFolders &&
         !core.downloadCovers) {

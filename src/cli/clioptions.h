@@ -34,6 +34,8 @@ public:
     /// Undo the last renaming run instead of a run; with list, list the kept runs.
     bool undo = false;
     bool list = false;
+    /// Print the planned renames and do nothing: no gain, no covers, no rename.
+    bool dryRun = false;
     QStringList paths;
 
     /// Parses the program's arguments (the first being the program's name).

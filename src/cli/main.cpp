@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
+#include "rename/renameplan.h"
 #include "rename/undorun.h"
 #include "run/catalogue.h"
 #include "run/core.h"
@@ -30,6 +31,35 @@ void onSignal(int) {
 void print(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
+
+// A name may hold a newline or another control character: the plan keeps one line per rename.
+QString printable(const QString& path) {
+    QString text;
+    text.reserve(path.size());
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
+/// The dry run's review: prints the plan and unticks all of it, so nothing is renamed.
+class PlanPrinter : public RenameReview {
+public:
+    bool reviewRenames(QList<PlannedRename>& plan) override {
+        shown = true;
+        for (PlannedRename& rename : plan) {
+            print(stdout, QStringLiteral("%1 -> %2")
+                              .arg(printable(rename.oldPath), printable(rename.newPath)));
+            rename.chosen = false;
+        }
+        std::fflush(stdout);
+        return true;
+    }
+    bool shown = false;
+};
 
 int listRuns() {
     const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
@@ -105,6 +135,9 @@ int main(int argc, char* argv[]) {
     }
 
     SonvelRun run(core);
+    PlanPrinter planPrinter;
+    if (options.dryRun)
+        run.setRenameReview(&planPrinter);
     CliRun cli(run, core, options.quiet);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) == 0) {
@@ -123,6 +156,8 @@ int main(int argc, char* argv[]) {
     }
 
     const int status = cli.exec(options.paths);
+    if (options.dryRun && !planPrinter.shown && !run.noMediaFound && status != CliRun::Interrupted)
+        print(stderr, CliOptions::tr("Nothing would be renamed."));
     print(stdout, cli.summary());
     return status;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ renameFiles::renameFiles(QObject* parent)
             qOverload<const LogEntry&>(&renameFiles::log));
     connect(coverDownloader, &CoverDownload::signal_updateDownloadInfos, this,
             &renameFiles::updateDownloadInfos);
+    connect(coverDownloader, &CoverDownload::coverSaved, this, &renameFiles::journalCover);
 }
 
 renameFiles::~renameFiles() = default;
@@ -76,8 +78,13 @@ void renameFiles::log(LogEntry::Kind kind, const QString& path, const QString& t
 
 void renameFiles::startRenaming(QList<QString>& fileList, bool autorenameFiles,
                                 bool autorenameFolders, bool downloadCovers, QString folderTemplate,
-                                QString fileTemplate, int searchEngine) {
+                                QString fileTemplate, int searchEngine, bool preview) {
     ++runNumber;
+    planning = preview && renameReview && (autorenameFiles || autorenameFolders);
+    plannedFiles.clear();
+    journal = std::make_unique<RenameJournal>();
+    journalBroken = false;
+    pendingCovers.clear();
     fileIndex = 0;
     skippedFiles = 0;
     files = fileList;
@@ -101,6 +108,7 @@ void renameFiles::cancelAllOperations() {
     tagFile.clear();
     // Nothing of a stopped run is renamed later, not even when a cover request ends.
     folderRenaming.foldersToRename.clear();
+    plannedFiles.clear();
     coverDownloader->cancelRun();
 }
 
@@ -132,6 +140,11 @@ void renameFiles::readID3Tags() {
             },
             Qt::QueuedConnection);
         return;
+    }
+    if (planning) {
+        planning = false;
+        if (!reviewAndRenameFiles())
+            return;
     }
     if (downloadCovers)
         coverDownloader->startDownloads();
@@ -182,11 +195,11 @@ void renameFiles::processID3Tags() {
         if (newName.isEmpty()) {
             log(LogEntry::NameRefused, tagFile);
         } else if (newName != info.fileName()) {
-            const bool renamed =
-                NameTemplate::isSingleName(newName) &&
-                renameNoReplace(info.absoluteFilePath(), folder + QLatin1Char('/') + newName);
-            if (!renamed)
-                log(LogEntry::RenameFileFailed, tagFile, newName);
+            if (planning && NameTemplate::isSingleName(newName))
+                plannedFiles.append({PlannedRename::File, info.absoluteFilePath(),
+                                     folder + QLatin1Char('/') + newName});
+            else
+                renameFile(info.absoluteFilePath(), newName);
         }
     }
 
@@ -234,7 +247,7 @@ void renameFiles::allDownloadsFinished() {
     Q_EMIT signal_allJobsFinished();
 }
 
-void renameFiles::executeRenameFolders() {
+QStringList renameFiles::folderOrder() const {
     // Deeper folders first: a subfolder is renamed while its parent still has its old path,
     // so a parent and its subfolder can both be renamed in one run.
     QStringList oldPaths = folderRenaming.foldersToRename.keys();
@@ -243,20 +256,117 @@ void renameFiles::executeRenameFolders() {
         const qsizetype depthB = b.count(QLatin1Char('/'));
         return depthA != depthB ? depthA > depthB : a < b;
     });
+    return oldPaths;
+}
 
+bool renameFiles::isProtected(const QString& folder, const QStringList& homes) {
+    return std::any_of(homes.begin(), homes.end(), [&folder](const QString& home) {
+        return NameTemplate::isProtectedFolder(folder, home);
+    });
+}
+
+bool renameFiles::reviewAndRenameFiles() {
+    QList<PlannedRename> plan = plannedFiles;
+    plannedFiles.clear();
     const QStringList homes = homeFolders();
-    for (const QString& oldPath : oldPaths) {
+    for (const QString& oldPath : folderOrder()) {
+        // A protected folder is not offered: it is passed over, and logged, at the end.
+        if (!isProtected(oldPath, homes))
+            plan.append(
+                {PlannedRename::Folder, oldPath, folderRenaming.foldersToRename.value(oldPath)});
+    }
+    if (!plan.isEmpty()) {
+        const int run = runNumber;
+        const bool accepted = renameReview->reviewRenames(plan);
+        // The review may run an event loop of its own, in which the run can be stopped.
+        if (cancelled || run != runNumber)
+            return false;
+        if (!accepted) {
+            cancelAllOperations();
+            Q_EMIT signal_renamesCancelled();
+            return false;
+        }
+    }
+    for (const PlannedRename& rename : plan) {
+        if (rename.kind == PlannedRename::Folder) {
+            if (!rename.chosen)
+                folderRenaming.foldersToRename.remove(rename.oldPath);
+        } else if (rename.chosen) {
+            renameFile(rename.oldPath, QFileInfo(rename.newPath).fileName());
+        }
+    }
+    return true;
+}
+
+void renameFiles::renameFile(const QString& oldPath, const QString& newName) {
+    if (!NameTemplate::isSingleName(newName)) {
+        log(LogEntry::RenameFileFailed, oldPath, newName);
+        return;
+    }
+    const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
+    if (renameJournaled(oldPath, newPath, RenameJournal::EntryKind::File) == Renamed::Failed)
+        log(LogEntry::RenameFileFailed, oldPath, newName);
+}
+
+renameFiles::Renamed renameFiles::renameJournaled(const QString& from, const QString& to,
+                                                  RenameJournal::EntryKind kind) {
+    if (journalBroken)
+        return Renamed::Stopped;
+    // The covers saved so far go in ahead of the first rename.
+    for (const auto& [path, digest] : std::as_const(pendingCovers)) {
+        if (!journal->recordCreatedDigest(path, digest)) {
+            journalFailed();
+            return Renamed::Stopped;
+        }
+    }
+    pendingCovers.clear();
+    if (!journal->recordRename(from, to, kind)) {
+        journalFailed();
+        return Renamed::Stopped;
+    }
+    if (renameNoReplace(from, to))
+        return Renamed::Done;
+    // The record stands; undo leaves both names alone without the word that it failed, but
+    // reports the entry.
+    if (!journal->recordFailed())
+        journalFailed();
+    return Renamed::Failed;
+}
+
+void renameFiles::journalCover(const QString& path, const QByteArray& content) {
+    if (journalBroken || cancelled || (!autorenameFiles && !autorenameFolders))
+        return;
+    if (journal->path().isEmpty()) {
+        pendingCovers.append({path, RenameJournal::contentDigest(content)});
+        return;
+    }
+    if (!journal->recordCreated(path, content))
+        journalFailed();
+}
+
+void renameFiles::journalFailed() {
+    journalBroken = true;
+    LogEntry entry;
+    entry.kind = LogEntry::JournalWriteFailed;
+    entry.path = RenameJournal::folder();
+    entry.detail = journal->errorString();
+    log(entry);
+}
+
+void renameFiles::executeRenameFolders() {
+    const QStringList homes = homeFolders();
+    for (const QString& oldPath : folderOrder()) {
         const QString newPath = folderRenaming.foldersToRename.value(oldPath);
-        const bool protectedFolder =
-            std::any_of(homes.begin(), homes.end(), [&oldPath](const QString& home) {
-                return NameTemplate::isProtectedFolder(oldPath, home);
-            });
-        if (protectedFolder) {
+        if (isProtected(oldPath, homes)) {
             log(LogEntry::FolderProtected, oldPath);
             continue;
         }
         const QString newName = newPath.mid(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!NameTemplate::isSingleName(newName) || !renameNoReplace(oldPath, newPath))
+        const Renamed renamed =
+            NameTemplate::isSingleName(newName)
+                ? renameJournaled(oldPath, newPath, RenameJournal::EntryKind::Folder)
+                : Renamed::Failed;
+        if (renamed == Renamed::Failed)
             log(LogEntry::RenameFolderFailed, oldPath, newPath);
     }
     folderRenaming.foldersToRename.clear();

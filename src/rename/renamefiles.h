@@ -1,13 +1,18 @@
 #pragma once
 
 #include "rename/id3tags.h"
+#include "rename/renamejournal.h"
+#include "rename/renameplan.h"
 #include "run/logentry.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class CoverDownload;
 class CoverReview;
@@ -27,6 +32,15 @@ public:
 /// One file is read per turn of the event loop, so a Stop is seen between any two files of a
 /// large collection. After cancelAllOperations nothing more is renamed in that run, whatever
 /// still arrives from the cover downloads.
+///
+/// Without a preview each file is renamed as soon as its tags are read, and the folders after
+/// the covers. With a preview (a RenameReview set and preview asked for) every tag is read
+/// first, the whole plan goes to the review, and only then are the chosen files renamed; the
+/// chosen folders still follow the covers.
+///
+/// Every rename is written to the run's RenameJournal before it is done; when the journal
+/// cannot be written nothing more is renamed in that run. The covers saved in a run that
+/// renames anything are written to the journal as files the run created.
 class renameFiles : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +49,16 @@ public:
 
     void startRenaming(QList<QString>& fileList, bool autorenameFiles, bool autorenameFolders,
                        bool downloadCovers, QString folderTemplate, QString fileTemplate,
-                       int searchEngine);
+                       int searchEngine, bool preview = false);
     void cancelAllOperations();
     /// Who reviews the covers a run saved; without one every cover is kept.
     void setCoverReview(CoverReview* review);
+    /// Who is shown the planned renames of a run started with preview; without one the
+    /// renames are done as planned.
+    void setRenameReview(RenameReview* review) { renameReview = review; }
+    /// The journal of the run under way (or of the last one); its path() is empty while it
+    /// holds nothing.
+    const RenameJournal* runJournal() const { return journal.get(); }
 
     /// True for the kinds whose tags are read: .mp3, .ogg, .flac, .mp4 and .m4a, letter case
     /// ignored.
@@ -71,6 +91,8 @@ Q_SIGNALS:
     void signal_logEntry(const LogEntry& entry);
     void signal_addToErrorlog(QString Error);
     void signal_allJobsFinished();
+    /// The person cancelled the preview: the run must end as a Stop ends it.
+    void signal_renamesCancelled();
     void signal_updateDownloadInfos(QString Statustext, QString Foldertext, QString Filetext,
                                     int ToDo, int Error, int Skipped, int Gained,
                                     int progressBarValue, int progressBarMax, bool setDownloadIcon);
@@ -82,6 +104,31 @@ private:
     /// left, starts the cover downloads or ends the run.
     void readID3Tags();
     void executeRenameFolders();
+    /// The folders to rename, deeper ones first.
+    QStringList folderOrder() const;
+    static bool isProtected(const QString& folder, const QStringList& homes);
+    /// Shows the plan to the review and renames the chosen files; false when the person
+    /// cancelled (the run is ending then).
+    bool reviewAndRenameFiles();
+    /// Renames a file the run read, logging a failure.
+    void renameFile(const QString& oldPath, const QString& newName);
+
+    enum class Renamed { Done, Failed, Stopped };
+    /// Writes the rename to the journal and does it. Stopped: the journal could not be
+    /// written, nothing was renamed and nothing more will be in this run.
+    Renamed renameJournaled(const QString& from, const QString& to, RenameJournal::EntryKind kind);
+    void journalCover(const QString& path, const QByteArray& content);
+    void journalFailed();
+
+    RenameReview* renameReview = nullptr;
+    // The run shows its plan before it renames.
+    bool planning = false;
+    QList<PlannedRename> plannedFiles;
+    std::unique_ptr<RenameJournal> journal;
+    bool journalBroken = false;
+    // Covers saved before the run's first rename: written to the journal with that rename,
+    // so a run that renames nothing leaves no journal behind.
+    QList<QPair<QString, QByteArray>> pendingCovers;
 
     // Counts the runs, so that a read queued for one run never reads in a later one.
     int runNumber = 0;

@@ -195,12 +195,18 @@ bool RenameJournal::recordFailed() {
     return true;
 }
 
+QByteArray RenameJournal::contentDigest(const QByteArray& content) {
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+}
+
 bool RenameJournal::recordCreated(const QString& path, const QByteArray& content) {
+    return recordCreatedDigest(path, contentDigest(content));
+}
+
+bool RenameJournal::recordCreatedDigest(const QString& path, const QByteArray& digest) {
     QJsonObject record{{QStringLiteral("op"), QStringLiteral("created")},
                        {QStringLiteral("path"), path},
-                       {QStringLiteral("sha256"),
-                        QString::fromLatin1(
-                            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())},
+                       {QStringLiteral("sha256"), QString::fromLatin1(digest)},
                        {QStringLiteral("time"), now()}};
     return append(line(record));
 }

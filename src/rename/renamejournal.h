@@ -48,6 +48,10 @@ public:
     /// Call it after the file is saved; undo can then remove the file while its content is
     /// still the same.
     bool recordCreated(const QString& path, const QByteArray& content);
+    /// The same with the content's contentDigest(), for a file written down later than saved.
+    bool recordCreatedDigest(const QString& path, const QByteArray& digest);
+    /// What the journal keeps of a created file's content (SHA-256, in hex).
+    static QByteArray contentDigest(const QByteArray& content);
 
     /// The journal file; empty until the first record created it.
     QString path() const;

@@ -49,6 +49,8 @@ public:
     /// Files of the run whose tool run has ended, and of those the ones gained.
     int finishedCount = 0;
     int gainedCount = 0;
+    /// Whether every planned rename is shown, to be ticked off, before any is done.
+    bool previewRenames = false;
     QString mp3GainPath;
     QString vorbisGainPath;
     QString metaflacPath;

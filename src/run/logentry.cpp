@@ -192,6 +192,11 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>The rename journal cannot be "
                                             "used: %2</font> :: %1<br>"))
             .arg(path, e(entry.detail));
+    case LogEntry::JournalWriteFailed:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>The rename journal cannot be "
+                                            "written, nothing more is renamed</font> :: %1<br>"))
+            .arg(e(entry.detail.isEmpty() ? entry.path : entry.detail));
     }
     return QString();
 }

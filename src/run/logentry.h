@@ -44,6 +44,8 @@ struct LogEntry {
         UndoFailed,       ///< path, target, detail = the system's text
         UndoCoverChanged, ///< path: a cover the run saved, changed since, kept
         UndoJournalError, ///< path = the journal, detail = why it cannot be used
+        // the journal of a renaming run
+        JournalWriteFailed, ///< path = the journal folder, detail = why: nothing more renamed
     };
 
     Kind kind = NotValid;

@@ -37,6 +37,8 @@ SonvelRun::SonvelRun(Core& core, QObject* parent)
     tagRenamer = new renameFiles(this);
     connect(tagRenamer, &renameFiles::signal_logEntry, this, &SonvelRun::log);
     connect(tagRenamer, &renameFiles::signal_allJobsFinished, this, [this] { setGUI_To(); });
+    // Cancel in the preview ends the run as Stop does.
+    connect(tagRenamer, &renameFiles::signal_renamesCancelled, this, &SonvelRun::stop);
     connect(tagRenamer, &renameFiles::signal_updateDownloadInfos, this,
             [this](QString status, QString folder, QString file, int toDo, int errors, int skipped,
                    int gained, int value, int maximum, bool download) {
@@ -57,6 +59,10 @@ SonvelRun::~SonvelRun() {
 
 void SonvelRun::setCoverReview(CoverReview* review) {
     tagRenamer->setCoverReview(review);
+}
+
+void SonvelRun::setRenameReview(RenameReview* review) {
+    tagRenamer->setRenameReview(review);
 }
 
 GainTools::ToolPaths SonvelRun::gainToolPaths() const {
@@ -330,7 +336,7 @@ void SonvelRun::startRenaming() {
     tagRenamer->coverDownloader->setFallback(core.coverFallback);
     tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,
                               core.downloadCovers, core.folderTemplate, core.fileTemplate,
-                              core.searchEngine);
+                              core.searchEngine, core.previewRenames);
 }
 
 void SonvelRun::setGUI_To(int status, const QString& message) {

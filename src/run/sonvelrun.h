@@ -17,6 +17,7 @@
 class AlbumGainPass;
 class CoverReview;
 class ToolPool;
+class RenameReview;
 class TrackGainPass;
 class renameFiles;
 
@@ -49,6 +50,8 @@ public:
 
     void setWalkControl(WalkControl* control) { walkControl = control; }
     void setCoverReview(CoverReview* review);
+    /// Who is shown the planned renames when the settings ask for a preview.
+    void setRenameReview(RenameReview* review);
 
     TrackGainPass* trackPass() const { return track; }
     AlbumGainPass* albumPass() const { return album; }

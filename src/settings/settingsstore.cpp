@@ -74,6 +74,7 @@ const Row rows[] = {
      [] { return QVariant(); }},
     {"albumPerFolder", SONVEL_CHECKED(albumPerFolder, SettingsRules::albumPerFolder(v)),
      [] { return QVariant(); }},
+    {"previewRenames", SONVEL_BOOL(previewRenames), [] { return QVariant(false); }},
 };
 
 #undef SONVEL_TEXT

@@ -61,6 +61,7 @@ void Sonvel::showPreferencesDialog() {
     dialog.coverFallback->setChecked(coverFallback);
     dialog.parallelJobs->setValue(parallelJobs);
     dialog.isAlbumPerFolder->setChecked(albumPerFolder);
+    dialog.previewRenames->setChecked(previewRenames);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -84,6 +85,7 @@ void Sonvel::showPreferencesDialog() {
     coverFallback = dialog.coverFallback->isChecked();
     parallelJobs = dialog.parallelJobs->value();
     albumPerFolder = dialog.isAlbumPerFolder->isChecked();
+    previewRenames = dialog.previewRenames->isChecked();
 
     // A run always has at least one job.
     if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)

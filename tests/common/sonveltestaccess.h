@@ -30,6 +30,7 @@ struct SonvelTestAccess {
             count += tool(w, slot)->state() != QProcess::NotRunning ? 1 : 0;
         return count;
     }
+    static QAction* undoAction(Sonvel& w) { return w.undoAction; }
     static renameFiles* renamer(Sonvel& w) { return w.run->renamer(); }
     static QTimer* elapsedTimer(Sonvel& w) { return w.elapsedTimer; }
     static bool quitPending(Sonvel& w) { return w.quitPending; }

@@ -193,6 +193,7 @@ private Q_SLOTS:
         core().trackGainMode = trackMode;
         core().searchEngine = engine;
         core().coverFallback = engine != 4;
+        core().previewRenames = engine == 1;
         core().aacGainPath = tool("fake-aacgain");
         core().targetVolume = 91;
         core().showBrowser = true;
@@ -230,6 +231,7 @@ private Q_SLOTS:
             QCOMPARE(d.coverFallback->isChecked(), engine != 4);
             QCOMPARE(d.parallelJobs->value(), 3);
             QCOMPARE(d.isAlbumPerFolder->isChecked(), false);
+            QCOMPARE(d.previewRenames->isChecked(), engine == 1);
             QCOMPARE(d.tabWidget->currentIndex(), 0);
             pressOk(d);
         });
@@ -248,6 +250,7 @@ private Q_SLOTS:
         TA::saveSettings(*window);
         QCOMPARE(store().value("SearchEngine").toInt(), engine);
         QCOMPARE(store().value("coverFallback").toBool(), engine != 4);
+        QCOMPARE(store().value("previewRenames").toBool(), engine == 1);
         QCOMPARE(store().value("TrackGain").toBool(), trackMode);
     }
 
@@ -276,12 +279,14 @@ private Q_SLOTS:
             d.parallelJobs->setValue(40);
             QCOMPARE(d.parallelJobs->value(), 16);
             d.parallelJobs->setValue(7);
+            d.previewRenames->setChecked(true);
             pressOk(d);
         });
         QVERIFY(seen);
         QCOMPARE(core().coverFallback, false);
         QCOMPARE(core().parallelJobs, 7);
         QCOMPARE(core().albumPerFolder, albumPerFolder);
+        QCOMPARE(core().previewRenames, true);
         QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
         QVERIFY(core().aacGainFound);
         QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));

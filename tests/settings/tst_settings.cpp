@@ -27,7 +27,7 @@ const QStringList allKeys = {
     "isLogSkippedFiles",  "isAutoExit",       "isReplayGain",  "isAutorenameFolder",
     "isAutorenameFiles",  "isDownloadCovers", "SearchEngine",  "TemplateFolderRename",
     "TemplateFileRename", "filesProcessed",   "filesGained",   "installDate",
-    "coverFallback",      "parallelJobs",     "albumPerFolder"};
+    "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -106,6 +106,7 @@ private Q_SLOTS:
         // The first service that answers programs today.
         QCOMPARE(core.searchEngine, 2);
         QCOMPARE(core.coverFallback, true);
+        QCOMPARE(core.previewRenames, false);
         QCOMPARE(core.folderTemplate, QStringLiteral("%Artist - %Album"));
         QCOMPARE(core.fileTemplate, QStringLiteral("%Artist - %Song"));
         QCOMPARE(core.totalFilesGained, 0);
@@ -150,6 +151,7 @@ private Q_SLOTS:
         core.downloadCovers = true;
         core.searchEngine = 1;
         core.coverFallback = false;
+        core.previewRenames = true;
         core.folderTemplate = QStringLiteral("%Year - %Album");
         core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
         core.parallelJobs = 5;
@@ -190,6 +192,7 @@ private Q_SLOTS:
         QCOMPARE(core.downloadCovers, true);
         QCOMPARE(core.searchEngine, 1);
         QCOMPARE(core.coverFallback, false);
+        QCOMPARE(core.previewRenames, true);
         QCOMPARE(core.folderTemplate, saved.folderTemplate);
         QCOMPARE(core.fileTemplate, saved.fileTemplate);
         QCOMPARE(core.parallelJobs, 5);

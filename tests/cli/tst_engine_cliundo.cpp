@@ -1,0 +1,274 @@
+// sonvel-cli's side of reversible renaming, run as a user runs it: a run killed with SIGKILL in
+// the middle and undone, --undo --list, --undo and the covers a run saved, and --dry-run.
+
+#include "rename/renamejournal.h"
+#include "tagfixtures.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QStringList snapshot(const QString& root) {
+    QStringList state = TagFixtures::folders(root);
+    const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(root);
+    for (auto it = hashes.begin(); it != hashes.end(); ++it)
+        state << it.key() + QLatin1Char(' ') + QString::fromLatin1(it.value().toHex());
+    return state;
+}
+
+QStringList journals() {
+    return QDir(RenameJournal::folder()).entryList({"*.jsonl"}, QDir::Files);
+}
+
+int journalLines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+} // namespace
+
+class TestCliUndo : public QObject {
+    Q_OBJECT
+    QTemporaryDir config;
+
+    void writeSettings(const QVariantHash& values) {
+        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        settings.clear();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+    }
+
+    QProcessEnvironment environment() const {
+        // The settings of the test, and the journal folder of this test process
+        // (XDG_DATA_HOME, inherited).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return env;
+    }
+
+    CliResult run(const QStringList& arguments) {
+        QProcess cli;
+        cli.setProcessEnvironment(environment());
+        cli.start(QStringLiteral(SONVEL_CLI), arguments);
+        CliResult result;
+        if (!cli.waitForFinished(60000))
+            return result;
+        result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        result.out = QString::fromUtf8(cli.readAllStandardOutput());
+        result.err = QString::fromUtf8(cli.readAllStandardError());
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(config.isValid());
+        useSettingsFolder(config.path());
+        QVERIFY(qEnvironmentVariableIsSet("XDG_DATA_HOME"));
+    }
+
+    void init() {
+        writeSettings({});
+        QDir(RenameJournal::folder()).removeRecursively();
+    }
+
+    // A big tree, the CLI killed with SIGKILL once the journal shows some renames: undo gives
+    // back the tree exactly, the half-done run included. --undo --list tells of it before and
+    // after.
+    void killedRunUndone() {
+        QTemporaryDir music;
+        const QString model = music.filePath("model.mp3");
+        QVERIFY(TagFixtures::makeMp3(model, {"A", "T", "L"}));
+        constexpr int albums = 40;
+        constexpr int perAlbum = 10;
+        for (int a = 0; a < albums; ++a) {
+            const QString folder = music.filePath(QStringLiteral("tree/album %1").arg(a));
+            QVERIFY(QDir().mkpath(folder));
+            for (int t = 0; t < perAlbum; ++t) {
+                const QString path = folder + QStringLiteral("/%1.mp3").arg(t);
+                QVERIFY(QFile::copy(model, path));
+                QVERIFY(TagFixtures::run("id3v2", {"-a", QStringLiteral("Artist %1").arg(a), "-A",
+                                                   QStringLiteral("Album %1").arg(a), "-t",
+                                                   QStringLiteral("Song %1").arg(t), "-T",
+                                                   QString::number(t + 1), path}));
+            }
+        }
+        QVERIFY(QFile::remove(model));
+        const QString tree = music.filePath("tree");
+        const QStringList before = snapshot(tree);
+
+        QProcess cli;
+        cli.setProcessEnvironment(environment());
+        cli.start(QStringLiteral(SONVEL_CLI),
+                  {"--no-gain", "--rename-files", "--rename-folders", tree});
+        QVERIFY(cli.waitForStarted());
+        // Killed once some renames are written, long before all of them are.
+        QElapsedTimer clock;
+        clock.start();
+        int lines = 0;
+        while (clock.elapsed() < 30000 && cli.state() == QProcess::Running) {
+            const QStringList names = journals();
+            lines =
+                names.isEmpty() ? 0 : journalLines(RenameJournal::folder() + '/' + names.first());
+            if (lines > 30)
+                break;
+            QThread::usleep(200);
+        }
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+        QVERIFY(snapshot(tree) != before);
+
+        const CliResult listed = run({"--undo", "--list"});
+        QCOMPARE(listed.exitCode, 0);
+        const QRegularExpression listLine(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  (\\d+) renames  can be undone$");
+        const QRegularExpressionMatch match = listLine.match(listed.out.trimmed());
+        QVERIFY2(match.hasMatch(), qPrintable(listed.out));
+        const int renames = match.captured(1).toInt();
+        QVERIFY2(renames >= 30 && renames < albums * perAlbum, qPrintable(listed.out));
+
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 0);
+        QCOMPARE(undone.err, QString());
+        QVERIFY2(undone.out.startsWith("Undone: "), qPrintable(undone.out));
+        QCOMPARE(snapshot(tree), before);
+
+        const CliResult after = run({"--undo", "--list"});
+        QVERIFY2(after.out.trimmed().endsWith(QStringLiteral("%1 renames  undone").arg(renames)),
+                 qPrintable(after.out));
+        const CliResult nothing = run({"--undo"});
+        QCOMPARE(nothing.exitCode, 0);
+        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No renaming run to undo."));
+    }
+
+    // --undo removes a cover the run saved only while it is what the run saved; a changed one
+    // stays and is named, and counts as no failure.
+    void undoRemovesUnchangedCovers_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("changed since") << true;
+    }
+    void undoRemovesUnchangedCovers() {
+        QFETCH(bool, changed);
+        QTemporaryDir music;
+        const QString oldFolder = music.filePath("-x \"y\"");
+        const QString newFolder = music.filePath("Artist - Album");
+        QVERIFY(QDir().mkpath(oldFolder));
+        const QByteArray content = "\xff\xd8 a cover \xff\xd9";
+        {
+            QFile cover(oldFolder + "/cover.jpg");
+            QVERIFY(cover.open(QIODevice::WriteOnly));
+            cover.write(content);
+        }
+        // The run as the renamer writes it: the cover saved, then the folder renamed.
+        {
+            RenameJournal journal;
+            QVERIFY(journal.recordCreated(oldFolder + "/cover.jpg", content));
+            QVERIFY(journal.recordRename(oldFolder, newFolder, RenameJournal::EntryKind::Folder));
+            QVERIFY(QDir().rename(oldFolder, newFolder));
+        }
+        if (changed) {
+            QFile cover(newFolder + "/cover.jpg");
+            QVERIFY(cover.open(QIODevice::Append));
+            cover.write("mine");
+        }
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 0);
+        QVERIFY(QFileInfo(oldFolder).isDir());
+        QVERIFY(!QFileInfo::exists(newFolder));
+        QCOMPARE(QFileInfo::exists(oldFolder + "/cover.jpg"), changed);
+        QCOMPARE(undone.err.contains("Cover kept, it changed since the run saved it :: " +
+                                     oldFolder + "/cover.jpg"),
+                 changed);
+        QVERIFY2(undone.out.contains("Undone: 1  Not undone: 0"), qPrintable(undone.out));
+    }
+
+    // --dry-run prints one "old -> new" line per planned rename on stdout before the summary,
+    // with the renaming options of the settings or the command line, and changes nothing: no
+    // rename, no gain, no cover, no journal.
+    void dryRun() {
+        QTemporaryDir music;
+        const QString folder = music.filePath("in\nbox");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TagFixtures::makeMp3(folder + "/-1 #.mp3", {"AC\"DC", "A/B", "Live", "", "1"}));
+        QVERIFY(TagFixtures::makeMp3(folder + "/AC\"DC - Same.mp3", {"AC\"DC", "Same", "Live"}));
+        // Renaming of files from the settings; folders from the command line; gain and covers
+        // asked for as well, and left out.
+        writeSettings({{"isAutorenameFiles", true},
+                       {"isReplayGain", true},
+                       {"isDownloadCovers", true},
+                       {"previewRenames", false}});
+        const QStringList before = snapshot(music.path());
+
+        const CliResult result = run({"--dry-run", "--rename-folders", music.path()});
+        QCOMPARE(result.exitCode, 0);
+        const QString shown = music.path() + "/in\\x0abox";
+        QStringList lines = result.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().startsWith("Gained: 0  Skipped: 0  Errors: 0"),
+                 qPrintable(lines.last()));
+        lines.removeLast();
+        QCOMPARE(lines, QStringList({shown + "/-1 #.mp3 -> " + shown + "/AC\"DC - A_B.mp3",
+                                     shown + " -> " + music.path() + "/AC\"DC - Live"}));
+        QCOMPARE(snapshot(music.path()), before);
+        QVERIFY(journals().isEmpty());
+        const QByteArray tagged = TagFixtures::fileHashes(music.path()).value("in\nbox/-1 #.mp3");
+        QVERIFY(!tagged.isEmpty());
+
+        // Nothing to plan: said so, and still nothing written.
+        const CliResult none = run({"--dry-run", "--rename-files", folder + "/AC\"DC - Same.mp3"});
+        QCOMPARE(none.exitCode, 0);
+        QVERIFY2(none.out.startsWith("Gained: 0"), qPrintable(none.out));
+        QVERIFY2(none.err.contains("Nothing would be renamed."), qPrintable(none.err));
+        QCOMPARE(snapshot(music.path()), before);
+        QVERIFY(journals().isEmpty());
+    }
+
+    void dryRunUsage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing to rename")
+            << QStringList{"--dry-run", "."}
+            << "--dry-run shows renames: add --rename-files or --rename-folders.";
+        QTest::newRow("with --undo")
+            << QStringList{"--dry-run", "--undo"} << "--dry-run does not go with --undo.";
+    }
+    void dryRunUsage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const CliResult result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.startsWith("sonvel-cli: " + message), qPrintable(result.err));
+        QVERIFY(journals().isEmpty());
+    }
+
+    void helpNamesDryRun() {
+        const CliResult help = run({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.contains("--dry-run") && help.out.contains("no gain, no covers"),
+                 qPrintable(help.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliUndo)
+#include "tst_engine_cliundo.moc"

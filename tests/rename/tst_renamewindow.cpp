@@ -1,0 +1,230 @@
+// The window's side of reversible renaming, on real tagged files: the preview dialog before a
+// run renames (untick, Rename, Cancel), "Undo last renaming" in the context menu and the error
+// log after an undo that met a taken name. SONVEL_RENAME_SHOT=prefix saves pictures of the
+// dialog, the menu and the log, in the language of the locale.
+
+#include "audiorun.h"
+#include "rename/renamejournal.h"
+#include "run/catalogue.h"
+#include "run/logentry.h"
+#include "sonveltestaccess.h"
+#include "tagfixtures.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using TA = SonvelTestAccess;
+
+namespace {
+
+QString shotPrefix() {
+    return qEnvironmentVariable("SONVEL_RENAME_SHOT");
+}
+
+void saveShot(QWidget* widget, const QString& name) {
+    if (!shotPrefix().isEmpty())
+        widget->grab().save(shotPrefix() + QLatin1Char('-') + name + QStringLiteral(".png"));
+}
+
+/// Calls act on the first modal dialog named objectName that opens within 20 s.
+void whenDialogOpens(const QString& objectName, std::function<void(QDialog&)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, objectName, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != objectName)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*dialog);
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestRenameWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Sonvel> window;
+    std::unique_ptr<QTemporaryDir> root;
+    QTranslator translator;
+    QTranslator toolkitTranslator;
+    QStringList files;
+
+    /// A few dozen tracks in three albums, named "NN.mp3".
+    void makeAlbums(int perAlbum) {
+        files.clear();
+        const QStringList artists{"Björk", "AC\"DC", "-Leading Dash"};
+        for (int a = 0; a < artists.size(); ++a) {
+            const QString folder = root->filePath(QStringLiteral("incoming %1").arg(a + 1));
+            QVERIFY(QDir().mkpath(folder));
+            for (int t = 1; t <= perAlbum; ++t) {
+                const QString path = folder + QStringLiteral("/%1.mp3").arg(t, 2, 10, QChar('0'));
+                QVERIFY(TagFixtures::makeMp3(path, {artists[a], QStringLiteral("Song #%1").arg(t),
+                                                    QStringLiteral("Album %1").arg(a + 1), "2001",
+                                                    QString::number(t)}));
+                files << path;
+            }
+        }
+    }
+
+    void startRun(bool preview) {
+        Core& core = TA::core(*window);
+        core.replayGainEnabled = false;
+        core.autorenameFiles = true;
+        core.autorenameFolders = true;
+        core.downloadCovers = false;
+        core.previewRenames = preview;
+        AudioRun::intake(*window, {root->path()});
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        AudioRun::useTemporarySettings();
+        // The pictures speak the language of the locale, as the program does.
+        if (!shotPrefix().isEmpty()) {
+            if (loadSonvelCatalogue(translator, QLocale::system().name()))
+                QCoreApplication::installTranslator(&translator);
+            if (loadToolkitCatalogue(toolkitTranslator, QLocale::system().name()))
+                QCoreApplication::installTranslator(&toolkitTranslator);
+            // The tagging tools run in a locale that is there, whatever the pictures speak.
+            qputenv("LC_ALL", "C.UTF-8");
+        }
+    }
+
+    void init() {
+        QDir(RenameJournal::folder()).removeRecursively();
+        root = std::make_unique<QTemporaryDir>();
+        QVERIFY(root->isValid());
+        window = AudioRun::makeWindow();
+        window->show();
+    }
+
+    void cleanup() {
+        window.reset();
+        root.reset();
+    }
+
+    // The dialog lists every planned rename; an unticked file keeps its name, the others and
+    // the folders are renamed. Cancel renames nothing and ends the run as Stop does.
+    void previewDialog_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("untick one, Rename") << false;
+        QTest::newRow("Cancel") << true;
+    }
+    void previewDialog() {
+        QFETCH(bool, cancel);
+        makeAlbums(cancel ? 2 : 10);
+        const QStringList before =
+            TagFixtures::folders(root->path()) + TagFixtures::fileHashes(root->path()).keys();
+        int rows = 0;
+        bool undoOffered = true;
+        whenDialogOpens("renamePreview", [&](QDialog& dialog) {
+            auto* list = dialog.findChild<QTreeWidget*>("renameList");
+            rows = list->topLevelItemCount();
+            undoOffered = TA::undoAction(*window)->isEnabled();
+            if (!cancel)
+                saveShot(&dialog, "preview");
+            list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+            dialog.findChild<QPushButton*>(cancel ? "cancelButton" : "renameButton")->click();
+        });
+        // No other closer of dialogs: it would race the person at the preview.
+        startRun(true);
+        QVERIFY(AudioRun::waitForRunEnd(*window));
+
+        const int tracks = int(files.size());
+        QCOMPARE(rows, tracks + 3);
+        // A run under way cannot be undone.
+        QVERIFY(!undoOffered);
+        if (cancel) {
+            QCOMPARE(TA::ui(*window).Statustext->text(),
+                     QCoreApplication::translate("Sonvel", "Operation aborted..."));
+            QCOMPARE(TagFixtures::folders(root->path()) +
+                         TagFixtures::fileHashes(root->path()).keys(),
+                     before);
+            QVERIFY(!TA::undoAction(*window)->isEnabled());
+            return;
+        }
+        QCOMPARE(TA::ui(*window).Statustext->text(),
+                 QCoreApplication::translate("Sonvel", "Operation finished!"));
+        // Row 1 is the second track of the first album read.
+        const QStringList kept = QDir(root->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 3);
+        int untouched = 0;
+        for (const QString& folder : kept) {
+            QVERIFY2(!folder.startsWith("incoming"), qPrintable(folder));
+            untouched += int(QDir(root->filePath(folder)).entryList({"??.mp3"}).size());
+        }
+        QCOMPARE(untouched, 1);
+        QVERIFY(TA::undoAction(*window)->isEnabled());
+    }
+
+    // Undo from the context menu after a name was taken meanwhile: the error log names the
+    // entry, the newcomer stays as it is, the rest is back; the action stays offered.
+    void undoWithConflict() {
+        makeAlbums(3);
+        {
+            AudioRun::DialogCloser closer;
+            startRun(false);
+            QVERIFY(AudioRun::waitForRunEnd(*window));
+        }
+        QAction* undo = TA::undoAction(*window);
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->text(), QCoreApplication::translate("Sonvel", "Undo last renaming"));
+        if (!shotPrefix().isEmpty()) {
+            QMenu menu(window.get());
+            menu.addActions(window->actions());
+            // Drawn without popping up: a popup of the test platform is never exposed.
+            menu.setActiveAction(undo);
+            menu.resize(menu.sizeHint());
+            saveShot(&menu, "menu");
+        }
+
+        // The second album's folder name is taken again, by something of the user's.
+        const QString taken = root->filePath("incoming 2");
+        QVERIFY(QDir().mkpath(taken));
+        QString log;
+        whenDialogOpens(QString(), [&](QDialog& dialog) {
+            log = dialog.findChild<QTextEdit*>()->toPlainText();
+            dialog.resize(850, 500);
+            saveShot(&dialog, "errorlog");
+            dialog.accept();
+        });
+        undo->trigger();
+
+        const QString renamed = root->filePath("AC\"DC - Album 2");
+        LogEntry expected;
+        expected.kind = LogEntry::UndoNameTaken;
+        expected.path = renamed;
+        expected.target = taken;
+        // The folder first, then its three files that are not where undo looks for them.
+        const QStringList lines = log.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.first(), LogFormat::plain(expected).trimmed());
+        QVERIFY(QDir(taken).isEmpty());
+        QVERIFY(QFileInfo(renamed).isDir());
+        QCOMPARE(QDir(root->filePath("incoming 1")).entryList({"*.mp3"}),
+                 QStringList({"01.mp3", "02.mp3", "03.mp3"}));
+        QCOMPARE(QDir(root->filePath("incoming 3")).entryList({"*.mp3"}),
+                 QStringList({"01.mp3", "02.mp3", "03.mp3"}));
+        QCOMPARE(TA::ui(*window).Statustext->text(),
+                 QCoreApplication::translate("Sonvel", "Renaming partly undone"));
+        QVERIFY(undo->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestRenameWindow)
+#include "tst_renamewindow.moc"
