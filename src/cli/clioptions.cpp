@@ -63,8 +63,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
            "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
            "--rename-folders and the settings ask."));
     parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet,
-                       undo, list, dryRun});
+                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet, undo,
+                       list, dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 

@@ -22,11 +22,11 @@ using TA = SonvelTestAccess;
 
 namespace {
 const QStringList allKeys = {
-    "windowGeometrie",    "MP3Gain",          "aacgain",       "VorbisGain",
-    "FlacGain",           "Volume",           "TrackGain",     "ShowBrowser",
-    "isLogSkippedFiles",  "isAutoExit",       "isReplayGain",  "isAutorenameFolder",
-    "isAutorenameFiles",  "isDownloadCovers", "SearchEngine",  "TemplateFolderRename",
-    "TemplateFileRename", "filesProcessed",   "filesGained",   "installDate",
+    "windowGeometrie",    "MP3Gain",          "aacgain",        "VorbisGain",
+    "FlacGain",           "Volume",           "TrackGain",      "ShowBrowser",
+    "isLogSkippedFiles",  "isAutoExit",       "isReplayGain",   "isAutorenameFolder",
+    "isAutorenameFiles",  "isDownloadCovers", "SearchEngine",   "TemplateFolderRename",
+    "TemplateFileRename", "filesProcessed",   "filesGained",    "installDate",
     "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames"};
 
 QSettings store() {
