@@ -79,7 +79,7 @@ QString program(const QString& tool) {
     return tool.contains(QLatin1Char('-')) || tool == QLatin1String("textgain") ? fake(tool) : tool;
 }
 
-/// Makes the files of a row in folder. Each spec is "name=content", content one of
+/// Makes the files of a row in folder. Each entry is "name=content", content one of
 ///   tone, quiet   a real tone (a louder and a quieter one), encoded after the name's extension
 ///   junk, empty   a broken and a zero-byte file
 ///   oggflac       FLAC in an Ogg container
@@ -87,13 +87,13 @@ QString program(const QString& tool) {
 ///   said:TEXT     a stand-in file whose contents textgain prints; %1 is the file's own path
 /// and may end in "!ro", "!unreadable", "!crash" or "!exit2". A name's "|" stands for a
 /// newline. Returns the paths; writable by everyone, so that the "nobody" tools may gain them.
-QStringList makeFiles(const QString& folder, const QStringList& specs) {
+QStringList makeFiles(const QString& folder, const QStringList& entries) {
     QStringList paths;
-    for (const QString& spec : specs) {
-        const qsizetype eq = spec.indexOf(QLatin1Char('='));
-        QString name = spec.left(eq);
+    for (const QString& entry : entries) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        QString name = entry.left(eq);
         name.replace(QLatin1Char('|'), QLatin1Char('\n'));
-        QString content = spec.mid(eq + 1);
+        QString content = entry.mid(eq + 1);
         QString flag;
         const qsizetype bang = content.lastIndexOf(QLatin1Char('!'));
         if (bang >= 0) {
