@@ -27,8 +27,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ReplayGain loudness normaliser for music 
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "Sonvel brings the tracks of a music collection to one loudness. It runs the"
        "ReplayGain tools over the MP3, M4A, Ogg Vorbis and FLAC files dropped on its"
-       "window, track by track or as whole albums, and can rename MP3 files and album"
-       "folders from their ID3 tags and fetch cover art for each album.")
+       "window, track by track or as whole albums, and can rename the files and album"
+       "folders from their tags and fetch cover art for each album. sonvel-cli does"
+       "the same without a window.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://sonvel.github.io/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
