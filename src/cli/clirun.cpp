@@ -92,9 +92,12 @@ void CliRun::showEntry(const LogEntry& entry) {
 void CliRun::drawProgress() {
     if (quiet || ended)
         return;
-    const QString count = figures.maximum > 0 && figures.value <= figures.maximum
-                              ? QStringLiteral("%1/%2").arg(figures.value).arg(figures.maximum)
-                              : QString();
+    // A stage that has counted nothing yet (the walk, say) shows no count: its 0 of 100 is
+    // only the empty bar.
+    const bool counting = figures.maximum > 0 && figures.value <= figures.maximum &&
+                          (figures.value > 0 || figures.toDo > 0);
+    const QString count =
+        counting ? QStringLiteral("%1/%2").arg(figures.value).arg(figures.maximum) : QString();
     const QString current = figures.file.isEmpty() ? figures.folder : figures.file;
     if (!terminal) {
         // A log file or a pipe gets a plain line whenever the work moves on.
