@@ -15,7 +15,7 @@ packages=(
   # the tests write tags with these, so the tag reader is never checked against itself
   id3v2 python3-mutagen
   # tests and screenshots
-  xvfb xauth x11-apps imagemagick util-linux fonts-dejavu-core
+  xvfb xauth x11-apps imagemagick util-linux procps fonts-dejavu-core
   # a key and certificate for the loopback HTTPS server
   openssl
   # packaging checks
