@@ -4,7 +4,7 @@
 // folders of 10 MP3s, 1 job against 8. The two sides of each comparison alternate (A B A B)
 // over several rounds (SONVEL_BENCH_ROUNDS, default 3), each on fresh copies of the files;
 // the ratios' min, median and max are printed.
-#include "../tests/common/sonveltestaccess.h"
+#include "benchsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,18 +70,7 @@ qint64 timePass(Sonvel& window, const QStringList& paths, int jobs, bool track) 
     QList<QUrl> urls;
     for (const QString& p : paths)
         urls << QUrl::fromLocalFile(p);
-    QElapsedTimer clock;
-    clock.start();
-    SonvelTestAccess::processRawFileList(window, urls);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!SonvelTestAccess::stopAction(window)->isEnabled())
-            loop.quit();
-    });
-    poll.start(2);
-    loop.exec();
-    const qint64 ns = clock.nsecsElapsed();
+    const qint64 ns = BenchSupport::timeRun(window, urls, 2);
     const int gained = SonvelTestAccess::ui(window).sumFilesGained->text().toInt();
     if (gained != paths.size())
         std::fprintf(stderr, "only %d of %d gained\n", gained, int(paths.size()));
@@ -106,11 +95,10 @@ void report(const char* what, QList<double> ratios, const char* goal) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    BenchSupport::useSettingsFolder(settings);
     const int asked = qEnvironmentVariableIntValue("SONVEL_BENCH_ROUNDS");
     const int n = asked > 0 ? asked : 3;
     std::printf("nproc: %d, rounds: %d\n", QThread::idealThreadCount(), n);

@@ -1,6 +1,6 @@
 // Intake of a large tree against find(1) over the same tree: the duplicate check must keep
 // the scan linear. Prints both times and their ratio.
-#include "../tests/common/sonveltestaccess.h"
+#include "benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,11 +31,10 @@ qint64 timeFind(const QString& root, int* found) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    BenchSupport::useSettingsFolder(settings);
 
     const int folders = 5000, perFolder = 20;
     QTemporaryDir tmp;

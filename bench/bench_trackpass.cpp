@@ -1,7 +1,7 @@
 // Per-file overhead of the track pass: a pass over 2,000 files with a stand-in tool that
 // prints a gained line and exits, against starting the same stand-in 2,000 times one after
 // another from a plain loop. Prints both times and their ratio.
-#include "../tests/common/sonveltestaccess.h"
+#include "benchsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,11 +17,10 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    BenchSupport::useSettingsFolder(settings);
 
     QTemporaryDir tmp;
     const QString tool = tmp.filePath(QStringLiteral("gain"));
@@ -40,8 +39,12 @@ int main(int argc, char** argv) {
         urls << QUrl::fromLocalFile(paths.last());
     }
     QDir().mkpath(tmp.filePath(QStringLiteral("album")));
-    for (const QString& p : paths)
-        QFile(p).open(QIODevice::WriteOnly);
+    // A byte each: an empty file is refused before its tool runs.
+    for (const QString& p : paths) {
+        QFile file(p);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+    }
 
     // The plain loop.
     QElapsedTimer clock;
@@ -65,19 +68,7 @@ int main(int argc, char** argv) {
     core.trackGainMode = true;
     core.targetVolume = 89;
     core.autoExit = false;
-    clock.restart();
-    SonvelTestAccess::processRawFileList(window, urls);
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!SonvelTestAccess::stopAction(window)->isEnabled())
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
-    }
-    const qint64 passNs = clock.nsecsElapsed();
+    const qint64 passNs = BenchSupport::timeRun(window, urls, 5);
     const int gained = SonvelTestAccess::ui(window).sumFilesGained->text().toInt();
 
     std::printf("track pass over %d files:       %.1f ms (%.2f ms a file, %d gained)\n", files,

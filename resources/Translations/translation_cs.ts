@@ -535,10 +535,6 @@
         <translation>&lt;font color=&apos;red&apos;&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %1&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>

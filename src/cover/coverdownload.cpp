@@ -481,13 +481,10 @@ void CoverDownload::startAlbumTimeLimit(QNetworkReply* reply) {
         anotherCoverReplies.erase(pending);
         serviceRequests.remove(reply);
         dropRequest(reply);
-        for (const DownloadJobClass& job : std::as_const(downloadJobs)) {
-            if (job.folderPath == folderPath) {
-                log(LogEntry::CoverTimedOut, QString(), job.displayName,
-                    (watchdogInterval + 999) / 1000);
-                break;
-            }
-        }
+        const int job = jobOf(folderPath);
+        if (job >= 0)
+            log(LogEntry::CoverTimedOut, QString(), downloadJobs[job].displayName,
+                (watchdogInterval + 999) / 1000);
         if (reviewOpen)
             previewCovers();
     });
@@ -578,12 +575,7 @@ CoverDownload::ReplyOwner CoverDownload::ownerFor(const QString& folderPath) con
         return owner;
     }
     owner.expected = reviewOpen;
-    for (int i = 0; i < downloadJobs.size(); ++i) {
-        if (downloadJobs[i].folderPath == folderPath) {
-            owner.job = i;
-            break;
-        }
-    }
+    owner.job = jobOf(folderPath);
     return owner;
 }
 
@@ -604,13 +596,16 @@ CoverDownload::ReplyOwner CoverDownload::ownerOf(QNetworkReply* reply) {
     const QString folderPath = pending.value();
     anotherCoverReplies.erase(pending);
     owner.expected = true;
-    for (int i = 0; i < downloadJobs.size(); ++i) {
-        if (downloadJobs[i].folderPath == folderPath) {
-            owner.job = i;
-            break;
-        }
-    }
+    owner.job = jobOf(folderPath);
     return owner;
+}
+
+int CoverDownload::jobOf(const QString& folderPath) const {
+    for (int i = 0; i < downloadJobs.size(); ++i) {
+        if (downloadJobs[i].folderPath == folderPath)
+            return i;
+    }
+    return -1;
 }
 
 bool CoverDownload::startStep(const ReplyOwner& owner) {

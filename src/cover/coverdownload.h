@@ -156,6 +156,8 @@ private:
     /// Claims a finished reply: a reply of the run also stops the watchdog, and a reply
     /// nobody waits for is claimed by nobody.
     ReplyOwner ownerOf(QNetworkReply* reply);
+    /// The index of the queued album in folderPath; -1 when it is gone.
+    int jobOf(const QString& folderPath) const;
     /// Whether a step goes on with a claimed reply; deals with a cancel and a vanished job.
     bool startStep(const ReplyOwner& owner);
     /// After a job's last step: the next album of the run, or the refreshed preview.

@@ -134,13 +134,8 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
 
     if (end.failedToStart) {
         // Each file of the album is named, as a track run that cannot start names it.
-        for (const QString& file : group.files) {
-            LogEntry failed;
-            failed.kind = LogEntry::CannotStartTrack;
-            failed.path = file;
-            failed.detail = end.program;
-            run.fileFailed(failed);
-        }
+        for (const QString& file : group.files)
+            run.toolNotStarted(file, end.program);
     } else {
         if (end.end.crashed || end.end.exitCode != 0) {
             LogEntry entry;

@@ -1,6 +1,7 @@
 #include "gain/gaintools.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace GainTools {
 
@@ -100,20 +101,6 @@ QStringList albumLeadingArguments(Kind kind) {
     return {};
 }
 
-QStringList narrowAlbum(QStringList& fileList, Kind kind) {
-    QStringList arguments = albumLeadingArguments(kind);
-    QStringList kept;
-    kept.reserve(fileList.size());
-    for (qsizetype i = fileList.size() - 1; i >= 0; --i) {
-        if (kindOf(fileList.at(i)) == kind) {
-            arguments.append(fileList.at(i));
-            kept.prepend(fileList.at(i));
-        }
-    }
-    fileList = kept;
-    return arguments;
-}
-
 QString outputText(const QByteArray& bytes) {
     const qsizetype zero = bytes.indexOf('\0');
     return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
@@ -162,38 +149,6 @@ QString withoutPath(const QString& text, const QString& path) {
 
 Outcome classify(const QString& text, const ToolEnd& end, const QString& path) {
     return classify(withoutPath(text, path), end);
-}
-
-QRegularExpression numberedProgress(int currentIndex, int total) {
-    return QRegularExpression(QStringLiteral("\\[%1/%2\\] 9\\d+% of \\d+ bytes analyzed")
-                                  .arg(currentIndex + 1)
-                                  .arg(total));
-}
-
-ChunkEffect chunkEffect(const QString& chunk, const QString& previous, int currentIndex,
-                        int listLength, int albumSize) {
-    static const QRegularExpression alreadyGained(QStringLiteral("No changes to .* are necessary"));
-    static const QRegularExpression wholeFile(QStringLiteral("100%.*\\.(ogg|mp4|m4a)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    if (!previous.isEmpty() && chunk.contains(previous))
-        return ChunkEffect::Repeat;
-    if (alreadyGained.match(chunk).hasMatch())
-        return ChunkEffect::AlreadyGained;
-    if (currentIndex >= listLength)
-        return ChunkEffect::PastEnd;
-    if (wholeFile.match(chunk).hasMatch() ||
-        numberedProgress(currentIndex, albumSize).match(chunk).hasMatch())
-        return ChunkEffect::CountsFile;
-    return ChunkEffect::NoCount;
-}
-
-QString folderLabel(const QString& path) {
-    const QString directory = path.left(qMax<qsizetype>(0, path.lastIndexOf(QLatin1Char('/'))));
-    return cutLabel(directory.mid(directory.lastIndexOf(QLatin1Char('/')) + 1));
-}
-
-QString cutLabel(const QString& text) {
-    return text.left(30);
 }
 
 } // namespace GainTools

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 /// The rules of the two gain passes that need no window and no process: which tool a file
-/// goes to and with which command line, what a finished tool run means, and how the album
-/// tool's output chunks advance the count.
+/// goes to and with which command line, and what a finished tool run means (the album
+/// groups and per-file results are in GainRules).
 namespace GainTools {
 
 /// The formats the gain tools handle, in the order their name tests are tried.
@@ -38,10 +37,6 @@ QStringList trackArguments(Kind kind, int targetVolume, const QString& path);
 
 /// Leading arguments of the album pass, before the file names.
 QStringList albumLeadingArguments(Kind kind);
-
-/// Narrows fileList to the entries of kind, keeping their order, and returns the argument list
-/// of the album tool: the leading arguments, then the album's files last entry first.
-QStringList narrowAlbum(QStringList& fileList, Kind kind);
 
 /// Tool output as text: one byte per character, up to the first zero byte.
 QString outputText(const QByteArray& bytes);
@@ -75,28 +70,5 @@ QString withoutPath(const QString& text, const QString& path);
 
 /// classify() on what the tool said besides the name of the file at path.
 Outcome classify(const QString& text, const ToolEnd& end, const QString& path);
-
-/// What one chunk of album tool output does.
-enum class ChunkEffect {
-    Repeat,        // holds the last chunk taken into account: ignored, nothing changes
-    AlreadyGained, // the tool reports the album as done
-    PastEnd,       // every file is counted already: only remembered
-    CountsFile,    // one more file finished
-    NoCount,       // nothing recognised: reported and remembered
-};
-
-/// The numbered progress pattern for the file after currentIndex of total files.
-QRegularExpression numberedProgress(int currentIndex, int total);
-
-/// Classifies one chunk. previous is the last chunk taken into account; listLength the length
-/// of the run's list; albumSize the number of files the tool was given (the "M" of its
-/// "[N/M]" lines).
-ChunkEffect chunkEffect(const QString& chunk, const QString& previous, int currentIndex,
-                        int listLength, int albumSize);
-
-/// The label texts: the last component of the entry's directory, cut to 30 characters.
-QString folderLabel(const QString& path);
-/// A label text cut to its first 30 characters.
-QString cutLabel(const QString& text);
 
 } // namespace GainTools

@@ -69,11 +69,7 @@ void TrackGainPass::processFiles_TrackGain() {
 void TrackGainPass::fileEnded(const QString& path, Kind kind, const ToolRunEnd& end) {
     underWay.removeOne(path);
     if (end.failedToStart) {
-        LogEntry entry;
-        entry.kind = LogEntry::CannotStartTrack;
-        entry.path = path;
-        entry.detail = end.program;
-        run.fileFailed(entry);
+        run.toolNotStarted(path, end.program);
     } else {
         run.fileEnded(
             path, GainRules::trackResult(kind, path, GainTools::outputText(end.output), end.end));

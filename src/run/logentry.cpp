@@ -79,9 +79,6 @@ QString html(const LogEntry& entry) {
         return gainText(QT_TRANSLATE_NOOP(
                             "Sonvel", "<font color='red'>%1 ended with exit status %2</font><br>"))
             .arg(e(entry.detail), QString::number(entry.code));
-    case LogEntry::CannotStartAlbum:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot start %1</font><br>"))
-            .arg(e(entry.detail));
     case LogEntry::NoResult: {
         // The tool's words on one line, and not the whole of a long progress output.
         QString said = entry.detail.simplified();

@@ -17,7 +17,6 @@ struct LogEntry {
         ToolFailed,        ///< path, code = exit status
         CannotStartTrack,  ///< path, detail = program
         AlbumToolExit,     ///< detail = program, code = exit status
-        CannotStartAlbum,  ///< detail = program
         NoResult,          ///< path, detail = what the tool printed
         TemporaryInTheWay, ///< path, target = the file where mp3gain writes its copy
         AlbumToolCrashed,  ///< detail = program

@@ -111,6 +111,14 @@ void SonvelRun::fileFailed(const LogEntry& entry) {
     log(entry);
 }
 
+void SonvelRun::toolNotStarted(const QString& path, const QString& program) {
+    LogEntry entry;
+    entry.kind = LogEntry::CannotStartTrack;
+    entry.path = path;
+    entry.detail = program;
+    fileFailed(entry);
+}
+
 void SonvelRun::fileEnded(const QString& path, const GainRules::FileResult& result) {
     using GainRules::Verdict;
     LogEntry entry;

@@ -84,6 +84,8 @@ public:
     void fileEnded(const QString& path, const GainRules::FileResult& result);
     /// One file of the pass has failed before or without its tool: counted and logged.
     void fileFailed(const LogEntry& entry);
+    /// The file at path failed because its tool, program, could not be started.
+    void toolNotStarted(const QString& path, const QString& program);
     /// Kills every running gain tool; of the files under way, removes a temporary copy of
     /// mp3gain's that the killed run left (refusal() made sure none was there before).
     void stopTools(const QStringList& filesUnderWay);

@@ -2,6 +2,7 @@
 // its exit statuses and Ctrl+C in the middle of a pass.
 
 #include "audiofixtures.h"
+#include "clirun.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 
@@ -11,16 +12,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -36,9 +27,8 @@ private Q_SLOTS:
     void linksNoWidgets();
 
 private:
-    void writeSettings(const QVariantHash& values);
-    QProcessEnvironment environment() const;
-    CliResult run(const QStringList& arguments);
+    QProcessEnvironment environment() const { return cliEnvironment(config.path()); }
+    CliResult run(const QStringList& arguments) { return runCli(arguments, environment()); }
     QTemporaryDir config;
 };
 
@@ -53,40 +43,11 @@ void TestCli::init() {
     settings.sync();
 }
 
-void TestCli::writeSettings(const QVariantHash& values) {
-    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.sync();
-}
-
-QProcessEnvironment TestCli::environment() const {
-    // The program finds the same settings file as the test: QSettings keeps it under the
-    // configuration home.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-CliResult TestCli::run(const QStringList& arguments) {
-    QProcess cli;
-    cli.setProcessEnvironment(environment());
-    cli.start(QStringLiteral(SONVEL_CLI), arguments);
-    CliResult result;
-    if (!cli.waitForFinished(60000))
-        return result;
-    result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-    result.out = QString::fromUtf8(cli.readAllStandardOutput());
-    result.err = QString::fromUtf8(cli.readAllStandardError());
-    return result;
-}
-
 void TestCli::gainsATree() {
     QTemporaryDir music;
     for (const char* name : {"a/one.mp3", "a/two.ogg", "b/three.flac"})
         QVERIFY(AudioFixtures::makeAudio(music.filePath(name)));
-    writeSettings({{"isReplayGain", true}, {"TrackGain", false}});
+    writeProgramSettings({{"isReplayGain", true}, {"TrackGain", false}});
     const QString settingsFile = config.filePath("Tavlin/Sonvel.conf");
     const QByteArray settingsBefore =
         TagFixtures::fileHashes(config.path()).value("Tavlin/Sonvel.conf");
@@ -162,7 +123,7 @@ void TestCli::signalStopsTheRun() {
                                          "Applying mp3 gain change of -3 to x...\n"));
     // A stand-in that takes its time over every file, and tells when it starts one.
     const QString started = music.filePath("started");
-    writeSettings({{"MP3Gain", AudioFixtures::fake("textgain")}, {"TrackGain", true}});
+    writeProgramSettings({{"MP3Gain", AudioFixtures::fake("textgain")}, {"TrackGain", true}});
     QProcess cli;
     QProcessEnvironment env = environment();
     env.insert("SONVEL_FAKE_DELAY", "30");

@@ -1,6 +1,7 @@
 // sonvel-cli's side of reversible renaming, run as a user runs it: a run killed with SIGKILL in
 // the middle and undone, --undo --list, --undo and the covers a run saved, and --dry-run.
 
+#include "clirun.h"
 #include "rename/renamejournal.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
@@ -18,12 +19,6 @@
 #include <csignal>
 
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QStringList snapshot(const QString& root) {
     QStringList state = TagFixtures::folders(root);
@@ -49,34 +44,12 @@ class TestCliUndo : public QObject {
     QTemporaryDir config;
 
     void writeSettings(const QVariantHash& values) {
-        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-        settings.clear();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
+        QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
+        writeProgramSettings(values);
     }
 
-    QProcessEnvironment environment() const {
-        // The settings of the test, and the journal folder of this test process
-        // (XDG_DATA_HOME, inherited).
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        return env;
-    }
-
-    CliResult run(const QStringList& arguments) {
-        QProcess cli;
-        cli.setProcessEnvironment(environment());
-        cli.start(QStringLiteral(SONVEL_CLI), arguments);
-        CliResult result;
-        if (!cli.waitForFinished(60000))
-            return result;
-        result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-        result.out = QString::fromUtf8(cli.readAllStandardOutput());
-        result.err = QString::fromUtf8(cli.readAllStandardError());
-        return result;
-    }
+    QProcessEnvironment environment() const { return cliEnvironment(config.path()); }
+    CliResult run(const QStringList& arguments) { return runCli(arguments, environment()); }
 
 private Q_SLOTS:
     void initTestCase() {

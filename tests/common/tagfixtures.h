@@ -58,4 +58,10 @@ QMap<QString, QByteArray> fileHashes(const QString& root);
 /// Relative paths of every folder below root, sorted.
 QStringList folders(const QString& root);
 
+/// Relative paths of every file and folder below root (hidden ones left out), sorted.
+QStringList tree(const QString& root);
+
+/// The contents of a file; empty when it cannot be read.
+QByteArray contents(const QString& path);
+
 } // namespace TagFixtures

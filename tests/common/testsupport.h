@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QVariantHash>
 
 /// Folder of the tests' sources (fake tools live under it).
 inline QString testsDir() {
@@ -12,4 +13,13 @@ inline QString testsDir() {
 inline void useSettingsFolder(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+/// Writes values into the program's settings store (pointed at by useSettingsFolder) and
+/// syncs them, so that the program under test reads them at once.
+inline void writeProgramSettings(const QVariantHash& values) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
 }

@@ -17,7 +17,9 @@
 #include <QtTest>
 
 using A = SonvelTestAccess;
+using TagFixtures::contents;
 using TagFixtures::Tags;
+using TagFixtures::tree;
 
 class TestWholeRun : public QObject {
     Q_OBJECT
@@ -30,24 +32,9 @@ private Q_SLOTS:
     void stopWhileOnlyRenamingFilesGivenDirectly();
 
 private:
-    void writeSettings(const QVariantHash& values);
     QTemporaryDir config;
     HttpTestServer server;
 };
-
-static QStringList tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-
-static QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void TestWholeRun::initTestCase() {
     QVERIFY(config.isValid());
@@ -58,13 +45,6 @@ void TestWholeRun::initTestCase() {
 
 void TestWholeRun::init() {
     QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
-}
-
-void TestWholeRun::writeSettings(const QVariantHash& values) {
-    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.sync();
 }
 
 void TestWholeRun::gainRenameAndFetchCovers() {
@@ -84,12 +64,12 @@ void TestWholeRun::gainRenameAndFetchCovers() {
     server.serve("/pics/y.jpg", blue);
     server.serve(imageSearchTarget("Album+X+Band+A"), imageSearchPage({server.url("/pics/x.jpg")}));
     server.serve(imageSearchTarget("Album+Y+Band+B"), imageSearchPage({server.url("/pics/y.jpg")}));
-    writeSettings({{"isReplayGain", true},
-                   {"TrackGain", true},
-                   {"isAutorenameFiles", true},
-                   {"isAutorenameFolder", true},
-                   {"isDownloadCovers", true},
-                   {"SearchEngine", 1}});
+    writeProgramSettings({{"isReplayGain", true},
+                          {"TrackGain", true},
+                          {"isAutorenameFiles", true},
+                          {"isAutorenameFolder", true},
+                          {"isDownloadCovers", true},
+                          {"SearchEngine", 1}});
     pointCoverHostsAt(server.host());
 
     ModalDriver driver;
@@ -136,7 +116,7 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
                                                          "Album", "2001", "1", "Rock")));
     }
     const QStringList before = tree(music);
-    writeSettings(
+    writeProgramSettings(
         {{"isReplayGain", false}, {"isAutorenameFiles", false}, {"isAutorenameFolder", true}});
 
     // Stop as soon as the first file's tags are being read.
@@ -213,12 +193,12 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
     services.serve("/search", R"({"resultCount":0,"results":[]})");
     services.serve("/pictures/blue", blue);
 
-    writeSettings({{"isReplayGain", false},
-                   {"isDownloadCovers", true},
-                   {"CoverHosts/musicbrainz", services.url("")},
-                   {"CoverHosts/coverartarchive", services.url("")},
-                   {"CoverHosts/itunes", services.url("")},
-                   {"CoverHosts/deezer", services.url("")}});
+    writeProgramSettings({{"isReplayGain", false},
+                          {"isDownloadCovers", true},
+                          {"CoverHosts/musicbrainz", services.url("")},
+                          {"CoverHosts/coverartarchive", services.url("")},
+                          {"CoverHosts/itunes", services.url("")},
+                          {"CoverHosts/deezer", services.url("")}});
 
     const QString shots = QString::fromLocal8Bit(qgetenv("SONVEL_E2E_SHOTS"));
     ModalDriver driver;
@@ -276,7 +256,7 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
                                                         "Album", "2001", "1", "Rock")));
     }
     const QMap<QString, QByteArray> before = TagFixtures::fileHashes(root.path());
-    writeSettings({{"isReplayGain", false}, {"isAutorenameFiles", true}});
+    writeProgramSettings({{"isReplayGain", false}, {"isAutorenameFiles", true}});
 
     // Ctrl+S right after the first file's figures: the key comes before the next file is read.
     bool stopOffered = false;

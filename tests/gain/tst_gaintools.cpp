@@ -6,7 +6,6 @@ using namespace GainTools;
 
 Q_DECLARE_METATYPE(GainTools::Kind)
 Q_DECLARE_METATYPE(GainTools::Outcome)
-Q_DECLARE_METATYPE(GainTools::ChunkEffect)
 
 class TestGainTools : public QObject {
     Q_OBJECT
@@ -16,15 +15,11 @@ private Q_SLOTS:
     void kinds_data();
     void kinds();
     void trackCommandLines();
-    void albumNarrowsAndReverses();
     void outputTextStopsAtZeroByte();
     void classification_data();
     void classification();
     void classificationWithoutPath_data();
     void classificationWithoutPath();
-    void chunks_data();
-    void chunks();
-    void labels();
 };
 
 void TestGainTools::volumeOffset_data() {
@@ -77,19 +72,6 @@ void TestGainTools::trackCommandLines() {
     QCOMPARE(programFor(Kind::Flac, paths), QStringLiteral("/t/metaflac"));
     QCOMPARE(iconFor(Kind::Mp4), QStringLiteral(":/Icons/m4a.png"));
     QCOMPARE(iconFor(Kind::Flac), QStringLiteral(":/Icons/flac.png"));
-}
-
-void TestGainTools::albumNarrowsAndReverses() {
-    QStringList list{"/m/x.mp3", "/m/a.ogg", "/m/Y.MP3", "/m/b.ogg", "/m/z.mp3"};
-    QCOMPARE(narrowAlbum(list, Kind::Mp3),
-             QStringList({"-a", "-k", "-c", "-p", "/m/z.mp3", "/m/Y.MP3", "/m/x.mp3"}));
-    QCOMPARE(list, QStringList({"/m/x.mp3", "/m/Y.MP3", "/m/z.mp3"}));
-
-    QStringList oggs{"/m/a.ogg", "/m/x.mp3", "/m/b.ogg"};
-    QCOMPARE(narrowAlbum(oggs, Kind::Ogg), QStringList({"-a", "/m/b.ogg", "/m/a.ogg"}));
-    QStringList flacs{"/m/a.flac", "/m/b.FLAC"};
-    QCOMPARE(narrowAlbum(flacs, Kind::Flac),
-             QStringList({"--add-replay-gain", "--preserve-modtime", "/m/b.FLAC", "/m/a.flac"}));
 }
 
 void TestGainTools::outputTextStopsAtZeroByte() {
@@ -229,81 +211,6 @@ void TestGainTools::classificationWithoutPath() {
     QFETCH(int, exitCode);
     QFETCH(Outcome, outcome);
     QCOMPARE(classify(text, ToolEnd{false, exitCode}, path), outcome);
-}
-
-void TestGainTools::chunks_data() {
-    QTest::addColumn<QString>("chunk");
-    QTest::addColumn<QString>("previous");
-    QTest::addColumn<int>("current");
-    QTest::addColumn<int>("files");
-    QTest::addColumn<ChunkEffect>("effect");
-
-    const QString spaces(43, QLatin1Char(' '));
-    // What mp3gain really writes: a blanking run of spaces, then the progress line.
-    QTest::newRow("mp3gain 95% of file 1") << spaces + "\r[1/3] 95% of 60192 bytes analyzed\r"
-                                           << "" << 0 << 3 << ChunkEffect::CountsFile;
-    QTest::newRow("93% of file 1") << "[1/3] 93% of 100 bytes analyzed"
-                                   << "x" << 0 << 3 << ChunkEffect::CountsFile;
-    QTest::newRow("97% of file 1 after it counted") << "[1/3] 97% of 100 bytes analyzed"
-                                                    << "x" << 1 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("85%") << "[1/3] 85% of 100 bytes analyzed"
-                         << "" << 0 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("9% has one digit") << "[1/3] 9% of 100 bytes analyzed"
-                                      << "" << 0 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("100% numbered") << "[1/3] 100% of 100 bytes analyzed"
-                                   << "" << 0 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("3/10") << "..[3/10] 99% of 5 bytes analyzed.."
-                          << "" << 2 << 10 << ChunkEffect::CountsFile;
-    QTest::newRow("13/10 is not 3/10") << "[13/10] 99% of 5 bytes analyzed"
-                                       << "" << 2 << 10 << ChunkEffect::NoCount;
-    QTest::newRow("3/100 is not 3/10") << "[3/100] 99% of 5 bytes analyzed"
-                                       << "" << 2 << 10 << ChunkEffect::NoCount;
-    QTest::newRow("bytes written") << "95% of 60192 bytes written"
-                                   << "" << 0 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("vorbisgain 100%") << " 100% - /m/o1.ogg\r"
-                                     << "" << 0 << 2 << ChunkEffect::CountsFile;
-    QTest::newRow("100% upper M4A") << " 100% - /m/x.M4A"
-                                    << "" << 1 << 2 << ChunkEffect::CountsFile;
-    QTest::newRow("2% of ogg") << "   2% - /m/o1.ogg\r"
-                               << "" << 0 << 2 << ChunkEffect::NoCount;
-    QTest::newRow("100% of mp3") << " 100% - /m/x.mp3"
-                                 << "" << 0 << 2 << ChunkEffect::NoCount;
-    QTest::newRow("two files, one count") << " 100% - a.ogg\r 100% - b.ogg\r"
-                                          << "" << 0 << 2 << ChunkEffect::CountsFile;
-    QTest::newRow("same as previous") << " 100% - a.ogg"
-                                      << " 100% - a.ogg" << 0 << 2 << ChunkEffect::Repeat;
-    QTest::newRow("contains previous") << "xx 100% - a.ogg yy"
-                                       << "100% - a" << 0 << 2 << ChunkEffect::Repeat;
-    QTest::newRow("previous empty") << ""
-                                    << "" << 0 << 2 << ChunkEffect::NoCount;
-    QTest::newRow("already gained") << "l3.mp3\nNo changes to l3.mp3 are necessary\n"
-                                    << "" << 0 << 3 << ChunkEffect::AlreadyGained;
-    QTest::newRow("already gained past end") << "No changes to x are necessary"
-                                             << "" << 3 << 3 << ChunkEffect::AlreadyGained;
-    QTest::newRow("already gained repeated")
-        << "No changes to x are necessary"
-        << "No changes to x are necessary" << 0 << 3 << ChunkEffect::Repeat;
-    QTest::newRow("already gained split over lines") << "No changes to x\nare necessary"
-                                                     << "" << 0 << 3 << ChunkEffect::NoCount;
-    QTest::newRow("past end") << " 100% - a.ogg"
-                              << "" << 2 << 2 << ChunkEffect::PastEnd;
-}
-
-void TestGainTools::chunks() {
-    QFETCH(QString, chunk);
-    QFETCH(QString, previous);
-    QFETCH(int, current);
-    QFETCH(int, files);
-    QFETCH(ChunkEffect, effect);
-    QCOMPARE(chunkEffect(chunk, previous, current, files, files), effect);
-}
-
-void TestGainTools::labels() {
-    QCOMPARE(folderLabel("/music/abc/x.mp3"), QStringLiteral("abc"));
-    QCOMPARE(folderLabel("/x.mp3"), QString());
-    QCOMPARE(folderLabel("/m/The Very Long Name Of Some Album Folder/x.mp3"),
-             QStringLiteral("The Very Long Name Of Some Alb"));
-    QCOMPARE(cutLabel(QString(31, QLatin1Char('a'))).size(), 30);
 }
 
 QTEST_APPLESS_MAIN(TestGainTools)

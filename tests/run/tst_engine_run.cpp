@@ -19,23 +19,11 @@
 
 #include <functional>
 
+using TagFixtures::contents;
 using TagFixtures::Tags;
+using TagFixtures::tree;
 
 namespace {
-
-QStringList tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 /// A real 300 x 300 JPEG, padded after its end marker past the image search's size floor.
 QByteArray bytesOfPicture() {
@@ -132,11 +120,10 @@ void TestEngineRun::init() {
 }
 
 void TestEngineRun::writeSettings(const QVariantHash& values) {
+    QVariantHash all = values;
+    all.insert(QStringLiteral("CoverHosts/imageSearch"), server.host());
+    writeProgramSettings(all);
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.setValue(QStringLiteral("CoverHosts/imageSearch"), server.host());
-    settings.sync();
     QVERIFY(SettingsStore::load(core, settings));
 }
 
