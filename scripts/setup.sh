@@ -8,10 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools libgl-dev qt6-translations-l10n libtag1-dev
+  # the loudness scanner: decoding and measuring
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
   # runtime tools the program drives
   mp3gain vorbisgain flac
   # making audio in the tests (ffmpeg for MP4/M4A), and reading tags back
-  sox lame vorbis-tools ffmpeg
+  sox lame vorbis-tools opus-tools wavpack ffmpeg
+  # an independent loudness measure to check the scanner against
+  loudgain
   # the tests write tags with these, so the tag reader is never checked against itself
   id3v2 python3-mutagen
   # tests and screenshots

@@ -1,5 +1,5 @@
-#include "app/resources.h"
-#include "app/sonvel.h"
+#include "ui/resources.h"
+#include "ui/sonvel.h"
 
 #include <QApplication>
 #include <QLocale>

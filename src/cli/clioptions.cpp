@@ -1,6 +1,6 @@
 #include "cli/clioptions.h"
 
-#include "run/appinfo.h"
+#include "base/appinfo.h"
 #include "run/core.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/logentry.h"
 #include "run/core.h"
-#include "run/logentry.h"
 #include "run/runpanel.h"
 
 #include <QElapsedTimer>

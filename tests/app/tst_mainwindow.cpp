@@ -1,7 +1,7 @@
-#include "app/gradient.h"
-#include "app/resources.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
+#include "ui/gradient.h"
+#include "ui/resources.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/resources.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
+#include "ui/resources.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -2,7 +2,7 @@
 // the middle and undone, --undo --list, --undo and the covers a run saved, and --dry-run.
 
 #include "clirun.h"
-#include "rename/renamejournal.h"
+#include "journal/renamejournal.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/sonvel.h"
 #include "gain/albumpass.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "run/sonvelrun.h"
+#include "ui/sonvel.h"
 
 #include <QProcess>
 

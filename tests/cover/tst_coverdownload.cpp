@@ -1,7 +1,7 @@
-#include "app/resources.h"
 #include "cover/coverdownload.h"
-#include "cover/coverpreview.h"
 #include "coverfixture.h"
+#include "ui/coverpreview.h"
+#include "ui/resources.h"
 
 #include <QLabel>
 #include <QSet>

@@ -2,11 +2,11 @@
 // real renames in a temporary tree and the cover services played by a loopback server.
 
 #include "../cover/coverfixture.h"
-#include "app/resources.h"
 #include "audiorun.h"
 #include "rename/renamefiles.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
+#include "ui/resources.h"
 
 #include <QAction>
 #include <QDirIterator>

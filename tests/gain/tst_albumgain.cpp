@@ -1,7 +1,7 @@
-#include "app/resources.h"
 #include "audiofixtures.h"
 #include "audiorun.h"
 #include "rename/renamefiles.h"
+#include "ui/resources.h"
 
 #include <QDir>
 #include <QFile>

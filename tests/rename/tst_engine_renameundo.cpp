@@ -5,9 +5,9 @@
 
 #include "cover/coverdownload.h"
 #include "httptestserver.h"
+#include "journal/renamejournal.h"
+#include "journal/undorun.h"
 #include "rename/renamefiles.h"
-#include "rename/renamejournal.h"
-#include "rename/undorun.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 #include "testsupport.h"

@@ -1,8 +1,8 @@
 #include "../cover/coverfixture.h"
 #include "audiofixtures.h"
+#include "base/catalogue.h"
 #include "cover/coverdownload.h"
 #include "rename/renamefiles.h"
-#include "run/catalogue.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 

@@ -4,9 +4,9 @@
 // dialog, the menu and the log, in the language of the locale.
 
 #include "audiorun.h"
-#include "rename/renamejournal.h"
-#include "run/catalogue.h"
-#include "run/logentry.h"
+#include "base/catalogue.h"
+#include "base/logentry.h"
+#include "journal/renamejournal.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 

@@ -1,15 +1,15 @@
-# The engine keeps itself free of widgets: a source of it that includes a widget header does
-# not compile, while the same source with a Core header does.
-add_executable(engine_layering_widget EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/layering/widget.cpp)
-target_link_libraries(engine_layering_widget PRIVATE sonvel_engine)
-add_executable(engine_layering_core EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/layering/core.cpp)
-target_link_libraries(engine_layering_core PRIVATE sonvel_engine)
-
-add_test(NAME run/layering_core
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target engine_layering_core)
-add_test(NAME run/layering_widget
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target engine_layering_widget)
+# The engine keeps itself free of widgets and of the window's layer: a source of it that
+# includes a widget header or a src/ui header does not compile, while the same source with an
+# engine header does.
+foreach(probe IN ITEMS core widget window)
+  add_executable(engine_layering_${probe} EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/layering/${probe}.cpp)
+  target_link_libraries(engine_layering_${probe} PRIVATE sonvel_engine)
+  add_test(NAME run/layering_${probe}
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target engine_layering_${probe})
+  # They build in the one build folder: one after the other.
+  set_tests_properties(run/layering_${probe} PROPERTIES RUN_SERIAL TRUE)
+endforeach()
 set_tests_properties(run/layering_widget PROPERTIES
   PASS_REGULAR_EXPRESSION "QWidget: No such file or directory")
-# Both build in the one build folder: one after the other.
-set_tests_properties(run/layering_core run/layering_widget PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(run/layering_window PROPERTIES
+  PASS_REGULAR_EXPRESSION "ui/sonvel.h: No such file or directory")

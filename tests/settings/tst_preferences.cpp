@@ -1,10 +1,10 @@
-#include "app/resources.h"
-#include "app/sonvel.h"
+#include "base/catalogue.h"
 #include "cover/coverservices.h"
-#include "run/catalogue.h"
-#include "settings/preferences.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
+#include "ui/preferences.h"
+#include "ui/resources.h"
+#include "ui/sonvel.h"
 
 #include <QApplication>
 #include <QFile>

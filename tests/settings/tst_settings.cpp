@@ -1,9 +1,9 @@
-#include "app/resources.h"
-#include "app/sonvel.h"
-#include "settings/preferences.h"
 #include "settings/settingsrules.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
+#include "ui/preferences.h"
+#include "ui/resources.h"
+#include "ui/sonvel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,10 @@
-// The same as widget.cpp with a Core header in its place: compiles and links.
-#include "run/core.h"
+// The same as widget.cpp and window.cpp with an engine header in their place: compiles and
+// links.
+#include "base/logentry.h"
 
 #include <QObject>
 
 int main() {
-    Core core;
-    return core.fileList.size();
+    LogEntry entry;
+    return entry.path.size();
 }

@@ -1,5 +1,5 @@
 // Engine code that asks for a widget: must not compile.
-#include "run/core.h"
+#include "base/logentry.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/catalogue.h"
+#include "base/catalogue.h"
 
 /// Makes the compiled-in icons available; the program and the tests call it before any window.
 void sonvelInitResources();

@@ -1,4 +1,4 @@
-#include "rename/renamejournal.h"
+#include "journal/renamejournal.h"
 
 #include "rename/saferename.h"
 

@@ -1,4 +1,4 @@
-#include "rename/undorun.h"
+#include "journal/undorun.h"
 
 namespace UndoRun {
 

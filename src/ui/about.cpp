@@ -1,5 +1,5 @@
-#include "app/sonvel.h"
-#include "run/appinfo.h"
+#include "base/appinfo.h"
+#include "ui/sonvel.h"
 
 #include <QDialog>
 #include <QGridLayout>

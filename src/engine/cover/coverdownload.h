@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/logentry.h"
 #include "cover/coverpages.h"
 #include "cover/coverservices.h"
-#include "run/logentry.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "rename/renamepreview.h"
+#include "ui/renamepreview.h"
 
 #include <QCoreApplication>
 #include <QDialog>

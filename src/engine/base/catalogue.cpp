@@ -1,4 +1,4 @@
-#include "run/catalogue.h"
+#include "base/catalogue.h"
 
 #include <QLibraryInfo>
 #include <QString>

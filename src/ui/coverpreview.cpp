@@ -1,4 +1,4 @@
-#include "cover/coverpreview.h"
+#include "ui/coverpreview.h"
 
 #include "cover/coverdownload.h"
 

@@ -1,4 +1,4 @@
-#include "settings/preferences.h"
+#include "ui/preferences.h"
 
 #include "settings/settingsrules.h"
 

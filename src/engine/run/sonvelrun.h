@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/logentry.h"
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 #include "run/core.h"
-#include "run/logentry.h"
 #include "run/runpanel.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/logentry.h"
+#include "journal/renamejournal.h"
 #include "rename/id3tags.h"
-#include "rename/renamejournal.h"
 #include "rename/renameplan.h"
-#include "run/logentry.h"
 
 #include <QHash>
 #include <QList>

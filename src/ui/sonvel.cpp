@@ -1,10 +1,10 @@
-#include "app/sonvel.h"
+#include "ui/sonvel.h"
 
-#include "cover/coverpreview.h"
+#include "base/appinfo.h"
 #include "gain/gaintools.h"
-#include "rename/renamepreview.h"
-#include "run/appinfo.h"
 #include "run/sonvelrun.h"
+#include "ui/coverpreview.h"
+#include "ui/renamepreview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/sonvel.h"
-#include "settings/preferences.h"
 #include "settings/settingsrules.h"
 #include "settings/settingsstore.h"
+#include "ui/preferences.h"
+#include "ui/sonvel.h"
 
 #include <QMessageBox>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/gradient.h"
+#include "ui/gradient.h"
 
 #include <QLinearGradient>
 #include <QPainter>

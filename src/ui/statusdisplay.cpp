@@ -1,6 +1,6 @@
-#include "app/sonvel.h"
-#include "run/logentry.h"
+#include "base/logentry.h"
 #include "run/sonvelrun.h"
+#include "ui/sonvel.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/sonvel.h"
-#include "rename/undorun.h"
+#include "journal/undorun.h"
+#include "ui/sonvel.h"
 
 #include <QAction>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "app/sonvel.h"
 #include "run/sonvelrun.h"
+#include "ui/sonvel.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,4 +1,4 @@
-#include "run/logentry.h"
+#include "base/logentry.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

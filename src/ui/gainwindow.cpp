@@ -1,7 +1,7 @@
-#include "app/sonvel.h"
 #include "gain/albumpass.h"
 #include "gain/trackpass.h"
 #include "run/sonvelrun.h"
+#include "ui/sonvel.h"
 
 // The window's names for the steps of the gain passes, which the engine runs.
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rename/renamejournal.h"
-#include "run/logentry.h"
+#include "base/logentry.h"
+#include "journal/renamejournal.h"
 
 #include <QList>
 

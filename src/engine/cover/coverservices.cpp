@@ -1,6 +1,6 @@
 #include "cover/coverservices.h"
 
-#include "run/appinfo.h"
+#include "base/appinfo.h"
 
 #include <QBuffer>
 #include <QImage>
