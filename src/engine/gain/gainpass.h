@@ -1,0 +1,86 @@
+#pragma once
+
+#include "base/logentry.h"
+#include "base/mediakind.h"
+#include "settings/runsettings.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ToolPool;
+
+/// How one file of a gain pass ended, as the pass reports it.
+struct GainFileEnd {
+    enum class Outcome { Gained, Skipped, Failed };
+
+    QString path;
+    Outcome outcome = Outcome::Failed;
+    /// Why a file failed (Failed), or what is worth saying of it; kind and fields as the log
+    /// shows them. Empty for a file gained or skipped without a word.
+    std::optional<LogEntry> entry;
+
+    /// What a scan measured, for the report; empty for the gain tools.
+    struct Loudness {
+        double lufs = 0;
+        double peak = 0;
+        double trackGain = 0;
+        /// Only in album mode.
+        std::optional<double> albumGain;
+        /// A positive gain was lowered so that the peak stays below full scale.
+        bool lowered = false;
+    };
+    std::optional<Loudness> loudness;
+};
+
+/// Where a gain pass stands, for the run's figures.
+struct GainProgress {
+    /// The file shown as the one worked on (the newest under way); empty when none is.
+    QString file;
+    MediaKind::Kind kind = MediaKind::Kind::None;
+    /// Files of the jobs under way that are already past their analysis: the bar moves on by
+    /// them before their results are counted.
+    int analysed = 0;
+    /// No tool says how far it is (metaflac): the bar turns without an end.
+    bool busy = false;
+};
+
+/// What every gain pass is given when it starts.
+struct GainPassSetup {
+    RunSettings settings;
+    /// The tool processes of the run; the tools' passes start their tools through it.
+    ToolPool* pool = nullptr;
+};
+
+/// A gain pass: started with its files, it gains them and reports each file's end, its
+/// progress and its own end through signals. It never sees the run that runs it; the run
+/// counts, shows and logs what it reports.
+class GainPass : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~GainPass() override = default;
+
+    /// Starts the pass over files (as the intake admitted them, in the run's order).
+    virtual void start(const GainPassSetup& setup, const QStringList& files) = 0;
+    /// Files dropped while the pass runs join it.
+    virtual void add(const QStringList& files) = 0;
+    /// Ends every job under way; none of their files is reported, and neither is the end.
+    virtual void stop() = 0;
+
+Q_SIGNALS:
+    /// One file is done with: gained, skipped or failed. Every file given is reported once,
+    /// unless the pass is stopped first.
+    void fileEnded(const GainFileEnd& end);
+    /// A line for the log that counts no file (an album tool's exit status, say).
+    void logEntry(const LogEntry& entry);
+    void progressChanged(const GainProgress& progress);
+    /// Every file given has been reported.
+    void finished();
+};
+
+Q_DECLARE_METATYPE(GainFileEnd)
+Q_DECLARE_METATYPE(GainProgress)
