@@ -1,7 +1,6 @@
 #include "cli/clioptions.h"
 
 #include "base/appinfo.h"
-#include "run/core.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -141,35 +140,35 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     return options;
 }
 
-bool CliOptions::applyTo(Core& core, QString* why) const {
+bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
     if (trackMode)
-        core.trackGainMode = *trackMode;
+        settings.trackGainMode = *trackMode;
     if (volume)
-        core.targetVolume = *volume;
+        settings.targetVolume = *volume;
     if (noGain)
-        core.replayGainEnabled = false;
+        settings.replayGainEnabled = false;
     if (renameFiles)
-        core.autorenameFiles = true;
+        settings.renameFiles = true;
     if (renameFolders)
-        core.autorenameFolders = true;
+        settings.renameFolders = true;
     if (covers)
-        core.downloadCovers = true;
+        settings.downloadCovers = true;
     if (fileTemplate)
-        core.fileTemplate = *fileTemplate;
+        settings.fileTemplate = *fileTemplate;
     if (folderTemplate)
-        core.folderTemplate = *folderTemplate;
+        settings.folderTemplate = *folderTemplate;
     if (service)
-        core.searchEngine = *service;
+        settings.searchEngine = *service;
     if (jobs)
-        core.parallelJobs = *jobs;
+        settings.parallelJobs = *jobs;
     if (logSkipped)
-        core.logSkippedFiles = true;
+        settings.logSkippedFiles = true;
     if (dryRun) {
         // Only the plan: nothing is gained, fetched or written.
-        core.replayGainEnabled = false;
-        core.downloadCovers = false;
-        core.previewRenames = true;
-        if (!core.autorenameFiles && !core.autorenameFolders) {
+        settings.replayGainEnabled = false;
+        settings.downloadCovers = false;
+        settings.previewRenames = true;
+        if (!settings.renameFiles && !settings.renameFolders) {
             if (why)
                 *why = tr("--dry-run shows renames: add --rename-files or --rename-folders.");
             return false;
@@ -177,8 +176,8 @@ bool CliOptions::applyTo(Core& core, QString* why) const {
         return true;
     }
     // The window's dialog never lets a run go without a job; here the user is told.
-    if (!core.replayGainEnabled && !core.autorenameFiles && !core.autorenameFolders &&
-        !core.downloadCovers) {
+    if (!settings.replayGainEnabled && !settings.renameFiles && !settings.renameFolders &&
+        !settings.downloadCovers) {
         if (why)
             *why = tr("--no-gain leaves nothing to do: add --rename-files, --rename-folders or "
                       "--covers.");

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "settings/runsettings.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-class Core;
 
 /// What the command line asks for, on top of the settings file.
 struct CliOptions {
@@ -41,7 +41,7 @@ public:
     /// Parses the program's arguments (the first being the program's name).
     static CliOptions parse(const QStringList& arguments);
 
-    /// Lays the options over the settings read into core. Returns false (with why) when the
-    /// run would have nothing to do.
-    bool applyTo(Core& core, QString* why) const;
+    /// Lays the options over the settings read from the file. Returns false (with why) when
+    /// the run would have nothing to do.
+    bool applyTo(RunSettings& settings, QString* why) const;
 };

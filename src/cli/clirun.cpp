@@ -1,43 +1,39 @@
 #include "cli/clirun.h"
 
+#include "run/runclock.h"
 #include "run/sonvelrun.h"
 
 #include <QCoreApplication>
 
 #include <unistd.h>
 
-CliRun::CliRun(SonvelRun& run, Core& core, bool quiet, QObject* parent)
+CliRun::CliRun(SonvelRun& run, bool quiet, QObject* parent)
     : QObject(parent)
     , run(run)
-    , core(core)
     , quiet(quiet)
     , terminal(isatty(STDERR_FILENO) == 1) {
     connect(&run, &SonvelRun::figuresChanged, this, &CliRun::showFigures);
-    connect(&run, &SonvelRun::statusChanged, this, &CliRun::showStatus);
-    connect(&run, &SonvelRun::statusTextChanged, this, [this](const QString& text) {
-        figures.status = text;
-        drawProgress();
-    });
+    connect(&run, &SonvelRun::ended, this, &CliRun::showEnd);
     connect(&run, &SonvelRun::logEntry, this, &CliRun::showEntry);
     ticker.setInterval(1000);
     connect(&ticker, &QTimer::timeout, this, &CliRun::drawProgress);
 }
 
-int CliRun::exec(const QStringList& paths) {
+int CliRun::exec(const QStringList& paths, bool gainOnly) {
     clock.start();
     if (terminal && !quiet)
         ticker.start();
     // Started from the event loop, so that a quick end finds the loop there to leave.
-    QTimer::singleShot(0, this, [this, paths] { run.start(paths); });
+    QTimer::singleShot(0, this, [this, paths, gainOnly] { run.start(paths, gainOnly); });
     if (!ended)
         QCoreApplication::exec();
     ticker.stop();
     clearProgress();
     if (interrupted)
         return Interrupted;
-    if (run.noMediaFound)
+    if (ending.noMediaFound)
         return Usage;
-    return failures > 0 ? Failures : Success;
+    return ending.failures > 0 ? Failures : Success;
 }
 
 void CliRun::interrupt() {
@@ -49,10 +45,10 @@ void CliRun::interrupt() {
 
 QString CliRun::summary() const {
     return QStringLiteral("Gained: %1  Skipped: %2  Errors: %3  Time: %4")
-        .arg(gained)
-        .arg(skipped)
-        .arg(errors)
-        .arg(elapsed);
+        .arg(ending.gained)
+        .arg(ending.skipped)
+        .arg(ending.errors)
+        .arg(RunClock::elapsedText(ending.elapsedMs / 1000));
 }
 
 void CliRun::showFigures(const PanelFigures& shown) {
@@ -60,30 +56,16 @@ void CliRun::showFigures(const PanelFigures& shown) {
     drawProgress();
 }
 
-void CliRun::showStatus(int status, const QString& text) {
-    figures.status = text;
-    if (status == 0 || ended)
-        return;
-    // The first end counts: a stopped run reports its end again while its tools close.
+void CliRun::showEnd(const RunSummary& summary) {
     ended = true;
-    gained = core.gainedCount;
-    skipped = core.skippedCount;
-    // Files count once however many lines their failure took (an album tool's exit status
-    // comes on top of its files'); renames and covers count by their entries.
-    errors = core.errorCount + otherFailures;
-    elapsed = CoreRules::elapsedText(clock.elapsed() / 1000);
+    ending = summary;
     clearProgress();
-    if (!quiet || run.noMediaFound)
-        printLine(text);
+    if (!quiet || summary.noMediaFound)
+        printLine(summary.status);
     QCoreApplication::exit(0);
 }
 
 void CliRun::showEntry(const LogEntry& entry) {
-    if (entry.isFailure()) {
-        ++failures;
-        if (!entry.isGainEntry())
-            ++otherFailures;
-    }
     if (quiet && !entry.isFailure())
         return;
     printLine(LogFormat::plain(entry));
@@ -109,7 +91,7 @@ void CliRun::drawProgress() {
         }
         return;
     }
-    const QString time = CoreRules::elapsedText(clock.elapsed() / 1000);
+    const QString time = RunClock::elapsedText(clock.elapsed() / 1000);
     QString line = QStringLiteral("%1  %2  %3  %4").arg(time, count, figures.status, current);
     // One line, redrawn in place: cut to the usual width of a terminal.
     if (line.size() > 79)

@@ -3,7 +3,6 @@
 #include "cli/clirun.h"
 #include "journal/undorun.h"
 #include "rename/renameplan.h"
-#include "run/core.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
 
@@ -120,25 +119,27 @@ int main(int argc, char* argv[]) {
     if (options.undo)
         return options.list ? listRuns() : undoLastRun();
 
-    Core core;
+    SettingsStore::Stored stored;
     {
         // Read, never written: the window owns the settings file.
         QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-        if (!SettingsStore::load(core, settings))
+        if (!SettingsStore::load(stored, settings))
             print(stderr, QStringLiteral("sonvel-cli: ") +
                               QCoreApplication::translate("Sonvel", "No replay gain tools found!"));
     }
+    RunSettings& settings = stored.run;
     QString why;
-    if (!options.applyTo(core, &why)) {
+    if (!options.applyTo(settings, &why)) {
         print(stderr, QStringLiteral("sonvel-cli: ") + why);
         return CliRun::Usage;
     }
 
-    SonvelRun run(core);
+    SonvelRun run;
+    run.setSettings(settings);
     PlanPrinter planPrinter;
     if (options.dryRun)
         run.setRenameReview(&planPrinter);
-    CliRun cli(run, core, options.quiet);
+    CliRun cli(run, options.quiet);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) == 0) {
         auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &app);
@@ -156,7 +157,8 @@ int main(int argc, char* argv[]) {
     }
 
     const int status = cli.exec(options.paths);
-    if (options.dryRun && !planPrinter.shown && !run.noMediaFound && status != CliRun::Interrupted)
+    if (options.dryRun && !planPrinter.shown && !cli.result().noMediaFound &&
+        status != CliRun::Interrupted)
         print(stderr, CliOptions::tr("Nothing would be renamed."));
     print(stdout, cli.summary());
     return status;

@@ -36,9 +36,9 @@ QString Sonvel::aboutText() const {
               "<h4>Statistic:</h4>Sonvel has %2 files processed (%3 files were replay gained) "
               "since %4.")
         .arg(AppInfo::versionString())
-        .arg(totalFilesProcessed)
-        .arg(totalFilesGained)
-        .arg(installDate.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(stored.statistics.filesProcessed)
+        .arg(stored.statistics.filesGained)
+        .arg(stored.statistics.installDate.toString(QStringLiteral("dd.MM.yyyy")))
         .arg(AppInfo::translatorCredits())
         .arg(link);
 }

@@ -9,7 +9,7 @@
 
 void Sonvel::dragEnterEvent(QDragEnterEvent* event) {
     // While the renamer works, files must not change under it.
-    if (!dropsAllowed) {
+    if (!run->acceptsDrops()) {
         event->ignore();
         return;
     }
@@ -21,17 +21,9 @@ void Sonvel::dropEvent(QDropEvent* event) {
     // The drop is never acknowledged, so the source never moves or deletes anything.
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
-    QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty())
-        processRawFileList(urls);
-}
-
-void Sonvel::processRawFileList(QList<QUrl>& urls) {
-    run->processRawFileList(urls);
-}
-
-void Sonvel::findFiles(const QString& folder) {
-    run->findFiles(folder);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && run->acceptsDrops())
+        run->startUrls(urls, gainOnly);
 }
 
 void Sonvel::openDirectoryDialog() {
@@ -40,11 +32,5 @@ void Sonvel::openDirectoryDialog() {
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
-    run->rebuildIndex();
-    run->findFiles(folder);
-    run->processFoundFiles();
-}
-
-void Sonvel::processFoundFiles() {
-    run->processFoundFiles();
+    run->start({folder}, gainOnly);
 }

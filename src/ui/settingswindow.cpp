@@ -16,7 +16,9 @@ void Sonvel::loadSettings() {
     // An absent geometry gives an empty array, which the restore ignores.
     restoreGeometry(settings.value(QStringLiteral("windowGeometrie")).toByteArray());
 
-    if (!SettingsStore::load(*this, settings)) {
+    const bool toolFound = SettingsStore::load(stored, settings);
+    run->setSettings(stored.run);
+    if (!toolFound) {
         ui.Statustext->setText(tr("<font color=red>No replay gain tools found!</font>"));
         showPreferencesDialog();
     }
@@ -25,7 +27,7 @@ void Sonvel::loadSettings() {
 void Sonvel::saveSettings() {
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
     settings.setValue(QStringLiteral("windowGeometrie"), saveGeometry());
-    if (SettingsStore::save(*this, settings) != QSettings::NoError) {
+    if (SettingsStore::save(stored, settings) != QSettings::NoError) {
         // The statistics of the run and any changed preference would be lost without a word.
         QMessageBox::warning(
             this, QStringLiteral("Sonvel"),
@@ -35,64 +37,66 @@ void Sonvel::saveSettings() {
 
 void Sonvel::showPreferencesDialog() {
     Preferences dialog(this);
+    RunSettings& s = stored.run;
 
-    dialog.MP3GainPfad->setText(mp3GainPath);
-    dialog.MP4GainPfad->setText(aacGainPath);
-    dialog.VorbisGainPfad->setText(vorbisGainPath);
-    dialog.FlacGainPfad->setText(metaflacPath);
+    dialog.MP3GainPfad->setText(s.tools.mp3gain);
+    dialog.MP4GainPfad->setText(s.tools.aacgain);
+    dialog.VorbisGainPfad->setText(s.tools.vorbisgain);
+    dialog.FlacGainPfad->setText(s.tools.metaflac);
     dialog.setIcons();
 
-    dialog.TemplateFolderRename->setText(folderTemplate);
-    dialog.TemplateFileRename->setText(fileTemplate);
+    dialog.TemplateFolderRename->setText(s.folderTemplate);
+    dialog.TemplateFileRename->setText(s.fileTemplate);
     // The spin box keeps the value within its range of 80 to 99.
-    dialog.Pegel->setValue(targetVolume);
+    dialog.Pegel->setValue(s.targetVolume);
     // TrackGain is checked in the form; checking AlbumGain unchecks it.
-    if (!trackGainMode)
+    if (!s.trackGainMode)
         dialog.isAlbumGain->setChecked(true);
 
-    dialog.isStartBrowserAtStartup->setChecked(showBrowser);
-    dialog.isLogSkippedFiles->setChecked(logSkippedFiles);
-    dialog.isAutoExit->setChecked(autoExit);
-    dialog.isReplayGain->setChecked(replayGainEnabled);
-    dialog.isAutorenameFiles->setChecked(autorenameFiles);
-    dialog.isAutorenameFolder->setChecked(autorenameFolders);
-    dialog.isDownloadCovers->setChecked(downloadCovers);
-    dialog.searchEngine->setCurrentIndex(searchEngine);
-    dialog.coverFallback->setChecked(coverFallback);
-    dialog.parallelJobs->setValue(parallelJobs);
-    dialog.isAlbumPerFolder->setChecked(albumPerFolder);
-    dialog.previewRenames->setChecked(previewRenames);
+    dialog.isStartBrowserAtStartup->setChecked(s.showBrowser);
+    dialog.isLogSkippedFiles->setChecked(s.logSkippedFiles);
+    dialog.isAutoExit->setChecked(s.autoExit);
+    dialog.isReplayGain->setChecked(s.replayGainEnabled);
+    dialog.isAutorenameFiles->setChecked(s.renameFiles);
+    dialog.isAutorenameFolder->setChecked(s.renameFolders);
+    dialog.isDownloadCovers->setChecked(s.downloadCovers);
+    dialog.searchEngine->setCurrentIndex(s.searchEngine);
+    dialog.coverFallback->setChecked(s.coverFallback);
+    dialog.parallelJobs->setValue(s.parallelJobs);
+    dialog.isAlbumPerFolder->setChecked(s.albumPerFolder);
+    dialog.previewRenames->setChecked(s.previewRenames);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    mp3GainPath = dialog.MP3GainPfad->text();
-    aacGainPath = dialog.MP4GainPfad->text();
-    vorbisGainPath = dialog.VorbisGainPfad->text();
-    metaflacPath = dialog.FlacGainPfad->text();
-    targetVolume = dialog.Pegel->value();
-    trackGainMode = dialog.isTrackGain->isChecked();
-    showBrowser = dialog.isStartBrowserAtStartup->isChecked();
-    logSkippedFiles = dialog.isLogSkippedFiles->isChecked();
-    autoExit = dialog.isAutoExit->isChecked();
-    folderTemplate = dialog.TemplateFolderRename->text();
-    fileTemplate = dialog.TemplateFileRename->text();
-    replayGainEnabled = dialog.isReplayGain->isChecked();
-    autorenameFolders = dialog.isAutorenameFolder->isChecked();
-    autorenameFiles = dialog.isAutorenameFiles->isChecked();
-    downloadCovers = dialog.isDownloadCovers->isChecked();
-    searchEngine = dialog.searchEngine->currentIndex();
-    coverFallback = dialog.coverFallback->isChecked();
-    parallelJobs = dialog.parallelJobs->value();
-    albumPerFolder = dialog.isAlbumPerFolder->isChecked();
-    previewRenames = dialog.previewRenames->isChecked();
+    s.tools.mp3gain = dialog.MP3GainPfad->text();
+    s.tools.aacgain = dialog.MP4GainPfad->text();
+    s.tools.vorbisgain = dialog.VorbisGainPfad->text();
+    s.tools.metaflac = dialog.FlacGainPfad->text();
+    s.targetVolume = dialog.Pegel->value();
+    s.trackGainMode = dialog.isTrackGain->isChecked();
+    s.showBrowser = dialog.isStartBrowserAtStartup->isChecked();
+    s.logSkippedFiles = dialog.isLogSkippedFiles->isChecked();
+    s.autoExit = dialog.isAutoExit->isChecked();
+    s.folderTemplate = dialog.TemplateFolderRename->text();
+    s.fileTemplate = dialog.TemplateFileRename->text();
+    s.replayGainEnabled = dialog.isReplayGain->isChecked();
+    s.renameFolders = dialog.isAutorenameFolder->isChecked();
+    s.renameFiles = dialog.isAutorenameFiles->isChecked();
+    s.downloadCovers = dialog.isDownloadCovers->isChecked();
+    s.searchEngine = dialog.searchEngine->currentIndex();
+    s.coverFallback = dialog.coverFallback->isChecked();
+    s.parallelJobs = dialog.parallelJobs->value();
+    s.albumPerFolder = dialog.isAlbumPerFolder->isChecked();
+    s.previewRenames = dialog.previewRenames->isChecked();
 
     // A run always has at least one job.
-    if (!replayGainEnabled && !autorenameFiles && !autorenameFolders && !downloadCovers)
-        replayGainEnabled = true;
+    if (!s.replayGainEnabled && !s.renameFiles && !s.renameFolders && !s.downloadCovers)
+        s.replayGainEnabled = true;
 
-    mp3GainFound = SettingsRules::toolPresent(mp3GainPath);
-    aacGainFound = SettingsRules::toolPresent(aacGainPath);
-    vorbisGainFound = SettingsRules::toolPresent(vorbisGainPath);
-    metaflacFound = SettingsRules::toolPresent(metaflacPath);
+    s.tools.mp3gainFound = SettingsRules::toolPresent(s.tools.mp3gain);
+    s.tools.aacgainFound = SettingsRules::toolPresent(s.tools.aacgain);
+    s.tools.vorbisgainFound = SettingsRules::toolPresent(s.tools.vorbisgain);
+    s.tools.metaflacFound = SettingsRules::toolPresent(s.tools.metaflac);
+    run->setSettings(s);
 }

@@ -1,7 +1,6 @@
 #include "ui/sonvel.h"
 
 #include "base/appinfo.h"
-#include "gain/gaintools.h"
 #include "run/sonvelrun.h"
 #include "ui/coverpreview.h"
 #include "ui/renamepreview.h"
@@ -53,11 +52,11 @@ void Sonvel::construct(const QStringList& arguments) {
     show();
 
     if (arguments.size() > 1) {
-        run->gainOnly = arguments.contains(QStringLiteral("-GainOnly"));
+        gainOnly = arguments.contains(QStringLiteral("-GainOnly"));
         // The arguments are file system paths; the switch is one of them, as it has always
         // been, and names no media file.
-        run->start(arguments.mid(1));
-    } else if (showBrowser) {
+        run->start(arguments.mid(1), gainOnly);
+    } else if (stored.run.showBrowser) {
         openDirectoryDialog();
     }
 }
@@ -143,8 +142,7 @@ void Sonvel::startupInitiations() {
     elapsedTimer = new QTimer(this);
     connect(elapsedTimer, &QTimer::timeout, this, &Sonvel::updateGUI);
 
-    run = new SonvelRun(*this);
-    run->setWalkControl(this);
+    run = new SonvelRun(this);
     coverPreview = new CoverPreview(this);
     run->setCoverReview(coverPreview);
     renamePreview = new RenamePreview(this);
@@ -153,23 +151,9 @@ void Sonvel::startupInitiations() {
 }
 
 void Sonvel::connectRun() {
-    connect(run, &SonvelRun::statusChanged, this, &Sonvel::showStatus);
-    connect(run, &SonvelRun::figuresChanged, this, &Sonvel::showFigures);
-    connect(run, &SonvelRun::statusTextChanged, this,
-            [this](const QString& text) { ui.Statustext->setText(text); });
-    connect(run, &SonvelRun::toDoChanged, this,
-            [this](int toDo) { ui.sumFilesUnprocessed->display(toDo); });
-    connect(run, &SonvelRun::kindChanged, this, [this](int kind) {
-        ui.FileFormatIcon->setPixmap(QPixmap(GainTools::iconFor(GainTools::Kind(kind))));
-    });
-    connect(run, &SonvelRun::busyChanged, this, [this](bool busy) {
-        if (busy) {
-            ui.progressBar->setMaximum(0);
-        } else {
-            ui.progressBar->setMaximum(100);
-            ui.progressBar->reset();
-        }
-    });
+    connect(run, &SonvelRun::phaseChanged, this, &Sonvel::showPhase);
+    connect(run, &SonvelRun::figuresChanged, this, &Sonvel::takeFigures);
+    connect(run, &SonvelRun::ended, this, &Sonvel::showEnd);
     connect(run, &SonvelRun::logEntry, this, &Sonvel::showLogEntry);
     connect(run, &SonvelRun::quitRequested, this, &Sonvel::Quit);
 }

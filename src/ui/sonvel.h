@@ -1,7 +1,9 @@
 #pragma once
 
-#include "run/core.h"
 #include "run/runpanel.h"
+#include "run/runtally.h"
+#include "run/sonvelrun.h"
+#include "settings/settingsstore.h"
 #include "ui_sonvel.h"
 
 #include <QList>
@@ -13,15 +15,14 @@ class CoverPreview;
 class RenamePreview;
 class QAction;
 class QTimer;
-class SonvelRun;
 struct LogEntry;
 
-/// The main window: status panel and context-menu actions over the engine's run, which it
-/// starts, stops and listens to. Its member functions are defined in the folders of the
-/// subsystems they belong to.
-class Sonvel : public QMainWindow, private Core, private WalkControl {
+/// The main window: the status panel and the context-menu actions over the engine's run,
+/// which it starts, stops and listens to. It shows what the run reports and holds the
+/// settings and statistics of the settings file.
+class Sonvel : public QMainWindow {
     Q_OBJECT
-    // Tests reach the run state and the form through this one door.
+    // Tests reach the form, the actions and the error log through this one door.
     friend struct SonvelTestAccess;
 
 public:
@@ -31,25 +32,20 @@ public:
                     Qt::WindowFlags flags = {});
     ~Sonvel() override;
 
+    /// The run the window shows.
+    SonvelRun& currentRun() { return *run; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private Q_SLOTS:
-    void processFiles_TrackGain();
-    void setGUI_To(int const& Status = 2, QString Message = QString());
-    void processOutput_AlbumGain();
-    void processAlbumGain_Coverdownload();
     void showPreferencesDialog();
     void Quit();
     void cancelOperation();
     void showAboutDialog();
     void updateGUI();
-    void updateGUIInfos(QString Statustext, QString Foldertext, QString Filetext, int ToDo,
-                        int Error, int Skipped, int Gained, int progressBarValue,
-                        int progressBarMax, bool setDownloadIcon);
-    void addToErrorlog(QString Error);
     void Donate();
     void undoLastRenaming();
 
@@ -66,27 +62,25 @@ private:
     void openDialog(QString text);
     QString aboutText() const;
     QString donateText() const;
-    void holdPanelPainting();
-    /// The widget side of a status change of the run.
-    void showStatus(int status, const QString& text);
-    void showFigures(const PanelFigures& figures);
-    void showLogEntry(const LogEntry& entry);
-    bool keepGoing() override;
     /// Undo is offered while a run can be undone and none is under way.
     void updateUndoAction();
+
+    // status display
+    void showPhase(SonvelRun::Phase phase);
+    /// Keeps the latest figures; the panel shows them on its next paint tick.
+    void takeFigures(const PanelFigures& figures);
+    /// Puts the latest figures on the panel now.
+    void paintFigures();
+    void showEnd(const RunSummary& summary);
+    void showLogEntry(const LogEntry& entry);
+    void addToErrorlog(const QString& line);
 
     // settings
     void loadSettings();
     void saveSettings();
 
     // intake
-    void findFiles(const QString& folder);
-    void processRawFileList(QList<QUrl>& urls);
     void openDirectoryDialog();
-    void processFoundFiles();
-
-    // gain
-    void processFiles_AlbumGain();
 
     Ui_SonvelClass ui;
     SonvelRun* run = nullptr;
@@ -100,12 +94,23 @@ private:
     QAction* exitAction = nullptr;
     QString errorLog;
 
+    // settings: what the settings file holds, as the preferences changed it.
+    SettingsStore::Stored stored;
+    // intake: "-GainOnly" was given: no run of this window renames or fetches covers.
+    bool gainOnly = false;
+
     // app: a Quit() asked for before the event loop runs takes effect once it does.
     bool quitPending = false;
     // app: the settings were saved by a Quit() that is under way.
     bool quitSaved = false;
-    // app: paces the painting of the status panel during fast passes.
-    QTimer* panelPaintTimer = nullptr;
+
+    // status display: the figures to paint, and the tick that paints them. A fast pass
+    // changes the figures far more often than anyone can read them.
+    PanelFigures pendingFigures;
+    bool figuresPending = false;
+    QTimer* paintTimer = nullptr;
+    MediaKind::Kind shownKind = MediaKind::Kind::None;
+    bool shownDownload = false;
 
     // settings
     /// Where each tool is looked for when its configured path is missing, in the order

@@ -1,4 +1,6 @@
 #include "base/logentry.h"
+#include "gain/gaintools.h"
+#include "run/runclock.h"
 #include "run/sonvelrun.h"
 #include "ui/sonvel.h"
 
@@ -14,29 +16,48 @@ namespace {
 QPixmap icon(const char* path) {
     return QPixmap(QString::fromLatin1(path));
 }
+
+QPixmap kindIcon(MediaKind::Kind kind) {
+    const QString path = GainTools::iconFor(kind);
+    return QPixmap(path.isEmpty() ? QStringLiteral(":/Icons/audio.png") : path);
+}
 } // namespace
 
-void Sonvel::setGUI_To(int const& Status, QString Message) {
-    run->setGUI_To(Status, Message);
+void Sonvel::showPhase(SonvelRun::Phase phase) {
+    if (phase != SonvelRun::Phase::Walking || elapsedTimer->isActive())
+        return;
+    // A run starts: Stop is offered, the rest waits for its end.
+    stopAction->setEnabled(true);
+    undoAction->setEnabled(false);
+    elapsedTimer->start(1000);
+    aboutAction->setEnabled(false);
+    configureAction->setEnabled(false);
+    exitAction->setEnabled(false);
+    ui.Time->setText(QStringLiteral("00:00:00"));
 }
 
-void Sonvel::showStatus(int status, const QString& text) {
-    if (status == 0) {
-        stopAction->setEnabled(true);
-        undoAction->setEnabled(false);
-        elapsedTimer->start(1000);
-        aboutAction->setEnabled(false);
-        configureAction->setEnabled(false);
-        exitAction->setEnabled(false);
-        ui.Time->setText(QStringLiteral("00:00:00"));
-        return;
-    }
+void Sonvel::showEnd(const RunSummary& summary) {
+    stored.statistics.filesProcessed += summary.processed;
+    stored.statistics.filesGained += summary.gained;
 
+    if (summary.keepFigures) {
+        paintFigures();
+    } else {
+        // The panel is reset to the end's text alone.
+        PanelFigures cleared;
+        cleared.status = summary.status;
+        pendingFigures = cleared;
+        figuresPending = true;
+        paintFigures();
+        ui.Time->setText(QStringLiteral("00:00:00"));
+        ui.FolderIcon->setPixmap(icon(":/Icons/folder.png"));
+    }
     stopAction->setEnabled(false);
     elapsedTimer->stop();
-    ui.Statustext->setText(text);
+    ui.Statustext->setText(summary.status);
     ui.Foldername->clear();
     ui.Filename->clear();
+    shownKind = MediaKind::Kind::None;
     ui.FileFormatIcon->setPixmap(icon(":/Icons/audio.png"));
     aboutAction->setEnabled(true);
     configureAction->setEnabled(true);
@@ -45,78 +66,75 @@ void Sonvel::showStatus(int status, const QString& text) {
     showErrors();
     errorLog.clear();
     updateUndoAction();
-
-    if (status == 2) {
-        ui.Time->setText(QStringLiteral("00:00:00"));
-        ui.FolderIcon->setPixmap(icon(":/Icons/folder.png"));
-    }
-}
-
-void Sonvel::showFigures(const PanelFigures& f) {
-    updateGUIInfos(f.status, f.folder, f.file, f.toDo, f.errors, f.skipped, f.gained, f.value,
-                   f.maximum, f.download);
 }
 
 void Sonvel::showLogEntry(const LogEntry& entry) {
     addToErrorlog(LogFormat::html(entry));
 }
 
-bool Sonvel::keepGoing() {
-    QCoreApplication::processEvents();
-    return !cancelRequested;
+void Sonvel::takeFigures(const PanelFigures& figures) {
+    pendingFigures = figures;
+    figuresPending = true;
+    if (!paintTimer) {
+        paintTimer = new QTimer(this);
+        paintTimer->setSingleShot(true);
+        paintTimer->setInterval(40);
+        connect(paintTimer, &QTimer::timeout, this, &Sonvel::paintFigures);
+    }
+    // The first figures of a quiet spell are shown at once, the rest at most every 40 ms.
+    if (!paintTimer->isActive()) {
+        paintFigures();
+        paintTimer->start();
+    }
 }
 
-void Sonvel::updateGUIInfos(QString Statustext, QString Foldertext, QString Filetext, int ToDo,
-                            int Error, int Skipped, int Gained, int progressBarValue,
-                            int progressBarMax, bool setDownloadIcon) {
-    holdPanelPainting();
-    ui.Statustext->setText(Statustext);
-    ui.Foldername->setText(Foldertext);
-    ui.Filename->setText(Filetext);
-    ui.sumFilesUnprocessed->display(ToDo);
-    ui.sumErrors->setText(QString::number(Error));
-    ui.sumFilesSkipped->setText(QString::number(Skipped));
-    ui.sumFilesGained->setText(QString::number(Gained));
-    // A stage with nothing to count shows an empty bar instead of dividing by zero.
-    if (progressBarMax > 0)
-        ui.progressBar->setValue(int(qint64(progressBarValue) * 100 / progressBarMax));
-    else
-        ui.progressBar->reset();
-    if (setDownloadIcon) {
-        ui.FolderIcon->setPixmap(icon(":/Icons/Download.png"));
-        ui.FileFormatIcon->clear();
-        ui.Filename->clear();
-        ui.sumFilesGained->setEnabled(false);
-        ui.labelText_Gained->setEnabled(false);
+void Sonvel::paintFigures() {
+    if (!figuresPending)
+        return;
+    figuresPending = false;
+    const PanelFigures& f = pendingFigures;
+    ui.Statustext->setText(f.status);
+    ui.Foldername->setText(f.folder);
+    ui.Filename->setText(f.file);
+    ui.sumFilesUnprocessed->display(f.toDo);
+    ui.sumErrors->setText(QString::number(f.errors));
+    ui.sumFilesSkipped->setText(QString::number(f.skipped));
+    ui.sumFilesGained->setText(QString::number(f.gained));
+    if (f.busy) {
+        ui.progressBar->setMaximum(0);
     } else {
-        ui.sumFilesGained->setEnabled(true);
-        ui.labelText_Gained->setEnabled(true);
+        if (ui.progressBar->maximum() != 100)
+            ui.progressBar->setMaximum(100);
+        // A stage with nothing to count shows an empty bar instead of dividing by zero.
+        if (f.maximum > 0)
+            ui.progressBar->setValue(int(qint64(f.value) * 100 / f.maximum));
+        else
+            ui.progressBar->reset();
     }
-}
-
-void Sonvel::holdPanelPainting() {
-    // A fast pass changes the figures far more often than anyone can read them, and painting
-    // every change costs more than the tool run itself: the panel is painted at most every
-    // 40 ms, showing the latest figures.
-    if (!panelPaintTimer) {
-        panelPaintTimer = new QTimer(this);
-        panelPaintTimer->setSingleShot(true);
-        panelPaintTimer->setInterval(40);
-        connect(panelPaintTimer, &QTimer::timeout, this,
-                [this] { centralWidget()->setUpdatesEnabled(true); });
+    if (f.download != shownDownload || f.download) {
+        shownDownload = f.download;
+        if (f.download) {
+            ui.FolderIcon->setPixmap(icon(":/Icons/Download.png"));
+            ui.FileFormatIcon->clear();
+            ui.Filename->clear();
+            shownKind = MediaKind::Kind::None;
+        }
+        ui.sumFilesGained->setEnabled(!f.download);
+        ui.labelText_Gained->setEnabled(!f.download);
     }
-    if (!panelPaintTimer->isActive()) {
-        centralWidget()->setUpdatesEnabled(false);
-        panelPaintTimer->start();
+    // The icon is drawn again only when the kind changes.
+    if (!f.download && f.kind != shownKind && f.kind != MediaKind::Kind::None) {
+        shownKind = f.kind;
+        ui.FileFormatIcon->setPixmap(kindIcon(f.kind));
     }
 }
 
 void Sonvel::updateGUI() {
-    ui.Time->setText(TimeUpdateString());
+    ui.Time->setText(RunClock::elapsedText(run->elapsedMs() / 1000));
 }
 
-void Sonvel::addToErrorlog(QString Error) {
-    errorLog.append(Error);
+void Sonvel::addToErrorlog(const QString& line) {
+    errorLog.append(line);
 }
 
 void Sonvel::showErrors() {

@@ -1,16 +1,17 @@
 #include "journal/undorun.h"
+#include "run/sonvelrun.h"
 #include "ui/sonvel.h"
 
 #include <QAction>
 #include <QTimer>
 
 void Sonvel::updateUndoAction() {
-    const bool running = elapsedTimer && elapsedTimer->isActive();
+    const bool running = run && run->isRunning();
     undoAction->setEnabled(!running && JournalUndo::lastRun().has_value());
 }
 
 void Sonvel::undoLastRenaming() {
-    if (elapsedTimer->isActive())
+    if (run->isRunning())
         return;
     // The covers stay: they are files the run made, and the window leaves them to the user.
     const UndoRun::Result result = UndoRun::undoLast(false);

@@ -1,18 +1,14 @@
 #include "gain/albumpass.h"
 
 #include "gain/gaintools.h"
+#include "gain/toolfiles.h"
 #include "gain/toolpool.h"
-#include "run/sonvelrun.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
 using GainTools::Kind;
-
-AlbumGainPass::AlbumGainPass(SonvelRun& run)
-    : QObject(&run)
-    , run(run) {}
 
 AlbumGainPass::~AlbumGainPass() = default;
 
@@ -23,69 +19,75 @@ QStringList AlbumGainPass::filesUnderWay() const {
     return files;
 }
 
-void AlbumGainPass::closeTools() {
-    run.stopTools(filesUnderWay());
+void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) {
+    stop();
+    setup = given;
+    active = true;
+    setup.pool->setLimit(setup.settings.parallelJobs);
+    add(files);
+}
+
+void AlbumGainPass::add(const QStringList& files) {
+    if (!active)
+        return;
+    // Files added after the start make groups of their own: an album under way is not
+    // changed behind its tool's back.
+    for (const QString& file : files) {
+        if (GainTools::kindOf(file) == Kind::None) {
+            LogEntry entry;
+            entry.kind = LogEntry::NotValid;
+            entry.path = file;
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, entry, std::nullopt});
+        }
+    }
+    waiting += GainRules::albumGroups(files, setup.settings.albumPerFolder);
+    startMore();
+}
+
+void AlbumGainPass::stop() {
+    if (!active)
+        return;
+    active = false;
+    setup.pool->stopAll();
+    ToolFiles::removeLeftoverCopies(filesUnderWay());
     running.clear();
     waiting.clear();
-    grouped = 0;
 }
 
-void AlbumGainPass::showFigures() {
-    int analysed = 0;
-    for (const Running& group : running)
-        analysed += group.analysed;
-    const QString shown = running.isEmpty() || running.last().group.files.isEmpty()
-                              ? QString()
-                              : running.last().group.files.first();
-    run.showFigures(run.passFigures(shown, analysed));
-}
-
-void AlbumGainPass::processFiles_AlbumGain() {
-    Core& core = run.core;
-    ToolPool& pool = *run.tools();
-    // A fresh run: nothing of an earlier one is left.
-    if (core.currentIndex == 0 && running.isEmpty()) {
-        waiting.clear();
-        grouped = 0;
-    }
-    if (core.cancelRequested) {
-        closeTools();
-        run.setGUI_To(2);
-        return;
-    }
-
-    // Files listed since the last look (the start, or a drop during the pass) make groups of
-    // their own: an album under way is not changed behind its tool's back.
-    if (grouped < core.fileList.size()) {
-        const QStringList added = core.fileList.mid(grouped);
-        grouped = int(core.fileList.size());
-        for (const QString& file : added) {
-            if (GainTools::kindOf(file) == Kind::None) {
-                LogEntry entry;
-                entry.kind = LogEntry::NotValid;
-                entry.path = file;
-                run.fileFailed(entry);
-            }
-        }
-        waiting += GainRules::albumGroups(added, core.albumPerFolder);
-    }
-    core.currentIndex = grouped;
-
-    pool.setLimit(core.parallelJobs);
-    while (pool.hasRoom() && !waiting.isEmpty())
+void AlbumGainPass::startMore() {
+    while (active && setup.pool->hasRoom() && !waiting.isEmpty())
         startGroup(waiting.takeFirst());
+    if (!active)
+        return;
+    reportProgress();
+    if (running.isEmpty() && waiting.isEmpty()) {
+        active = false;
+        Q_EMIT finished();
+    }
+}
 
-    showFigures();
-    if (running.isEmpty() && waiting.isEmpty())
-        run.endGainPass();
+void AlbumGainPass::reportProgress() {
+    GainProgress shown;
+    for (const Running& group : std::as_const(running))
+        shown.analysed += group.analysed;
+    if (!running.isEmpty() && !running.last().group.files.isEmpty()) {
+        shown.file = running.last().group.files.first();
+        shown.kind = running.last().group.kind;
+    }
+    // metaflac tells nothing of its progress: while only its albums run, the bar turns
+    // without an end.
+    shown.busy = !running.isEmpty() &&
+                 std::all_of(running.cbegin(), running.cend(),
+                             [](const Running& r) { return r.group.kind == Kind::Flac; });
+    Q_EMIT progressChanged(shown);
 }
 
 void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     // Files that must not go to the tool fail on their own; the rest still make the album.
     QStringList kept;
     for (const QString& file : std::as_const(group.files)) {
-        if (const std::optional<LogEntry> refused = run.refusal(file))
-            run.fileFailed(*refused);
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(file))
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, refused, std::nullopt});
         else
             kept.append(file);
     }
@@ -93,11 +95,13 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     if (group.files.isEmpty())
         return;
 
-    run.showKind(group.kind);
+    const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
+                                     setup.settings.tools.vorbisgain,
+                                     setup.settings.tools.metaflac};
     const int id = ++nextId;
-    running.append({id, group, 0});
-    run.tools()->start(
-        GainTools::programFor(group.kind, run.gainToolPaths()), GainRules::groupArguments(group),
+    running.append({id, group, 0, 0, {}});
+    setup.pool->start(
+        GainTools::programFor(group.kind, paths), GainRules::groupArguments(group),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
         [this, id](const QByteArray& output) { progress(id, output); });
 }
@@ -107,20 +111,32 @@ void AlbumGainPass::progress(int id, const QByteArray& output) {
         std::find_if(running.begin(), running.end(), [id](const Running& r) { return r.id == id; });
     if (group == running.end())
         return;
-    // mp3gain and aacgain number the files they analyse: "[2/5] 95% of 123 bytes analyzed".
-    // The bar moves on by the files passed; the counts wait for the tool's own results.
+    // mp3gain and aacgain number the files they analyse: "[2/5] 95% of 123 bytes analyzed";
+    // vorbisgain ends each file's analysis with "100% - name". The bar moves on by the files
+    // passed; the counts wait for the tool's own results. Only what arrived since the last
+    // look is read (with a little of the old, for a line cut in two), so a long album costs
+    // no more than its output.
     static const QRegularExpression numbered(QStringLiteral("\\[(\\d+)/(\\d+)\\] 9\\d%"));
-    const QString text = GainTools::outputText(output.right(4096));
+    static const QRegularExpression oggDone(QStringLiteral("100% - ([^\\r\\n]+)[\\r\\n]"));
+    const qsizetype from = qMax<qsizetype>(0, group->scanned - 1024);
+    const QString text = GainTools::outputText(output.mid(from));
     int passed = group->analysed;
-    QRegularExpressionMatchIterator it = numbered.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        passed = qMax(passed, match.captured(1).toInt());
+    if (group->group.kind == Kind::Ogg) {
+        // Each file shows 100% twice: a file counts once, by its name.
+        QRegularExpressionMatchIterator it = oggDone.globalMatch(text);
+        while (it.hasNext())
+            group->oggAnalysed.insert(it.next().captured(1));
+        passed = int(group->oggAnalysed.size());
+    } else {
+        QRegularExpressionMatchIterator it = numbered.globalMatch(text);
+        while (it.hasNext())
+            passed = qMax(passed, it.next().captured(1).toInt());
     }
+    group->scanned = output.size();
     passed = qMin(passed, int(group->group.files.size()) - 1);
     if (passed != group->analysed) {
         group->analysed = passed;
-        showFigures();
+        reportProgress();
     }
 }
 
@@ -135,23 +151,19 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     if (end.failedToStart) {
         // Each file of the album is named, as a track run that cannot start names it.
         for (const QString& file : group.files)
-            run.toolNotStarted(file, end.program);
+            Q_EMIT fileEnded(GainRules::notStarted(file, end.program));
     } else {
         if (end.end.crashed || end.end.exitCode != 0) {
             LogEntry entry;
             entry.kind = end.end.crashed ? LogEntry::AlbumToolCrashed : LogEntry::AlbumToolExit;
             entry.detail = end.program;
             entry.code = end.end.exitCode;
-            run.log(entry);
+            Q_EMIT logEntry(entry);
         }
         const QList<GainRules::FileResult> results =
             GainRules::albumResults(group, GainTools::outputText(end.output), end.end);
         for (qsizetype i = 0; i < group.files.size(); ++i)
-            run.fileEnded(group.files.at(i), results.at(i));
+            Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i)));
     }
-    processFiles_AlbumGain();
-}
-
-void AlbumGainPass::processAlbumGain_Coverdownload() {
-    run.endGainPass();
+    startMore();
 }

@@ -231,7 +231,7 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
     case Kind::Flac:
         sign = true;
         break;
-    case Kind::None:
+    default:
         break;
     }
     if (sign)
@@ -255,6 +255,55 @@ QString mp3gainTemporaryFile(const QString& path) {
     const QByteArray temporary = name.left(name.size() - 3) + "TMP";
     const QString decoded = QString::fromUtf8(temporary);
     return decoded.toUtf8() == temporary ? decoded : QString();
+}
+
+GainFileEnd fileEnd(const QString& path, const FileResult& result) {
+    GainFileEnd end;
+    end.path = path;
+    LogEntry entry;
+    entry.path = path;
+    switch (result.verdict) {
+    case Verdict::Gained:
+        end.outcome = GainFileEnd::Outcome::Gained;
+        return end;
+    case Verdict::Skipped:
+        end.outcome = GainFileEnd::Outcome::Skipped;
+        return end;
+    case Verdict::NotValid:
+        entry.kind = LogEntry::NotValid;
+        break;
+    case Verdict::CannotRead:
+        entry.kind = LogEntry::CannotRead;
+        break;
+    case Verdict::CannotWrite:
+        entry.kind = LogEntry::CannotWrite;
+        break;
+    case Verdict::Crashed:
+        entry.kind = LogEntry::ToolCrashed;
+        break;
+    case Verdict::ExitStatus:
+        entry.kind = LogEntry::ToolFailed;
+        entry.code = result.exitCode;
+        break;
+    case Verdict::NoResult:
+        entry.kind = LogEntry::NoResult;
+        entry.detail = result.said;
+        break;
+    }
+    end.outcome = GainFileEnd::Outcome::Failed;
+    end.entry = entry;
+    return end;
+}
+
+GainFileEnd notStarted(const QString& path, const QString& program) {
+    LogEntry entry;
+    entry.kind = LogEntry::CannotStartTrack;
+    entry.path = path;
+    entry.detail = program;
+    GainFileEnd end;
+    end.path = path;
+    end.entry = entry;
+    return end;
 }
 
 } // namespace GainRules

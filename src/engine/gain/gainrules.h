@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gain/gainpass.h"
 #include "gain/gaintools.h"
 
 #include <QList>
@@ -82,6 +83,13 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
 /// gets that result; the rest get Crashed or ExitStatus when the tool did not end well,
 /// Gained for metaflac (which names only the files it fails on) and NoResult otherwise.
 QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end);
+
+/// How a file of a tool run ended, as a gain pass reports it: the verdict made into an
+/// outcome and, for a failure, the log line that says why.
+GainFileEnd fileEnd(const QString& path, const FileResult& result);
+
+/// A tool that could not be started fails the file at path.
+GainFileEnd notStarted(const QString& path, const QString& program);
 
 /// The temporary copy mp3gain writes while it changes path: the last three bytes of the name
 /// replaced by "TMP" ("a.mp3" -> "a.TMP", "a.b.MP3" -> "a.b.TMP", "noext" -> "noTMP"). mp3gain

@@ -6,12 +6,6 @@
 namespace GainTools {
 
 namespace {
-const QRegularExpression& mp4Name() {
-    static const QRegularExpression re(QStringLiteral("\\.(mp4|m4a)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 bool containsAny(const QString& text, std::initializer_list<const char*> needles) {
     for (const char* needle : needles) {
         if (text.contains(QLatin1String(needle)))
@@ -22,15 +16,8 @@ bool containsAny(const QString& text, std::initializer_list<const char*> needles
 } // namespace
 
 Kind kindOf(const QString& path) {
-    if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
-        return Kind::Mp3;
-    if (mp4Name().match(path).hasMatch())
-        return Kind::Mp4;
-    if (path.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive))
-        return Kind::Ogg;
-    if (path.endsWith(QLatin1String(".flac"), Qt::CaseInsensitive))
-        return Kind::Flac;
-    return Kind::None;
+    const Kind kind = MediaKind::of(path);
+    return MediaKind::hasGainTool(kind) ? kind : Kind::None;
 }
 
 QString programFor(Kind kind, const ToolPaths& paths) {
@@ -43,7 +30,7 @@ QString programFor(Kind kind, const ToolPaths& paths) {
         return paths.vorbisgain;
     case Kind::Flac:
         return paths.metaflac;
-    case Kind::None:
+    default:
         break;
     }
     return QString();
@@ -59,7 +46,7 @@ QString iconFor(Kind kind) {
         return QStringLiteral(":/Icons/ogg.png");
     case Kind::Flac:
         return QStringLiteral(":/Icons/flac.png");
-    case Kind::None:
+    default:
         break;
     }
     return QString();
@@ -79,7 +66,7 @@ QStringList trackArguments(Kind kind, int targetVolume, const QString& path) {
         return {QStringLiteral("-f"), path};
     case Kind::Flac:
         return {QStringLiteral("--add-replay-gain"), path};
-    case Kind::None:
+    default:
         break;
     }
     return {};
@@ -95,7 +82,7 @@ QStringList albumLeadingArguments(Kind kind) {
         return {QStringLiteral("-a")};
     case Kind::Flac:
         return {QStringLiteral("--add-replay-gain"), QStringLiteral("--preserve-modtime")};
-    case Kind::None:
+    default:
         break;
     }
     return {};

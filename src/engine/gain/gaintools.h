@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/mediakind.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,10 +11,10 @@
 /// groups and per-file results are in GainRules).
 namespace GainTools {
 
-/// The formats the gain tools handle, in the order their name tests are tried.
-enum class Kind { None, Mp3, Mp4, Ogg, Flac };
+using Kind = MediaKind::Kind;
 
-/// Kind of a file by its name only; letter case is ignored.
+/// Kind of a file by its name only, letter case ignored, when a gain tool handles that kind
+/// (MP3, MP4, Ogg, FLAC); Kind::None for every other file.
 Kind kindOf(const QString& path);
 
 /// Configured tool programs.

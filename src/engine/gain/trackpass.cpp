@@ -1,78 +1,88 @@
 #include "gain/trackpass.h"
 
 #include "gain/gainrules.h"
+#include "gain/toolfiles.h"
 #include "gain/toolpool.h"
-#include "run/sonvelrun.h"
 
 using GainTools::Kind;
 
-TrackGainPass::TrackGainPass(SonvelRun& run)
-    : QObject(&run)
-    , run(run) {}
-
 TrackGainPass::~TrackGainPass() = default;
 
-void TrackGainPass::stopTools() {
-    run.stopTools(underWay);
+void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
+    stop();
+    setup = given;
+    files = list;
+    started = 0;
+    running = true;
+    setup.pool->setLimit(setup.settings.parallelJobs);
+    startMore();
+}
+
+void TrackGainPass::add(const QStringList& more) {
+    if (!running)
+        return;
+    // A drop during the pass makes the list longer; its files start as room comes free.
+    files += more;
+    startMore();
+}
+
+void TrackGainPass::stop() {
+    if (!running)
+        return;
+    running = false;
+    setup.pool->stopAll();
+    ToolFiles::removeLeftoverCopies(underWay);
     underWay.clear();
 }
 
-void TrackGainPass::showFigures() {
+void TrackGainPass::reportProgress() {
     // The newest file under way: with several tools running, the labels follow the starts.
-    run.showFigures(run.passFigures(underWay.isEmpty() ? QString() : underWay.last()));
+    GainProgress progress;
+    if (!underWay.isEmpty()) {
+        progress.file = underWay.last();
+        progress.kind = GainTools::kindOf(progress.file);
+    }
+    Q_EMIT progressChanged(progress);
 }
 
-void TrackGainPass::processFiles_TrackGain() {
-    Core& core = run.core;
-    ToolPool& pool = *run.tools();
-    // A fresh run: nothing of an earlier one is under way.
-    if (core.currentIndex == 0 && !underWay.isEmpty())
-        stopTools();
-
-    if (core.cancelRequested) {
-        stopTools();
-        run.setGUI_To(2);
-        return;
-    }
-
-    pool.setLimit(core.parallelJobs);
-    // core.currentIndex counts the files started; a drop during the pass has made the list
-    // longer, and its files start as room comes free.
-    while (pool.hasRoom() && core.currentIndex < core.fileList.size()) {
-        const QString entry = core.fileList.at(core.currentIndex);
-        ++core.currentIndex;
-        core.currentFile = entry;
-        const Kind kind = GainTools::kindOf(entry);
-        if (const std::optional<LogEntry> refused = run.refusal(entry)) {
-            run.fileFailed(*refused);
+void TrackGainPass::startMore() {
+    const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
+                                     setup.settings.tools.vorbisgain,
+                                     setup.settings.tools.metaflac};
+    while (running && setup.pool->hasRoom() && started < files.size()) {
+        const QString path = files.at(started++);
+        const Kind kind = GainTools::kindOf(path);
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(path)) {
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, refused, std::nullopt});
             continue;
         }
         if (kind == Kind::None) {
-            LogEntry entryLog;
-            entryLog.kind = LogEntry::NotValid;
-            entryLog.path = entry;
-            run.fileFailed(entryLog);
+            LogEntry entry;
+            entry.kind = LogEntry::NotValid;
+            entry.path = path;
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
             continue;
         }
-        run.showKind(kind);
-        underWay.append(entry);
-        pool.start(GainTools::programFor(kind, run.gainToolPaths()),
-                   GainTools::trackArguments(kind, core.targetVolume, entry),
-                   [this, entry, kind](const ToolRunEnd& end) { fileEnded(entry, kind, end); });
+        underWay.append(path);
+        setup.pool->start(GainTools::programFor(kind, paths),
+                          GainTools::trackArguments(kind, setup.settings.targetVolume, path),
+                          [this, path, kind](const ToolRunEnd& end) { fileRan(path, kind, end); });
     }
-
-    showFigures();
-    if (underWay.isEmpty() && core.currentIndex >= core.fileList.size())
-        run.endGainPass();
+    if (!running)
+        return;
+    reportProgress();
+    if (underWay.isEmpty() && started >= files.size()) {
+        running = false;
+        Q_EMIT finished();
+    }
 }
 
-void TrackGainPass::fileEnded(const QString& path, Kind kind, const ToolRunEnd& end) {
+void TrackGainPass::fileRan(const QString& path, Kind kind, const ToolRunEnd& end) {
     underWay.removeOne(path);
-    if (end.failedToStart) {
-        run.toolNotStarted(path, end.program);
-    } else {
-        run.fileEnded(
-            path, GainRules::trackResult(kind, path, GainTools::outputText(end.output), end.end));
-    }
-    processFiles_TrackGain();
+    if (end.failedToStart)
+        Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
+    else
+        Q_EMIT fileEnded(GainRules::fileEnd(
+            path, GainRules::trackResult(kind, path, GainTools::outputText(end.output), end.end)));
+    startMore();
 }

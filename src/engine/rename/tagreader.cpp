@@ -144,7 +144,7 @@ std::optional<ID3Tags> readTagsAt(const QByteArray& encodedPath) {
     case GainTools::Kind::Mp4:
         tags = readMp4(&stream);
         break;
-    case GainTools::Kind::None:
+    default:
         break;
     }
     if (isBlank(tags))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/mediakind.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -9,20 +11,25 @@ struct PanelFigures {
     QString status;
     QString folder;
     QString file;
+    /// The kind of the file worked on; None shows the plain audio icon.
+    MediaKind::Kind kind = MediaKind::Kind::None;
     int toDo = 0;
     int errors = 0;
     int skipped = 0;
     int gained = 0;
+    /// The bar: value of maximum; a maximum of 0 shows an empty bar.
     int value = 0;
     int maximum = 100;
+    /// The bar turns without an end: the tool tells nothing of its progress (metaflac).
+    bool busy = false;
     /// The cover downloads are under way: the panel shows the download icon.
     bool download = false;
 };
 
 Q_DECLARE_METATYPE(PanelFigures)
 
-/// What a run asks of the program around it while a folder is walked: handle what is
-/// pending (Stop, the clock) and tell whether the walk goes on.
+/// What a folder walk asks of the run around it every few entries: handle what is pending
+/// (Stop, painting) and tell whether the walk goes on.
 class WalkControl {
 public:
     virtual ~WalkControl() = default;

@@ -6,397 +6,390 @@
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
-#include "rename/renamefiles.h"
+#include "rename/id3tags.h"
+#include "rename/tagrenamer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
-MediaRules::ToolsFound toolsFound(const Core& core) {
+QString text(const char* source) {
+    // The run's status texts have always been translated in the window's context.
+    return QCoreApplication::translate("Sonvel", source);
+}
+
+MediaRules::ToolsFound toolsFound(const RunSettings& settings) {
     MediaRules::ToolsFound found;
-    found.mp3gain = core.mp3GainFound;
-    found.vorbisgain = core.vorbisGainFound;
-    found.metaflac = core.metaflacFound;
-    found.aacgain = core.aacGainFound;
+    found.mp3gain = settings.tools.mp3gainFound;
+    found.vorbisgain = settings.tools.vorbisgainFound;
+    found.metaflac = settings.tools.metaflacFound;
+    found.aacgain = settings.tools.aacgainFound;
     return found;
 }
 
+bool renames(const RunSettings& settings) {
+    return settings.renameFiles || settings.renameFolders || settings.downloadCovers;
+}
+
+/// The walk's question every few entries: the window paints and Stop gets its turn.
+class RunWalkControl : public WalkControl {
+public:
+    explicit RunWalkControl(const bool& stopRequested)
+        : stopRequested(stopRequested) {}
+    bool keepGoing() override {
+        QCoreApplication::processEvents();
+        return !stopRequested;
+    }
+
+private:
+    const bool& stopRequested;
+};
+
 } // namespace
 
-SonvelRun::SonvelRun(Core& core, QObject* parent)
-    : QObject(parent)
-    , core(core) {
+SonvelRun::SonvelRun(QObject* parent)
+    : QObject(parent) {
     qRegisterMetaType<LogEntry>();
     qRegisterMetaType<PanelFigures>();
+    qRegisterMetaType<RunSummary>();
+    qRegisterMetaType<GainFileEnd>();
+    qRegisterMetaType<GainProgress>();
     pool = new ToolPool(this);
-    track = new TrackGainPass(*this);
-    album = new AlbumGainPass(*this);
-    tagRenamer = new renameFiles(this);
-    connect(tagRenamer, &renameFiles::signal_logEntry, this, &SonvelRun::log);
-    connect(tagRenamer, &renameFiles::signal_allJobsFinished, this, [this] { setGUI_To(); });
+
+    renamer = new TagRenamer(this);
+    connect(renamer, &TagRenamer::logEntry, this, &SonvelRun::log);
+    connect(renamer, &TagRenamer::figuresChanged, this, &SonvelRun::showFigures);
+    connect(renamer, &TagRenamer::albumFound, this, &SonvelRun::albumFound);
+    connect(renamer, &TagRenamer::reviewStarted, this, [this] { moveTo(Phase::ReviewingRenames); });
+    connect(renamer, &TagRenamer::tagsDone, this, &SonvelRun::advance);
     // Cancel in the preview ends the run as Stop does.
-    connect(tagRenamer, &renameFiles::signal_renamesCancelled, this, &SonvelRun::stop);
-    connect(tagRenamer, &renameFiles::signal_updateDownloadInfos, this,
-            [this](QString status, QString folder, QString file, int toDo, int errors, int skipped,
-                   int gained, int value, int maximum, bool download) {
-                showFigures({status, folder, file, toDo, errors, skipped, gained, value, maximum,
-                             download});
-            });
+    connect(renamer, &TagRenamer::cancelled, this, &SonvelRun::stop);
+    connect(renamer, &TagRenamer::foldersDone, this, &SonvelRun::advance);
+
+    coverFetcher = new CoverDownload(this);
+    connect(coverFetcher, &CoverDownload::signal_logEntry, this, &SonvelRun::log);
+    connect(coverFetcher, &CoverDownload::signal_updateDownloadInfos, this,
+            &SonvelRun::showCoverFigures);
+    connect(coverFetcher, &CoverDownload::coverSaved, renamer, &TagRenamer::journalCover);
+    connect(coverFetcher, &CoverDownload::signal_allDownloadsFinished, this, [this] {
+        if (current == Phase::FetchingCovers || current == Phase::ReviewingCovers)
+            advance();
+    });
 }
 
 SonvelRun::~SonvelRun() {
-    // The passes and the renamer go with this object; nothing they still report may reach
-    // the listeners of a run that is being destroyed.
+    // The jobs go with this object; nothing they still report may reach the listeners of a
+    // run that is being destroyed.
     disconnect();
-    delete tagRenamer;
-    delete track;
-    delete album;
+    if (pass)
+        pass->stop();
+    delete coverFetcher;
+    delete renamer;
+    delete pass;
     delete pool;
 }
 
 void SonvelRun::setCoverReview(CoverReview* review) {
-    tagRenamer->setCoverReview(review);
+    coverFetcher->setReview(review);
 }
 
 void SonvelRun::setRenameReview(RenameReview* review) {
-    tagRenamer->setRenameReview(review);
+    renamer->setRenameReview(review);
 }
 
-GainTools::ToolPaths SonvelRun::gainToolPaths() const {
-    GainTools::ToolPaths paths;
-    paths.mp3gain = core.mp3GainPath;
-    paths.aacgain = core.aacGainPath;
-    paths.vorbisgain = core.vorbisGainPath;
-    paths.metaflac = core.metaflacPath;
-    return paths;
+bool SonvelRun::acceptsDrops() const {
+    return !isRunning() || current == Phase::Walking || current == Phase::Gaining;
 }
 
-std::optional<LogEntry> SonvelRun::refusal(const QString& path) const {
-    const QFileInfo info(path);
-    LogEntry entry;
-    entry.path = path;
-    if (GainRules::verdictBeforeRun(info.size())) {
-        entry.kind = LogEntry::NotValid;
-        return entry;
+SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, bool gainOnly) {
+    const bool renaming = renames(settings) && !gainOnly;
+    switch (phase) {
+    case Phase::Idle:
+    case Phase::Ended:
+        return Phase::Walking;
+    case Phase::Walking:
+        if (settings.replayGainEnabled)
+            return Phase::Gaining;
+        [[fallthrough]];
+    case Phase::Gaining:
+        return renaming ? Phase::ReadingTags : Phase::Ended;
+    case Phase::ReadingTags:
+    case Phase::ReviewingRenames:
+        if (settings.downloadCovers)
+            return Phase::FetchingCovers;
+        [[fallthrough]];
+    case Phase::FetchingCovers:
+    case Phase::ReviewingCovers:
+        return settings.renameFolders ? Phase::RenamingFolders : Phase::Ended;
+    case Phase::RenamingFolders:
+        return Phase::Ended;
     }
-    // aacgain is built on mp3gain and writes its copy the same way.
-    const GainTools::Kind kind = GainTools::kindOf(path);
-    if (kind == GainTools::Kind::Mp3 || kind == GainTools::Kind::Mp4) {
-        const QString temporary = GainRules::mp3gainTemporaryFile(path);
-        const QFileInfo copy(temporary);
-        if (!temporary.isEmpty() && (copy.exists() || copy.isSymLink())) {
-            entry.kind = LogEntry::TemporaryInTheWay;
-            entry.target = copy.fileName();
-            return entry;
-        }
-    }
-    return std::nullopt;
+    return Phase::Ended;
 }
 
-void SonvelRun::countFile(bool gained) {
-    ++core.finishedCount;
-    ++core.totalFilesProcessed;
-    if (gained) {
-        ++core.gainedCount;
-        ++core.totalFilesGained;
-    }
-}
-
-void SonvelRun::fileFailed(const LogEntry& entry) {
-    ++core.errorCount;
-    countFile(false);
-    log(entry);
-}
-
-void SonvelRun::toolNotStarted(const QString& path, const QString& program) {
-    LogEntry entry;
-    entry.kind = LogEntry::CannotStartTrack;
-    entry.path = path;
-    entry.detail = program;
-    fileFailed(entry);
-}
-
-void SonvelRun::fileEnded(const QString& path, const GainRules::FileResult& result) {
-    using GainRules::Verdict;
-    LogEntry entry;
-    entry.path = path;
-    switch (result.verdict) {
-    case Verdict::Gained:
-        countFile(true);
+void SonvelRun::advance() {
+    if (!isRunning())
         return;
-    case Verdict::Skipped:
-        ++core.skippedCount;
-        countFile(false);
-        if (core.logSkippedFiles) {
-            entry.kind = LogEntry::AlreadyGained;
-            log(entry);
-        }
+    moveTo(nextPhase(current, run, gainOnly));
+}
+
+void SonvelRun::moveTo(Phase phase) {
+    if (phase == Phase::Ended) {
+        // Straight from the walk or the gain to the end: a run that only gains keeps its
+        // figures on the panel.
+        end(false, QString(),
+            (current == Phase::Walking || current == Phase::Gaining) && !renames(run));
         return;
-    case Verdict::NotValid:
-        entry.kind = LogEntry::NotValid;
-        break;
-    case Verdict::CannotRead:
-        entry.kind = LogEntry::CannotRead;
-        break;
-    case Verdict::CannotWrite:
-        entry.kind = LogEntry::CannotWrite;
-        break;
-    case Verdict::Crashed:
-        entry.kind = LogEntry::ToolCrashed;
-        break;
-    case Verdict::ExitStatus:
-        entry.kind = LogEntry::ToolFailed;
-        entry.code = result.exitCode;
-        break;
-    case Verdict::NoResult:
-        entry.kind = LogEntry::NoResult;
-        entry.detail = result.said;
-        break;
     }
-    fileFailed(entry);
-}
-
-void SonvelRun::stopTools(const QStringList& filesUnderWay) {
-    pool->stopAll();
-    for (const QString& path : filesUnderWay) {
-        const GainTools::Kind kind = GainTools::kindOf(path);
-        if (kind != GainTools::Kind::Mp3 && kind != GainTools::Kind::Mp4)
-            continue;
-        const QString temporary = GainRules::mp3gainTemporaryFile(path);
-        if (!temporary.isEmpty() && QFileInfo(temporary).isFile())
-            QFile::remove(temporary);
+    current = phase;
+    Q_EMIT phaseChanged(phase);
+    switch (phase) {
+    case Phase::Idle:
+    case Phase::Walking:
+    case Phase::ReviewingRenames:
+    case Phase::ReviewingCovers:
+        // The walk is started by start(); the reviews are steps of their jobs.
+        return;
+    case Phase::Gaining:
+        startGain();
+        return;
+    case Phase::ReadingTags:
+        startTags();
+        return;
+    case Phase::FetchingCovers:
+        startCovers();
+        return;
+    case Phase::RenamingFolders:
+        renamer->renameFolders();
+        return;
+    case Phase::Ended:
+        return;
     }
 }
 
-PanelFigures SonvelRun::passFigures(const QString& file, int progress) const {
-    const int total = int(core.fileList.size());
-    PanelFigures figures = shown;
-    // Whole names: the labels fade what does not fit.
-    const QString folder = file.left(qMax<qsizetype>(0, file.lastIndexOf(QLatin1Char('/'))));
-    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-    figures.file = file.isEmpty() ? QString() : CoreRules::bareName(file);
-    figures.toDo = qMax(0, total - core.finishedCount);
-    figures.errors = core.errorCount;
-    figures.skipped = core.skippedCount;
-    figures.gained = core.gainedCount;
-    figures.value = qMin(total, core.finishedCount + progress);
-    figures.maximum = total;
-    figures.download = false;
-    return figures;
-}
-
-void SonvelRun::endGainPass() {
-    if (core.autorenameFiles || core.autorenameFolders || core.downloadCovers) {
-        if (!gainOnly) {
-            startRenaming();
-            return;
-        }
-        setGUI_To(2);
-    } else {
-        setGUI_To(1);
-    }
-}
-
-void SonvelRun::showFigures(const PanelFigures& figures) {
-    shown = figures;
-    Q_EMIT figuresChanged(shown);
-}
-
-void SonvelRun::showStatusText(const QString& text) {
-    shown.status = text;
-    Q_EMIT statusTextChanged(text);
-}
-
-void SonvelRun::showKind(GainTools::Kind kind) {
-    Q_EMIT kindChanged(int(kind));
-}
-
-void SonvelRun::setBusy(bool busy) {
-    Q_EMIT busyChanged(busy);
-}
-
-void SonvelRun::log(const LogEntry& entry) {
-    Q_EMIT logEntry(entry);
-}
-
-void SonvelRun::rebuildIndex() {
-    MediaRules::rebuildIndex(core.fileList, listedFiles);
-}
-
-void SonvelRun::start(const QStringList& paths) {
+void SonvelRun::start(const QStringList& paths, bool onlyGain) {
     // File system paths, made into file URLs: a "#" or "?" in a name stays part of the path
     // instead of starting a fragment or a query.
     QList<QUrl> urls;
     for (const QString& path : paths)
         urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    processRawFileList(urls);
+    startUrls(urls, onlyGain);
 }
 
-bool SonvelRun::walkGoesOn() {
-    if (walkControl)
-        return walkControl->keepGoing();
-    QCoreApplication::processEvents();
-    return !core.cancelRequested;
-}
-
-void SonvelRun::processRawFileList(QList<QUrl>& urls) {
-    core.cancelRequested = false;
-    noMediaFound = false;
-    rebuildIndex();
-    const MediaRules::ToolsFound found = toolsFound(core);
+void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
+    QStringList paths;
     for (const QUrl& url : urls) {
-        // Stop pressed just now: a folder walk would clear the request and run to its end.
-        if (!walkGoesOn() || core.cancelRequested) {
-            setGUI_To(2);
-            core.resetVariables();
-            return;
-        }
         // A URL that is not a local file gives an empty path, which must not turn into the
         // current folder.
         const QString local = url.toLocalFile();
-        if (!local.isEmpty()) {
-            const QFileInfo info(local);
-            const QString path = info.absoluteFilePath();
-            if (info.isDir()) {
-                if (!findFiles(path))
-                    return;
-            } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
-                // Only a regular file (or a link to one) goes to a tool; a pipe or a device
-                // named like a song is no song.
-                MediaRules::appendNew(core.fileList, listedFiles, path);
-            }
-        }
-        if (core.cancelRequested) {
-            setGUI_To(2);
-            core.resetVariables();
-            return;
-        }
+        if (!local.isEmpty())
+            paths.append(QFileInfo(local).absoluteFilePath());
     }
-    processFoundFiles();
+
+    if (isRunning()) {
+        if (current == Phase::Walking) {
+            pendingPaths += paths;
+        } else if (current == Phase::Gaining) {
+            // A drop during the pass joins it.
+            const qsizetype known = files.size();
+            if (!walk(paths))
+                return;
+            const QStringList added = files.mid(known);
+            tally.setTotal(int(files.size()));
+            if (!added.isEmpty())
+                pass->add(added);
+        }
+        return;
+    }
+
+    run = next;
+    gainOnly = onlyGain;
+    stopRequested = false;
+    files.clear();
+    listed.clear();
+    unnamed.clear();
+    pendingPaths = paths;
+    tally.reset(run.logSkippedFiles);
+    lastProgress = GainProgress();
+    clock.start();
+    moveTo(Phase::Walking);
+    PanelFigures figures;
+    figures.status = text("Scanning directories...");
+    figures.maximum = 0;
+    showFigures(figures);
+
+    while (!pendingPaths.isEmpty()) {
+        const QStringList batch = pendingPaths;
+        pendingPaths.clear();
+        if (!walk(batch))
+            return;
+    }
+    if (stopRequested || current != Phase::Walking)
+        return;
+
+    for (const QString& name : std::as_const(unnamed)) {
+        LogEntry entry;
+        entry.kind = LogEntry::UnnamedEntry;
+        entry.path = name;
+        tally.countFailedFile();
+        log(entry);
+    }
+    unnamed.clear();
+    if (files.isEmpty()) {
+        end(false, text("No media files found..."), true);
+        return;
+    }
+    tally.setTotal(int(files.size()));
+    advance();
 }
 
-bool SonvelRun::findFiles(const QString& folder) {
-    // A walk that starts a run shows it; one that joins a pass leaves the pass's status.
-    if (!running)
-        setGUI_To(0, QCoreApplication::translate("Sonvel", "Scanning directories..."));
-    core.cancelRequested = false;
-
-    FolderWalk walk(core.fileList, listedFiles, toolsFound(core));
-    connect(&walk, &FolderWalk::listed, this,
-            [this](int count) { Q_EMIT toDoChanged(count - core.currentIndex); });
-    struct Control : WalkControl {
-        SonvelRun& run;
-        explicit Control(SonvelRun& run)
-            : run(run) {}
-        bool keepGoing() override { return run.walkGoesOn(); }
-    } control(*this);
-    const bool walked = walk.walk(folder, control);
-    core.unnamedEntries += walk.unnamedEntries();
-    if (!walked) {
-        setGUI_To(2);
-        core.resetVariables();
-        return false;
+bool SonvelRun::walk(const QStringList& paths) {
+    const MediaRules::ToolsFound found = toolsFound(run);
+    RunWalkControl control(stopRequested);
+    const bool showCount = current == Phase::Walking;
+    for (const QString& path : paths) {
+        if (!control.keepGoing())
+            return false;
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            FolderWalk folderWalk(files, listed, found);
+            if (showCount) {
+                connect(&folderWalk, &FolderWalk::listed, this, [this](int count) {
+                    PanelFigures figures;
+                    figures.status = text("Scanning directories...");
+                    figures.toDo = count;
+                    figures.maximum = 0;
+                    showFigures(figures);
+                });
+            }
+            const bool walked = folderWalk.walk(path, control);
+            unnamed += folderWalk.unnamedEntries();
+            if (!walked)
+                return false;
+        } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
+            // Only a regular file (or a link to one) goes to a tool; a pipe or a device
+            // named like a song is no song.
+            MediaRules::appendNew(files, listed, path);
+        }
+        if (stopRequested)
+            return false;
     }
     return true;
 }
 
-void SonvelRun::logUnnamedEntries() {
-    for (const QString& name : std::as_const(core.unnamedEntries)) {
-        LogEntry entry;
-        entry.kind = LogEntry::UnnamedEntry;
-        entry.path = name;
-        ++core.errorCount;
-        log(entry);
-    }
-    core.unnamedEntries.clear();
+QString SonvelRun::gainStatus() const {
+    return run.trackGainMode ? text("TrackGain in process...") : text("AlbumGain in process...");
 }
 
-void SonvelRun::processFoundFiles() {
-    if (core.fileList.isEmpty()) {
-        logUnnamedEntries();
-        noMediaFound = true;
-        setGUI_To(1, QCoreApplication::translate("Sonvel", "No media files found..."));
-        core.resetVariables();
-        return;
+void SonvelRun::startGain() {
+    if (pass) {
+        // An earlier run's pass may be reporting its end right now.
+        pass->disconnect(this);
+        pass->deleteLater();
     }
-    if (core.replayGainEnabled) {
-        setGUI_To(0);
-        logUnnamedEntries();
-        if (core.trackGainMode)
-            track->processFiles_TrackGain();
-        else
-            album->processFiles_AlbumGain();
-        return;
-    }
-    logUnnamedEntries();
-    album->processAlbumGain_Coverdownload();
+    if (run.trackGainMode)
+        pass = new TrackGainPass(this);
+    else
+        pass = new AlbumGainPass(this);
+    connect(pass, &GainPass::fileEnded, this, &SonvelRun::fileEnded);
+    connect(pass, &GainPass::logEntry, this, &SonvelRun::log);
+    connect(pass, &GainPass::progressChanged, this, &SonvelRun::showGainProgress);
+    connect(pass, &GainPass::finished, this, &SonvelRun::advance);
+    showGainProgress(GainProgress());
+    pass->start({run, pool}, files);
 }
 
-void SonvelRun::startRenaming() {
-    // Files given directly with ReplayGain off reach the renamer without any step before it
-    // having started the run's display: start it here, so that Stop is offered.
-    if (!running)
-        setGUI_To(0, QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
-    core.dropsAllowed = false;
-    tagRenamer->coverDownloader->setFallback(core.coverFallback);
-    tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,
-                              core.downloadCovers, core.folderTemplate, core.fileTemplate,
-                              core.searchEngine, core.previewRenames);
+void SonvelRun::startTags() {
+    PanelFigures figures;
+    figures.status = QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
+    figures.maximum = int(files.size());
+    figures.toDo = int(files.size());
+    showFigures(figures);
+    coverFetcher->setFallback(run.coverFallback);
+    renamer->start(run, files);
 }
 
-void SonvelRun::setGUI_To(int status, const QString& message) {
-    if (status == 0) {
-        running = true;
-        core.runStartTime = QDateTime::currentDateTime();
-        QString text = message;
-        if (text.isEmpty())
-            text = core.trackGainMode
-                       ? QCoreApplication::translate("Sonvel", "TrackGain in process...")
-                       : QCoreApplication::translate("Sonvel", "AlbumGain in process...");
-        Q_EMIT statusChanged(0, text);
-        showFigures({text, QString(), QString(), 0, 0, 0, 0, 0, 100, false});
-        return;
-    }
-    if (status != 1 && status != 2)
-        return;
+void SonvelRun::startCovers() {
+    coverFetcher->startDownloads();
+}
 
-    running = false;
-    QString text = message;
-    if (text.isEmpty()) {
-        if (core.cancelRequested)
-            text = QCoreApplication::translate("Sonvel", "Operation aborted...");
-        else if (core.replayGainEnabled)
-            text = core.trackGainMode
-                       ? QCoreApplication::translate("Sonvel", "TrackGain finished!")
-                       : QCoreApplication::translate("Sonvel", "AlbumGain finished!");
-        else
-            text = QCoreApplication::translate("Sonvel", "Operation finished!");
-    }
-    shown.status = text;
-    shown.folder.clear();
-    shown.file.clear();
-    Q_EMIT statusChanged(status, text);
-    core.resetVariables();
+void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
+    coverFetcher->addDownloadJob(QStringLiteral("%1 - %2").arg(tags.artist, tags.album),
+                                 QStringLiteral("%1 %2").arg(tags.album, tags.artist), folder,
+                                 run.searchEngine, tags.artist, tags.album);
+}
 
-    if (status == 2) {
-        setBusy(false);
-        showFigures({text, QString(), QString(), 0, 0, 0, 0, 0, 100, false});
-        // A running tool is killed here; its end is not counted.
-        track->stopTools();
-        album->closeTools();
-    }
+void SonvelRun::log(const LogEntry& entry) {
+    tally.noteEntry(entry);
+    Q_EMIT logEntry(entry);
+}
 
-    if (!core.cancelRequested && core.autoExit)
-        requestQuit();
+void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
+    if (std::optional<LogEntry> entry = tally.count(fileEnd))
+        log(*entry);
+    showGainProgress(lastProgress);
+}
+
+void SonvelRun::showGainProgress(const GainProgress& progress) {
+    lastProgress = progress;
+    showFigures(tally.gainFigures(gainStatus(), progress));
+}
+
+void SonvelRun::showFigures(const PanelFigures& figures) {
+    Q_EMIT figuresChanged(figures);
+}
+
+void SonvelRun::showCoverFigures() {
+    const CoverDownload* d = coverFetcher;
+    const int jobs = int(d->downloadJobs.size());
+    PanelFigures figures;
+    figures.status = QCoreApplication::translate("renameFiles", "Downloading Cover Artwork...");
+    if (d->currentJob >= 0 && d->currentJob < jobs)
+        figures.folder = d->downloadJobs.at(d->currentJob).displayName;
+    figures.toDo = jobs - d->currentJob;
+    figures.errors = d->coversNotFound;
+    figures.skipped = d->coversAlreadyPresent;
+    figures.value = d->currentJob;
+    figures.maximum = jobs;
+    figures.download = true;
+    showFigures(figures);
 }
 
 void SonvelRun::stop() {
-    core.cancelRequested = true;
-    tagRenamer->cancelAllOperations();
-    track->stopTools();
-    album->closeTools();
-    setGUI_To(2);
+    if (!isRunning())
+        return;
+    stopRequested = true;
+    end(true);
+}
+
+void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
+    if (!isRunning())
+        return;
+    current = Phase::Ended;
+    // Every job still under way is ended here; nothing it did after this is counted.
+    if (pass)
+        pass->stop();
+    renamer->stop();
+    coverFetcher->cancelRun();
+
+    RunSummary summary = tally.summary();
+    summary.stopped = stopped;
+    summary.noMediaFound = !stopped && files.isEmpty();
+    summary.elapsedMs = elapsedMs();
+    summary.keepFigures = keepFigures && !stopped;
+    summary.status = status;
+    if (summary.status.isEmpty()) {
+        if (stopped)
+            summary.status = text("Operation aborted...");
+        else if (run.replayGainEnabled)
+            summary.status =
+                run.trackGainMode ? text("TrackGain finished!") : text("AlbumGain finished!");
+        else
+            summary.status = text("Operation finished!");
+    }
+    Q_EMIT phaseChanged(Phase::Ended);
+    Q_EMIT ended(summary);
+    if (!stopped && run.autoExit)
+        Q_EMIT quitRequested();
 }

@@ -1,130 +1,133 @@
 #pragma once
 
 #include "base/logentry.h"
-#include "gain/gainrules.h"
-#include "gain/gaintools.h"
-#include "run/core.h"
+#include "gain/gainpass.h"
 #include "run/runpanel.h"
+#include "run/runtally.h"
+#include "settings/runsettings.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
 
-#include <optional>
-
-class AlbumGainPass;
+class CoverDownload;
 class CoverReview;
-class ToolPool;
 class RenameReview;
-class TrackGainPass;
-class renameFiles;
+class TagRenamer;
+class ToolPool;
+struct ID3Tags;
 
-/// One whole run over the files and folders given: intake, then the gain pass, then renaming
-/// and covers. It works on a Core (the window's own, or the command-line program's) and tells
-/// what it does through signals; what it needs of a person goes through WalkControl and
-/// CoverReview.
+/// One whole run over the files and folders given: the walk, the gain pass, the tags and the
+/// file renames, the covers, the folder renames, the end. The order lives here alone: the run
+/// is in one Phase at a time and moveTo() is the one place that changes it. The jobs of each
+/// phase (the walk, a gain pass, the renamer, the cover fetcher) get what they need when they
+/// start and report by signals; the run counts, logs and shows what they report.
 ///
-/// Status 0 starts a run's display, 1 and 2 end it (2 also resets the panel and ends any tool
-/// still running), as the window's status display has always had it.
+/// What the run needs of a person goes through CoverReview and RenameReview, which the window
+/// implements; without them every cover is kept and every rename done as planned.
 class SonvelRun : public QObject {
     Q_OBJECT
 public:
-    explicit SonvelRun(Core& core, QObject* parent = nullptr);
+    enum class Phase {
+        Idle,
+        Walking,
+        Gaining,
+        ReadingTags,
+        ReviewingRenames,
+        FetchingCovers,
+        ReviewingCovers,
+        RenamingFolders,
+        Ended,
+    };
+    Q_ENUM(Phase)
+
+    explicit SonvelRun(QObject* parent = nullptr);
     ~SonvelRun() override;
 
-    /// A whole run over these file system paths, as if they were dropped.
-    void start(const QStringList& paths);
-    /// Stop: every tool is ended, nothing more is renamed or fetched, the run ends.
+    /// What the next run started does; a run under way keeps the settings it started with.
+    void setSettings(const RunSettings& settings) { next = settings; }
+    const RunSettings& settings() const { return next; }
+
+    /// A whole run over these file system paths, as if they were dropped. While a run walks or
+    /// gains, the paths join it; later than that they are ignored. gainOnly: no renaming and
+    /// no covers, whatever the settings say.
+    void start(const QStringList& paths, bool gainOnly = false);
+    /// The same for dropped URLs; those that are not local files are ignored.
+    void startUrls(const QList<QUrl>& urls, bool gainOnly = false);
+    /// Stop: every job is ended, nothing more is renamed or fetched, the run ends.
     void stop();
 
-    // The steps of the run, as the window names them.
-    void processRawFileList(QList<QUrl>& urls);
-    /// Walks folder into the run's list; false when the walk was stopped (the run has ended).
-    bool findFiles(const QString& folder);
-    void processFoundFiles();
-    void setGUI_To(int status = 2, const QString& message = QString());
-    /// Makes the duplicate index match the list again (the list is changed elsewhere).
-    void rebuildIndex();
+    Phase phase() const { return current; }
+    bool isRunning() const { return current != Phase::Idle && current != Phase::Ended; }
+    /// Whether a drop joins the run: not once the renamer has started.
+    bool acceptsDrops() const;
+    /// Time since the run started, in ms.
+    qint64 elapsedMs() const { return clock.isValid() ? clock.elapsed() : 0; }
 
-    void setWalkControl(WalkControl* control) { walkControl = control; }
     void setCoverReview(CoverReview* review);
-    /// Who is shown the planned renames when the settings ask for a preview.
     void setRenameReview(RenameReview* review);
 
-    TrackGainPass* trackPass() const { return track; }
-    AlbumGainPass* albumPass() const { return album; }
-    renameFiles* renamer() const { return tagRenamer; }
-    /// The gain tools of both passes, core.parallelJobs at once.
+    /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
+    CoverDownload* covers() const { return coverFetcher; }
 
-    Core& core;
-    /// Only gain: the list is not handed to the renamer.
-    bool gainOnly = false;
-    /// The last run ended because its paths held no media file.
-    bool noMediaFound = false;
-
-    // Used by the passes.
-    const PanelFigures& panel() const { return shown; }
-    void showFigures(const PanelFigures& figures);
-    void showStatusText(const QString& text);
-    void showKind(GainTools::Kind kind);
-    void setBusy(bool busy);
-    void log(const LogEntry& entry);
-    void startRenaming();
-    void requestQuit() { Q_EMIT quitRequested(); }
-    GainTools::ToolPaths gainToolPaths() const;
-
-    /// Why path must not go to its tool, if it must not: a zero-byte file is no media file
-    /// (mp3gain says nothing of it and ends with 0), and mp3gain would overwrite a file where
-    /// it writes its temporary copy.
-    std::optional<LogEntry> refusal(const QString& path) const;
-    /// One file of the pass has ended: counted once, logged as the result says.
-    void fileEnded(const QString& path, const GainRules::FileResult& result);
-    /// One file of the pass has failed before or without its tool: counted and logged.
-    void fileFailed(const LogEntry& entry);
-    /// The file at path failed because its tool, program, could not be started.
-    void toolNotStarted(const QString& path, const QString& program);
-    /// Kills every running gain tool; of the files under way, removes a temporary copy of
-    /// mp3gain's that the killed run left (refusal() made sure none was there before).
-    void stopTools(const QStringList& filesUnderWay);
-    /// The figures of a gain pass from the counters, with file shown as the one worked on.
-    PanelFigures passFigures(const QString& file, int progress = 0) const;
-    /// The end of a gain pass: the renamer takes over, or the run ends.
-    void endGainPass();
+    /// The phase that follows current for a run with these settings; pure, so that the order
+    /// can be read (and tested) in one place.
+    static Phase nextPhase(Phase current, const RunSettings& settings, bool gainOnly);
 
 Q_SIGNALS:
-    /// 0: a run's display starts; 1 and 2: the run ends (text is the final status).
-    void statusChanged(int status, const QString& text);
+    void phaseChanged(SonvelRun::Phase phase);
     void figuresChanged(const PanelFigures& figures);
-    /// Only the status text changed.
-    void statusTextChanged(const QString& text);
-    /// The folder walk's count of files still to do.
-    void toDoChanged(int toDo);
-    /// The kind of the file being worked on (GainTools::Kind).
-    void kindChanged(int kind);
-    /// The bar turns without an end (metaflac tells nothing of its progress), or no longer.
-    void busyChanged(bool busy);
     void logEntry(const LogEntry& entry);
+    /// The run has ended; summary holds its counts.
+    void ended(const RunSummary& summary);
     /// The run ended and the settings ask for the program to end with it.
     void quitRequested();
 
 private:
-    bool walkGoesOn();
-    /// Logs the entries the intake could not name and counts each as failed.
-    void logUnnamedEntries();
+    /// The one place the phase changes: leaves the present phase and starts the next one.
+    void moveTo(Phase next);
+    /// Leaves the present phase for the one after it, skipping phases the run does not have.
+    void advance();
+    void end(bool stopped, const QString& status = QString(), bool keepFigures = false);
 
-    void countFile(bool gained);
+    /// Walks paths into the run's list; false when the walk was stopped.
+    bool walk(const QStringList& paths);
+    void startGain();
+    void startTags();
+    void startCovers();
+
+    void log(const LogEntry& entry);
+    void fileEnded(const GainFileEnd& end);
+    void showGainProgress(const GainProgress& progress);
+    void showFigures(const PanelFigures& figures);
+    void showCoverFigures();
+    void albumFound(const QString& folder, const ID3Tags& tags);
+    QString gainStatus() const;
+
+    RunSettings next;
+    // The settings of the run under way.
+    RunSettings run;
+    bool gainOnly = false;
+    Phase current = Phase::Idle;
+    QElapsedTimer clock;
+    RunTally tally;
+    bool stopRequested = false;
+
+    // The run's files, in the order found, and an index beside them for the duplicate check.
+    QStringList files;
+    QSet<QString> listed;
+    // Entries the walk found but cannot name (not valid UTF-8); each counts as failed.
+    QStringList unnamed;
+    // Paths dropped while a walk runs: walked after it.
+    QStringList pendingPaths;
 
     ToolPool* pool = nullptr;
-    TrackGainPass* track = nullptr;
-    AlbumGainPass* album = nullptr;
-    renameFiles* tagRenamer = nullptr;
-    WalkControl* walkControl = nullptr;
-    PanelFigures shown;
-    // Between a status 0 and the run's end.
-    bool running = false;
-    // intake: index beside the list, so the duplicate check stays constant-time.
-    QSet<QString> listedFiles;
+    GainPass* pass = nullptr;
+    TagRenamer* renamer = nullptr;
+    CoverDownload* coverFetcher = nullptr;
+    GainProgress lastProgress;
 };

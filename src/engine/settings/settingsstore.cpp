@@ -1,18 +1,19 @@
 #include "settings/settingsstore.h"
 
 #include "rename/nametemplate.h"
-#include "run/core.h"
 #include "settings/settingsrules.h"
 
 #include <QDate>
 
 namespace {
 
-using Getter = QVariant (*)(const Core&);
-using Setter = void (*)(Core&, const QVariant&);
+using SettingsStore::Stored;
+
+using Getter = QVariant (*)(const Stored&);
+using Setter = void (*)(Stored&, const QVariant&);
 using Fallback = QVariant (*)();
 
-/// One key of the settings file, the field of the run state it belongs to and its default.
+/// One key of the settings file, the field it belongs to and its default.
 struct Row {
     const char* key;
     Getter get;
@@ -21,19 +22,19 @@ struct Row {
 };
 
 #define SONVEL_TEXT(field)                                                                         \
-    [](const Core& c) { return QVariant(c.field); },                                               \
-        [](Core& c, const QVariant& v) { c.field = v.toString(); }
+    [](const Stored& c) { return QVariant(c.field); },                                             \
+        [](Stored& c, const QVariant& v) { c.field = v.toString(); }
 #define SONVEL_INT(field)                                                                          \
-    [](const Core& c) { return QVariant(c.field); },                                               \
-        [](Core& c, const QVariant& v) { c.field = v.toInt(); }
+    [](const Stored& c) { return QVariant(c.field); },                                             \
+        [](Stored& c, const QVariant& v) { c.field = v.toInt(); }
 #define SONVEL_BOOL(field)                                                                         \
-    [](const Core& c) { return QVariant(c.field); },                                               \
-        [](Core& c, const QVariant& v) { c.field = v.toBool(); }
+    [](const Stored& c) { return QVariant(c.field); },                                             \
+        [](Stored& c, const QVariant& v) { c.field = v.toBool(); }
 // A value read through one of SettingsRules' checks, so that a hand-edited file cannot give
 // a volume that silences the audio or statistics that make no sense.
 #define SONVEL_CHECKED(field, check)                                                               \
-    [](const Core& c) { return QVariant(c.field); },                                               \
-        [](Core& c, const QVariant& v) { c.field = check; }
+    [](const Stored& c) { return QVariant(c.field); },                                             \
+        [](Stored& c, const QVariant& v) { c.field = check; }
 QVariant toolDefault(int tool) {
     return SettingsStore::defaultToolPaths().at(tool);
 }
@@ -41,40 +42,57 @@ QVariant toolDefault(int tool) {
 // The keys in the order they are read. The window's geometry ("windowGeometrie") is the
 // window's own and is read and written beside them.
 const Row rows[] = {
-    {"MP3Gain", SONVEL_TEXT(mp3GainPath), [] { return toolDefault(SettingsRules::MP3Gain); }},
-    {"aacgain", SONVEL_TEXT(aacGainPath), [] { return toolDefault(SettingsRules::AACGain); }},
-    {"VorbisGain", SONVEL_TEXT(vorbisGainPath),
+    {"MP3Gain", SONVEL_TEXT(run.tools.mp3gain), [] { return toolDefault(SettingsRules::MP3Gain); }},
+    {"aacgain", SONVEL_TEXT(run.tools.aacgain), [] { return toolDefault(SettingsRules::AACGain); }},
+    {"VorbisGain", SONVEL_TEXT(run.tools.vorbisgain),
      [] { return toolDefault(SettingsRules::VorbisGain); }},
-    {"FlacGain", SONVEL_TEXT(metaflacPath), [] { return toolDefault(SettingsRules::Metaflac); }},
-    {"Volume", SONVEL_CHECKED(targetVolume, SettingsRules::targetVolume(v)),
+    {"FlacGain", SONVEL_TEXT(run.tools.metaflac),
+     [] { return toolDefault(SettingsRules::Metaflac); }},
+    {"Volume", SONVEL_CHECKED(run.targetVolume, SettingsRules::targetVolume(v)),
      [] { return QVariant(89); }},
-    {"TrackGain", SONVEL_BOOL(trackGainMode), [] { return QVariant(true); }},
-    {"ShowBrowser", SONVEL_BOOL(showBrowser), [] { return QVariant(false); }},
+    {"TrackGain", SONVEL_BOOL(run.trackGainMode), [] { return QVariant(true); }},
+    {"ShowBrowser", SONVEL_BOOL(run.showBrowser), [] { return QVariant(false); }},
     {"installDate",
-     SONVEL_CHECKED(installDate, SettingsRules::installDate(v, QDate::currentDate())),
+     SONVEL_CHECKED(statistics.installDate, SettingsRules::installDate(v, QDate::currentDate())),
      [] { return QVariant(QDate::currentDate()); }},
-    {"filesGained", SONVEL_CHECKED(totalFilesGained, SettingsRules::statisticsCount(v)),
+    {"filesGained", SONVEL_CHECKED(statistics.filesGained, SettingsRules::statisticsCount(v)),
      [] { return QVariant(0); }},
-    {"filesProcessed", SONVEL_CHECKED(totalFilesProcessed, SettingsRules::statisticsCount(v)),
+    {"filesProcessed", SONVEL_CHECKED(statistics.filesProcessed, SettingsRules::statisticsCount(v)),
      [] { return QVariant(0); }},
-    {"isLogSkippedFiles", SONVEL_BOOL(logSkippedFiles), [] { return QVariant(false); }},
-    {"isAutoExit", SONVEL_BOOL(autoExit), [] { return QVariant(false); }},
-    {"isReplayGain", SONVEL_BOOL(replayGainEnabled), [] { return QVariant(true); }},
-    {"isAutorenameFolder", SONVEL_BOOL(autorenameFolders), [] { return QVariant(false); }},
-    {"isAutorenameFiles", SONVEL_BOOL(autorenameFiles), [] { return QVariant(false); }},
-    {"isDownloadCovers", SONVEL_BOOL(downloadCovers), [] { return QVariant(false); }},
+    {"isLogSkippedFiles", SONVEL_BOOL(run.logSkippedFiles), [] { return QVariant(false); }},
+    {"isAutoExit", SONVEL_BOOL(run.autoExit), [] { return QVariant(false); }},
+    {"isReplayGain", SONVEL_BOOL(run.replayGainEnabled), [] { return QVariant(true); }},
+    {"isAutorenameFolder", SONVEL_BOOL(run.renameFolders), [] { return QVariant(false); }},
+    {"isAutorenameFiles", SONVEL_BOOL(run.renameFiles), [] { return QVariant(false); }},
+    {"isDownloadCovers", SONVEL_BOOL(run.downloadCovers), [] { return QVariant(false); }},
     // A fresh settings file starts with a service that answers programs today.
-    {"SearchEngine", SONVEL_INT(searchEngine), [] { return QVariant(2); }},
-    {"TemplateFolderRename", SONVEL_TEXT(folderTemplate),
+    {"SearchEngine", SONVEL_INT(run.searchEngine), [] { return QVariant(2); }},
+    {"TemplateFolderRename", SONVEL_TEXT(run.folderTemplate),
      [] { return QVariant(NameTemplate::defaultFolderTemplate()); }},
-    {"TemplateFileRename", SONVEL_TEXT(fileTemplate),
+    {"TemplateFileRename", SONVEL_TEXT(run.fileTemplate),
      [] { return QVariant(NameTemplate::defaultFileTemplate()); }},
-    {"coverFallback", SONVEL_BOOL(coverFallback), [] { return QVariant(true); }},
-    {"parallelJobs", SONVEL_CHECKED(parallelJobs, SettingsRules::parallelJobs(v)),
+    {"coverFallback", SONVEL_BOOL(run.coverFallback), [] { return QVariant(true); }},
+    {"parallelJobs", SONVEL_CHECKED(run.parallelJobs, SettingsRules::parallelJobs(v)),
      [] { return QVariant(); }},
-    {"albumPerFolder", SONVEL_CHECKED(albumPerFolder, SettingsRules::albumPerFolder(v)),
+    {"albumPerFolder", SONVEL_CHECKED(run.albumPerFolder, SettingsRules::albumPerFolder(v)),
      [] { return QVariant(); }},
-    {"previewRenames", SONVEL_BOOL(previewRenames), [] { return QVariant(false); }},
+    {"previewRenames", SONVEL_BOOL(run.previewRenames), [] { return QVariant(false); }},
+    {"gainMethod", [](const Stored& c) { return QVariant(int(c.run.gainMethod)); },
+     [](Stored& c, const QVariant& v) {
+         c.run.gainMethod =
+             v.toInt() == 1 ? RunSettings::GainMethod::Scanner : RunSettings::GainMethod::Tools;
+     },
+     [] { return QVariant(0); }},
+    {"truePeak", SONVEL_BOOL(run.truePeak), [] { return QVariant(false); }},
+    {"portableNames", SONVEL_BOOL(run.portableNames), [] { return QVariant(true); }},
+    {"embedCovers", SONVEL_BOOL(run.embedCovers), [] { return QVariant(false); }},
+    {"coverSize", [](const Stored& c) { return QVariant(int(c.run.coverSize)); },
+     [](Stored& c, const QVariant& v) {
+         const int size = v.toInt();
+         c.run.coverSize = size >= 0 && size <= 2 ? RunSettings::CoverSize(size)
+                                                  : RunSettings::CoverSize::Standard;
+     },
+     [] { return QVariant(0); }},
 };
 
 #undef SONVEL_TEXT
@@ -98,27 +116,27 @@ QStringList keys() {
     return list;
 }
 
-bool load(Core& core, QSettings& settings) {
+bool load(Stored& stored, QSettings& settings) {
     for (const Row& row : rows)
-        row.set(core, settings.value(QLatin1String(row.key), row.fallback()));
+        row.set(stored, settings.value(QLatin1String(row.key), row.fallback()));
 
-    const QStringList& defaults = defaultToolPaths();
+    RunSettings::Tools& tool = stored.run.tools;
     const QList<SettingsRules::ToolCheck> tools = SettingsRules::checkTools(
-        {core.mp3GainPath, core.aacGainPath, core.vorbisGainPath, core.metaflacPath}, defaults);
-    core.mp3GainPath = tools.at(SettingsRules::MP3Gain).path;
-    core.aacGainPath = tools.at(SettingsRules::AACGain).path;
-    core.vorbisGainPath = tools.at(SettingsRules::VorbisGain).path;
-    core.metaflacPath = tools.at(SettingsRules::Metaflac).path;
-    core.mp3GainFound = tools.at(SettingsRules::MP3Gain).found;
-    core.aacGainFound = tools.at(SettingsRules::AACGain).found;
-    core.vorbisGainFound = tools.at(SettingsRules::VorbisGain).found;
-    core.metaflacFound = tools.at(SettingsRules::Metaflac).found;
+        {tool.mp3gain, tool.aacgain, tool.vorbisgain, tool.metaflac}, defaultToolPaths());
+    tool.mp3gain = tools.at(SettingsRules::MP3Gain).path;
+    tool.aacgain = tools.at(SettingsRules::AACGain).path;
+    tool.vorbisgain = tools.at(SettingsRules::VorbisGain).path;
+    tool.metaflac = tools.at(SettingsRules::Metaflac).path;
+    tool.mp3gainFound = tools.at(SettingsRules::MP3Gain).found;
+    tool.aacgainFound = tools.at(SettingsRules::AACGain).found;
+    tool.vorbisgainFound = tools.at(SettingsRules::VorbisGain).found;
+    tool.metaflacFound = tools.at(SettingsRules::Metaflac).found;
     return SettingsRules::anyGainToolFound(tools);
 }
 
-QSettings::Status save(const Core& core, QSettings& settings) {
+QSettings::Status save(const Stored& stored, QSettings& settings) {
     for (const Row& row : rows)
-        settings.setValue(QLatin1String(row.key), row.get(core));
+        settings.setValue(QLatin1String(row.key), row.get(stored));
     settings.sync();
     return settings.status();
 }

@@ -1,31 +1,6 @@
-#include "run/core.h"
+#include "run/runclock.h"
 
-Core::Core() {
-    resetVariables();
-}
-
-void Core::resetVariables() {
-    currentIndex = 0;
-    errorCount = 0;
-    skippedCount = 0;
-    finishedCount = 0;
-    gainedCount = 0;
-    dropsAllowed = true;
-    fileList = QStringList();
-    unnamedEntries = QStringList();
-}
-
-QString Core::TimeUpdateString() {
-    return CoreRules::elapsedText(runStartTime.secsTo(QDateTime::currentDateTime()));
-}
-
-QString Core::FilenameWithoutPath(int const& index) {
-    if (index < 0 || index >= fileList.size())
-        return QString();
-    return CoreRules::bareName(fileList.at(index));
-}
-
-namespace CoreRules {
+namespace RunClock {
 
 QString elapsedText(qint64 seconds) {
     // Integer division truncates toward zero, so a clock set back gives "00:00:-5".
@@ -45,4 +20,4 @@ QString bareName(const QString& path) {
     return dot < 0 ? name : name.left(dot);
 }
 
-} // namespace CoreRules
+} // namespace RunClock

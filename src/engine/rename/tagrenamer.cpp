@@ -1,0 +1,336 @@
+#include "rename/tagrenamer.h"
+
+#include "gain/gaintools.h"
+#include "rename/nametemplate.h"
+#include "rename/saferename.h"
+#include "rename/tagreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+// The renamer's texts keep the translation context they have always had.
+QString readingText() {
+    return QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
+}
+
+// How long one slice of the tag walk reads before the event loop gets its turn.
+constexpr int sliceMs = 15;
+
+} // namespace
+
+TagRenamer::TagRenamer(QObject* parent)
+    : QObject(parent) {}
+
+TagRenamer::~TagRenamer() = default;
+
+bool TagRenamer::isTaggedKind(const QString& path) {
+    return GainTools::kindOf(path) != GainTools::Kind::None;
+}
+
+QStringList TagRenamer::homeFolders() {
+    // $HOME may name another folder than the user's own (set by hand, or by a program that
+    // started this one); neither of the two may be renamed.
+    QStringList homes{QDir::homePath()};
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir) {
+        const QString own = QFile::decodeName(user->pw_dir);
+        if (!homes.contains(own))
+            homes.append(own);
+    }
+    return homes;
+}
+
+void TagRenamer::log(LogEntry::Kind kind, const QString& path, const QString& target) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = path;
+    entry.target = target;
+    Q_EMIT logEntry(entry);
+}
+
+void TagRenamer::start(const RunSettings& given, const QStringList& list) {
+    ++runNumber;
+    settings = given;
+    files = list;
+    planning =
+        settings.previewRenames && renameReview && (settings.renameFiles || settings.renameFolders);
+    plannedFiles.clear();
+    journal = std::make_unique<RenameJournal>();
+    journalBroken = false;
+    pendingCovers.clear();
+    fileIndex = 0;
+    skippedFiles = 0;
+    stopped = false;
+    lastFolder.clear();
+    lastRead.clear();
+    foldersToRename.clear();
+    readSlice();
+}
+
+void TagRenamer::stop() {
+    stopped = true;
+    // Nothing of a stopped run is renamed later, whatever still arrives.
+    foldersToRename.clear();
+    plannedFiles.clear();
+}
+
+void TagRenamer::showReading(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    PanelFigures figures;
+    figures.status = readingText();
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    figures.file = info.fileName();
+    figures.toDo = int(files.size()) - fileIndex;
+    figures.skipped = skippedFiles;
+    figures.value = fileIndex;
+    figures.maximum = int(files.size());
+    Q_EMIT figuresChanged(figures);
+}
+
+void TagRenamer::readSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    QString shown;
+    while (!stopped && fileIndex < files.size()) {
+        const QString entry = files.at(fileIndex);
+        ++fileIndex;
+        if (!isTaggedKind(entry))
+            continue;
+        // Covers alone need one usable file of each folder.
+        if (!settings.renameFiles && !settings.renameFolders && !lastFolder.isEmpty() &&
+            folderOf(entry) == lastFolder)
+            continue;
+        shown = entry;
+        readTags(entry);
+        if (slice.elapsed() >= sliceMs)
+            break;
+    }
+    if (stopped)
+        return;
+    if (!shown.isEmpty())
+        showReading(shown);
+    if (fileIndex < files.size()) {
+        // A timer rather than a queued call: the window's painting and input come first.
+        const int run = runNumber;
+        QTimer::singleShot(0, this, [this, run] {
+            if (!stopped && run == runNumber)
+                readSlice();
+        });
+        return;
+    }
+    allRead();
+}
+
+void TagRenamer::allRead() {
+    if (planning) {
+        planning = false;
+        if (!reviewAndRenameFiles())
+            return;
+    }
+    Q_EMIT tagsDone();
+}
+
+void TagRenamer::readTags(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const std::optional<ID3Tags> read = TagReader::readTags(path);
+    if (!read) {
+        log(LogEntry::NoTag, path);
+        ++skippedFiles;
+        return;
+    }
+    const ID3Tags& tags = *read;
+    // The translated placeholders; the English ones are accepted beside them in every locale.
+    const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
+
+    if (!NameTemplate::tagsUsable(tags, settings.folderTemplate, settings.fileTemplate,
+                                  placeholders)) {
+        log(LogEntry::TagsInvalid, path);
+        ++skippedFiles;
+        return;
+    }
+    if (NameTemplate::holdsIgnoredPattern(tags)) {
+        log(LogEntry::IgnoredPattern, path);
+        ++skippedFiles;
+        return;
+    }
+
+    if (settings.renameFiles) {
+        const QString newName =
+            NameTemplate::fileName(settings.fileTemplate, tags, info.fileName(), placeholders);
+        if (newName.isEmpty()) {
+            log(LogEntry::NameRefused, path);
+        } else if (newName != info.fileName()) {
+            if (planning && NameTemplate::isSingleName(newName))
+                plannedFiles.append({PlannedRename::File, info.absoluteFilePath(),
+                                     folder + QLatin1Char('/') + newName});
+            else
+                renameFile(info.absoluteFilePath(), newName);
+        }
+    }
+
+    if (folder != lastFolder) {
+        if (settings.renameFolders) {
+            const QString newName =
+                NameTemplate::folderName(settings.folderTemplate, tags, placeholders);
+            if (newName.isEmpty()) {
+                log(LogEntry::NameRefused, folder);
+            } else {
+                const QString newPath = NameTemplate::folderPath(folder, newName);
+                if (newPath != folder)
+                    foldersToRename.insert(folder, newPath);
+            }
+        }
+        if (settings.downloadCovers)
+            Q_EMIT albumFound(folder, tags);
+        lastFolder = folder;
+    }
+}
+
+QStringList TagRenamer::folderOrder() const {
+    // Deeper folders first: a subfolder is renamed while its parent still has its old path,
+    // so a parent and its subfolder can both be renamed in one run.
+    QStringList oldPaths = foldersToRename.keys();
+    std::sort(oldPaths.begin(), oldPaths.end(), [](const QString& a, const QString& b) {
+        const qsizetype depthA = a.count(QLatin1Char('/'));
+        const qsizetype depthB = b.count(QLatin1Char('/'));
+        return depthA != depthB ? depthA > depthB : a < b;
+    });
+    return oldPaths;
+}
+
+bool TagRenamer::isProtected(const QString& folder, const QStringList& homes) {
+    return std::any_of(homes.begin(), homes.end(), [&folder](const QString& home) {
+        return NameTemplate::isProtectedFolder(folder, home);
+    });
+}
+
+bool TagRenamer::reviewAndRenameFiles() {
+    QList<PlannedRename> plan = plannedFiles;
+    plannedFiles.clear();
+    const QStringList homes = homeFolders();
+    for (const QString& oldPath : folderOrder()) {
+        // A protected folder is not offered: it is passed over, and logged, at the end.
+        if (!isProtected(oldPath, homes))
+            plan.append({PlannedRename::Folder, oldPath, foldersToRename.value(oldPath)});
+    }
+    if (!plan.isEmpty()) {
+        const int run = runNumber;
+        Q_EMIT reviewStarted();
+        const bool accepted = renameReview->reviewRenames(plan);
+        // The review may run an event loop of its own, in which the run can be stopped.
+        if (stopped || run != runNumber)
+            return false;
+        if (!accepted) {
+            stop();
+            Q_EMIT cancelled();
+            return false;
+        }
+    }
+    for (const PlannedRename& rename : std::as_const(plan)) {
+        if (rename.kind == PlannedRename::Folder) {
+            if (!rename.chosen)
+                foldersToRename.remove(rename.oldPath);
+        } else if (rename.chosen) {
+            renameFile(rename.oldPath, QFileInfo(rename.newPath).fileName());
+        }
+    }
+    return true;
+}
+
+void TagRenamer::renameFile(const QString& oldPath, const QString& newName) {
+    if (!NameTemplate::isSingleName(newName)) {
+        log(LogEntry::RenameFileFailed, oldPath, newName);
+        return;
+    }
+    const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
+    if (renameJournaled(oldPath, newPath, RenameJournal::EntryKind::File) == Renamed::Failed)
+        log(LogEntry::RenameFileFailed, oldPath, newName);
+}
+
+TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QString& to,
+                                                RenameJournal::EntryKind kind) {
+    if (journalBroken)
+        return Renamed::Stopped;
+    // The covers saved so far go in ahead of the first rename.
+    for (const auto& [path, digest] : std::as_const(pendingCovers)) {
+        if (!journal->recordCreatedDigest(path, digest)) {
+            journalFailed();
+            return Renamed::Stopped;
+        }
+    }
+    pendingCovers.clear();
+    if (!journal->recordRename(from, to, kind)) {
+        journalFailed();
+        return Renamed::Stopped;
+    }
+    if (renameNoReplace(from, to))
+        return Renamed::Done;
+    // The record stands; undo leaves both names alone without the word that it failed, but
+    // reports the entry.
+    if (!journal->recordFailed())
+        journalFailed();
+    return Renamed::Failed;
+}
+
+void TagRenamer::journalCover(const QString& path, const QByteArray& content) {
+    if (!journal || journalBroken || stopped || (!settings.renameFiles && !settings.renameFolders))
+        return;
+    if (journal->path().isEmpty()) {
+        pendingCovers.append({path, RenameJournal::contentDigest(content)});
+        return;
+    }
+    if (!journal->recordCreated(path, content))
+        journalFailed();
+}
+
+void TagRenamer::journalFailed() {
+    journalBroken = true;
+    LogEntry entry;
+    entry.kind = LogEntry::JournalWriteFailed;
+    entry.path = RenameJournal::folder();
+    entry.detail = journal->errorString();
+    Q_EMIT logEntry(entry);
+}
+
+void TagRenamer::renameFolders() {
+    if (stopped)
+        return;
+    if (settings.renameFolders) {
+        const QStringList homes = homeFolders();
+        for (const QString& oldPath : folderOrder()) {
+            const QString newPath = foldersToRename.value(oldPath);
+            if (isProtected(oldPath, homes)) {
+                log(LogEntry::FolderProtected, oldPath);
+                continue;
+            }
+            const QString newName = newPath.mid(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
+            const Renamed renamed =
+                NameTemplate::isSingleName(newName)
+                    ? renameJournaled(oldPath, newPath, RenameJournal::EntryKind::Folder)
+                    : Renamed::Failed;
+            if (renamed == Renamed::Failed)
+                log(LogEntry::RenameFolderFailed, oldPath, newPath);
+        }
+    }
+    foldersToRename.clear();
+    stopped = true;
+    Q_EMIT foldersDone();
+}

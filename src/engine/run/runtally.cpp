@@ -1,0 +1,77 @@
+#include "run/runtally.h"
+
+#include "run/runclock.h"
+
+void RunTally::reset(bool logSkippedFiles) {
+    *this = RunTally();
+    logSkipped = logSkippedFiles;
+}
+
+std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
+    ++ended;
+    switch (end.outcome) {
+    case GainFileEnd::Outcome::Gained:
+        ++gained;
+        return end.entry;
+    case GainFileEnd::Outcome::Skipped:
+        ++skipped;
+        if (end.entry)
+            return end.entry;
+        if (!logSkipped)
+            return std::nullopt;
+        {
+            LogEntry entry;
+            entry.kind = LogEntry::AlreadyGained;
+            entry.path = end.path;
+            return entry;
+        }
+    case GainFileEnd::Outcome::Failed:
+        break;
+    }
+    ++fileErrors;
+    if (end.entry)
+        return end.entry;
+    LogEntry entry;
+    entry.kind = LogEntry::NotValid;
+    entry.path = end.path;
+    return entry;
+}
+
+void RunTally::noteEntry(const LogEntry& entry) {
+    if (!entry.isFailure())
+        return;
+    ++failureEntries;
+    // Files count once however many lines their failure took (an album tool's exit status
+    // comes on top of its files'); renames and covers count by their entries.
+    if (!entry.isGainEntry())
+        ++otherFailures;
+}
+
+PanelFigures RunTally::gainFigures(const QString& status, const GainProgress& progress) const {
+    PanelFigures figures;
+    figures.status = status;
+    const QString& file = progress.file;
+    // Whole names: the labels fade what does not fit.
+    const QString folder = file.left(qMax<qsizetype>(0, file.lastIndexOf(QLatin1Char('/'))));
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    figures.file = file.isEmpty() ? QString() : RunClock::bareName(file);
+    figures.kind = progress.kind;
+    figures.toDo = qMax(0, files - ended);
+    figures.errors = fileErrors;
+    figures.skipped = skipped;
+    figures.gained = gained;
+    figures.value = qMin(files, ended + progress.analysed);
+    figures.maximum = files;
+    figures.busy = progress.busy;
+    return figures;
+}
+
+RunSummary RunTally::summary() const {
+    RunSummary summary;
+    summary.gained = gained;
+    summary.skipped = skipped;
+    summary.errors = fileErrors + otherFailures;
+    summary.failures = failureEntries;
+    summary.processed = ended;
+    return summary;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/logentry.h"
+#include "gain/gainpass.h"
+#include "run/runpanel.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+/// How a run ended, as a value: what a listener reads at the end, after which the run may
+/// start again.
+struct RunSummary {
+    int gained = 0;
+    int skipped = 0;
+    /// Files that failed, and the renames and covers that failed.
+    int errors = 0;
+    /// Log entries that tell of a failure: a run with any ends with an error status.
+    int failures = 0;
+    /// Files whose gain run ended (for the statistics), and of those the ones gained.
+    int processed = 0;
+    qint64 elapsedMs = 0;
+    bool stopped = false;
+    /// The paths given held no media file.
+    bool noMediaFound = false;
+    /// The final status text.
+    QString status;
+    /// The panel keeps the run's last figures (a run that only gained), rather than being
+    /// reset to nothing.
+    bool keepFigures = false;
+};
+
+Q_DECLARE_METATYPE(RunSummary)
+
+/// The counts of one run: each file's end is counted once, every log entry that tells of a
+/// failure is counted, and the panel's figures of the gain pass come from here.
+class RunTally {
+public:
+    /// A fresh run: nothing counted.
+    void reset(bool logSkippedFiles);
+    /// The run's list now holds total files.
+    void setTotal(int total) { files = total; }
+
+    /// Counts a file's end; returns the entry to log for it, if any (a failure, or a skipped
+    /// file when those are logged).
+    std::optional<LogEntry> count(const GainFileEnd& end);
+    /// A file that failed before its pass (an entry the intake could not name).
+    void countFailedFile() { ++fileErrors; }
+    /// Every entry the run logs passes here.
+    void noteEntry(const LogEntry& entry);
+
+    /// The figures of the gain pass: the counts with the pass's progress.
+    PanelFigures gainFigures(const QString& status, const GainProgress& progress) const;
+    /// The run's counts as the end reports them.
+    RunSummary summary() const;
+
+    int finished() const { return ended; }
+
+private:
+    bool logSkipped = false;
+    int files = 0;
+    int ended = 0;
+    int gained = 0;
+    int skipped = 0;
+    int fileErrors = 0;
+    int otherFailures = 0;
+    int failureEntries = 0;
+};
