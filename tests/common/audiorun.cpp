@@ -18,33 +18,32 @@ void useTemporarySettings() {
     useSettingsFolder(dir.path());
 }
 
-std::unique_ptr<Sonvel> makeWindow() {
+std::unique_ptr<Sonvel> makeWindow(const QVariantHash& settings) {
+    QVariantHash values{
+        {QStringLiteral("MP3Gain"), QStringLiteral("/usr/bin/mp3gain")},
+        {QStringLiteral("VorbisGain"), QStringLiteral("/usr/bin/vorbisgain")},
+        {QStringLiteral("FlacGain"), QStringLiteral("/usr/bin/metaflac")},
+        {QStringLiteral("aacgain"), AudioFixtures::fake(QStringLiteral("aacgain"))},
+        {QStringLiteral("isReplayGain"), true},
+        {QStringLiteral("TrackGain"), true},
+        {QStringLiteral("Volume"), 89},
+        // One tool at a time: the tests that check the exact order of events rely on it;
+        // the parallel cases set their own number.
+        {QStringLiteral("parallelJobs"), 1},
+        {QStringLiteral("albumPerFolder"), true},
+        {QStringLiteral("isLogSkippedFiles"), false},
+        {QStringLiteral("isAutorenameFiles"), false},
+        {QStringLiteral("isAutorenameFolder"), false},
+        {QStringLiteral("isDownloadCovers"), false},
+        {QStringLiteral("isAutoExit"), false},
+        {QStringLiteral("ShowBrowser"), false},
+    };
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        values.insert(it.key(), it.value());
+    QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
+    writeProgramSettings(values);
     DialogCloser closer; // whatever the settings open at start-up
-    auto window = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
-    Core& core = SonvelTestAccess::core(*window);
-    core.mp3GainPath = QStringLiteral("/usr/bin/mp3gain");
-    core.vorbisGainPath = QStringLiteral("/usr/bin/vorbisgain");
-    core.metaflacPath = QStringLiteral("/usr/bin/metaflac");
-    core.aacGainPath = AudioFixtures::fake(QStringLiteral("aacgain"));
-    core.mp3GainFound = core.vorbisGainFound = core.metaflacFound = core.aacGainFound = true;
-    core.replayGainEnabled = true;
-    core.trackGainMode = true;
-    core.targetVolume = 89;
-    // One tool at a time: the tests that check the exact order of events rely on it; the
-    // parallel cases set their own number.
-    core.parallelJobs = 1;
-    core.albumPerFolder = true;
-    core.logSkippedFiles = false;
-    core.autorenameFiles = core.autorenameFolders = core.downloadCovers = false;
-    core.autoExit = false;
-    SonvelTestAccess::gainOnly(*window) = false;
-    return window;
-}
-
-void useToolForAll(Sonvel& window, const QString& program) {
-    Core& core = SonvelTestAccess::core(window);
-    core.mp3GainPath = core.vorbisGainPath = core.metaflacPath = core.aacGainPath = program;
-    core.mp3GainFound = core.vorbisGainFound = core.metaflacFound = core.aacGainFound = true;
+    return std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
 }
 
 bool waitForRunEnd(Sonvel& window, int timeoutMs) {
@@ -59,10 +58,7 @@ bool waitForRunEnd(Sonvel& window, int timeoutMs) {
 }
 
 void intake(Sonvel& window, const QStringList& paths) {
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    SonvelTestAccess::processRawFileList(window, urls);
+    window.currentRun().start(paths);
 }
 
 DialogCloser::DialogCloser() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariantHash>
 
 #include <memory>
 
@@ -15,11 +16,9 @@ namespace AudioRun {
 /// Points the per-user settings store at a fresh temporary folder; call first in initTestCase.
 void useTemporarySettings();
 
-/// A main window with no command-line paths, set up for track gain with the real tools.
-std::unique_ptr<Sonvel> makeWindow();
-
-/// Sets every tool path (and its found flag) to program.
-void useToolForAll(Sonvel& window, const QString& program);
+/// A main window with no command-line paths, set up through its settings file for track
+/// gain with the real tools; settings are written over those defaults first.
+std::unique_ptr<Sonvel> makeWindow(const QVariantHash& settings = QVariantHash());
 
 /// Waits until the run under way has ended (Stop disabled, no modal dialog left open).
 bool waitForRunEnd(Sonvel& window, int timeoutMs = 60000);

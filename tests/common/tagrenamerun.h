@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rename/renamefiles.h"
+#include "run/sonvelrun.h"
 
 #include <QList>
 #include <QString>
@@ -9,11 +9,14 @@
 
 /// What one renaming run gave: the log lines, the status tuples and whether it ended.
 struct TagRenameOutcome {
+    /// Each log entry as the window shows it.
     QStringList log;
+    /// Each figure the run showed: status, folder, file, to do, errors, skipped, gained,
+    /// value, maximum, download.
     QList<QVariantList> status;
     int ends = 0;
 
-    /// The Filetext of every "Processing ID3-Tags..." status, in order.
+    /// The file of every "Processing ID3-Tags..." status, in order.
     QStringList filesRead() const;
 };
 
@@ -25,8 +28,10 @@ struct TagRenameSettings {
     QString folderTemplate = QStringLiteral("%Artist - %Album");
     QString fileTemplate = QStringLiteral("%Artist - %Song");
     int searchEngine = 0;
+    bool coverFallback = true;
+    bool preview = false;
 };
 
-/// Starts a run on renamer and waits (up to 30 s) for signal_allJobsFinished.
-TagRenameOutcome runRenamer(renameFiles& renamer, const QStringList& files,
+/// A run without gain over files, as settings ask; waits (up to 30 s) for its end.
+TagRenameOutcome runRenamer(SonvelRun& run, const QStringList& files,
                             const TagRenameSettings& settings = TagRenameSettings());

@@ -1,0 +1,81 @@
+#include "enginerun.h"
+
+#include "audiofixtures.h"
+
+#include <QTest>
+
+namespace EngineRun {
+
+RunSettings toolSettings() {
+    RunSettings settings;
+    settings.tools.mp3gain = QStringLiteral("/usr/bin/mp3gain");
+    settings.tools.vorbisgain = QStringLiteral("/usr/bin/vorbisgain");
+    settings.tools.metaflac = QStringLiteral("/usr/bin/metaflac");
+    settings.tools.aacgain = AudioFixtures::fake(QStringLiteral("aacgain"));
+    settings.tools.mp3gainFound = settings.tools.vorbisgainFound = true;
+    settings.tools.metaflacFound = settings.tools.aacgainFound = true;
+    settings.replayGainEnabled = true;
+    settings.trackGainMode = true;
+    settings.targetVolume = 89;
+    // One tool at a time: the tests that check the exact order of events rely on it; the
+    // parallel cases set their own number.
+    settings.parallelJobs = 1;
+    settings.fileTemplate = QStringLiteral("%Artist - %Song");
+    settings.folderTemplate = QStringLiteral("%Artist - %Album");
+    return settings;
+}
+
+void useToolForAll(RunSettings& settings, const QString& program) {
+    settings.tools.mp3gain = settings.tools.vorbisgain = program;
+    settings.tools.metaflac = settings.tools.aacgain = program;
+    settings.tools.mp3gainFound = settings.tools.vorbisgainFound = true;
+    settings.tools.metaflacFound = settings.tools.aacgainFound = true;
+}
+
+Recording::Recording(SonvelRun& run)
+    : QObject(&run) {
+    connect(&run, &SonvelRun::phaseChanged, this,
+            [this](SonvelRun::Phase phase) { phases.append(phase); });
+    connect(&run, &SonvelRun::figuresChanged, this,
+            [this](const PanelFigures& f) { figures.append(f); });
+    connect(&run, &SonvelRun::logEntry, this,
+            [this](const LogEntry& entry) { entries.append(entry); });
+    connect(&run, &SonvelRun::ended, this, [this](const RunSummary& ended) { summary = ended; });
+}
+
+QList<LogEntry::Kind> Recording::kinds() const {
+    QList<LogEntry::Kind> list;
+    for (const LogEntry& entry : entries)
+        list.append(entry.kind);
+    return list;
+}
+
+QList<LogEntry> Recording::entriesOf(LogEntry::Kind kind) const {
+    QList<LogEntry> list;
+    for (const LogEntry& entry : entries)
+        if (entry.kind == kind)
+            list.append(entry);
+    return list;
+}
+
+bool Recording::sawStatus(const QString& text) const {
+    for (const PanelFigures& f : figures)
+        if (f.status == text)
+            return true;
+    return false;
+}
+
+bool Recording::waitForEnd(int timeoutMs) {
+    return QTest::qWaitFor([this] { return ended(); }, timeoutMs);
+}
+
+Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringList& paths,
+                    int timeoutMs) {
+    auto* recording = new Recording(run);
+    run.setSettings(settings);
+    run.start(paths);
+    recording->waitForEnd(timeoutMs);
+    return recording;
+}
+
+} // namespace EngineRun

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "run/sonvelrun.h"
+#include "settings/runsettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// Helpers for tests that drive whole runs of the engine, without a window.
+namespace EngineRun {
+
+/// Settings for a track-gain run with the real tools (aacgain is the stand-in under
+/// tests/fakes), one job, nothing renamed or fetched.
+RunSettings toolSettings();
+
+/// Sets every tool path (and its found flag) to program.
+void useToolForAll(RunSettings& settings, const QString& program);
+
+/// Everything a run told, in order.
+class Recording : public QObject {
+public:
+    explicit Recording(SonvelRun& run);
+
+    QList<SonvelRun::Phase> phases;
+    QList<PanelFigures> figures;
+    QList<LogEntry> entries;
+    std::optional<RunSummary> summary;
+
+    bool ended() const { return summary.has_value(); }
+    /// The kinds of the entries, in order.
+    QList<LogEntry::Kind> kinds() const;
+    /// The entries of kind.
+    QList<LogEntry> entriesOf(LogEntry::Kind kind) const;
+    bool sawStatus(const QString& text) const;
+    /// Waits (up to timeoutMs) for the run's end; false when it did not come.
+    bool waitForEnd(int timeoutMs = 60000);
+};
+
+/// Runs paths with settings to their end (up to timeoutMs) and returns what the run told.
+/// The recording lives as long as run does.
+Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringList& paths,
+                    int timeoutMs = 60000);
+
+} // namespace EngineRun
