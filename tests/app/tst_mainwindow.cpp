@@ -1,3 +1,4 @@
+#include "gain/toolpool.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 #include "ui/gradient.h"
@@ -9,6 +10,7 @@
 #include <QLCDNumber>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -17,6 +19,49 @@
 
 using A = SonvelTestAccess;
 
+namespace {
+
+/// What the run reports, as the window hears it.
+void report(Sonvel& w, const PanelFigures& figures) {
+    Q_EMIT w.currentRun().figuresChanged(figures);
+}
+
+PanelFigures figures(const QString& status, const QString& folder, const QString& file,
+                     int toDo, int errors, int skipped, int gained, int value, int maximum,
+                     bool download) {
+    PanelFigures f;
+    f.status = status;
+    f.folder = folder;
+    f.file = file;
+    f.toDo = toDo;
+    f.errors = errors;
+    f.skipped = skipped;
+    f.gained = gained;
+    f.value = value;
+    f.maximum = maximum;
+    f.download = download;
+    return f;
+}
+
+/// The window puts the latest figures on the panel on its next paint tick.
+void show(Sonvel& w, const PanelFigures& f) {
+    report(w, f);
+    QTest::qWait(60);
+}
+
+void startRun(Sonvel& w) {
+    Q_EMIT w.currentRun().phaseChanged(SonvelRun::Phase::Walking);
+}
+
+void endRun(Sonvel& w, const QString& status, bool keepFigures) {
+    RunSummary summary;
+    summary.status = status;
+    summary.keepFigures = keepFigures;
+    Q_EMIT w.currentRun().ended(summary);
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -24,10 +69,10 @@ private Q_SLOTS:
     void startsIdleWithItsForm();
     void contextMenuActions();
     void commandLine();
-    void statusZeroStartsARun();
-    void endedStatusText_data();
+    void startOfARun();
     void endedStatusText();
-    void statusOneKeepsFiguresStatusTwoResets();
+    void endKeepsOrResetsTheFigures();
+    void figuresPaintedOnTheTick();
     void progressIsAPercentage();
     void downloadLookGreysGained();
     void errorLogShownOnceAtTheEnd();
@@ -103,7 +148,6 @@ void TestMainWindow::commandLine() {
         dialogOpened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
     });
     Sonvel gainOnly(QStringList{"sonvel", "-GainOnly"});
-    QVERIFY(A::gainOnly(gainOnly));
     QCOMPARE(A::ui(gainOnly).Statustext->text(), QString("No media files found..."));
     QCoreApplication::processEvents();
     QVERIFY(!dialogOpened);
@@ -118,91 +162,66 @@ void TestMainWindow::commandLine() {
     file.close();
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(music.path());
+    // The file is not audio: mp3gain fails it, which the error log names in full.
+    bool named = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            named = dialog->findChild<QTextEdit*>()->toPlainText().contains(odd);
+            dialog->reject();
+        }
+    });
+    closer.start(10);
     Sonvel w(QStringList{"sonvel", "we#1 ?.mp3"});
     QDir::setCurrent(cwd);
-    QVERIFY(!A::gainOnly(w));
-    QCOMPARE(A::core(w).fileList, QStringList{odd});
-    A::cancelOperation(w);
+    QVERIFY(QTest::qWaitFor([&] { return !w.currentRun().isRunning(); }, 30000));
+    QTRY_VERIFY(named);
 }
 
-void TestMainWindow::statusZeroStartsARun() {
+void TestMainWindow::startOfARun() {
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).trackGainMode = false;
     A::ui(w).Time->setText("01:02:03");
-    A::setGUI_To(w, 0);
-    QCOMPARE(A::ui(w).Statustext->text(), QString("AlbumGain in process..."));
+    startRun(w);
     QVERIFY(A::stopAction(w)->isEnabled());
     QVERIFY(!A::aboutAction(w)->isEnabled());
     QVERIFY(!A::configureAction(w)->isEnabled());
     QVERIFY(!A::exitAction(w)->isEnabled());
-    QVERIFY(A::elapsedTimer(w)->isActive());
-    QCOMPARE(A::elapsedTimer(w)->interval(), 1000);
+    QVERIFY(!A::undoAction(w)->isEnabled());
     QCOMPARE(A::ui(w).Time->text(), QString("00:00:00"));
-    QVERIFY(A::core(w).runStartTime.isValid());
 
-    A::core(w).trackGainMode = true;
-    A::setGUI_To(w, 0, "Scanning directories...");
-    QCOMPARE(A::ui(w).Statustext->text(), QString("Scanning directories..."));
-
-    A::setGUI_To(w, 7); // not a status: nothing happens
+    // Later phases of the same run change nothing of that.
+    Q_EMIT w.currentRun().phaseChanged(SonvelRun::Phase::Gaining);
     QVERIFY(A::stopAction(w)->isEnabled());
-    A::setGUI_To(w, 2);
+    endRun(w, "TrackGain finished!", true);
     QVERIFY(!A::stopAction(w)->isEnabled());
     QVERIFY(A::exitAction(w)->isEnabled());
-    QVERIFY(!A::elapsedTimer(w)->isActive());
-}
-
-void TestMainWindow::endedStatusText_data() {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("cancelled");
-    QTest::addColumn<bool>("replayGain");
-    QTest::addColumn<bool>("trackMode");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("message wins over cancel")
-        << 1 << "No media files found..." << true << true << true << "No media files found...";
-    QTest::newRow("cancel wins over gain")
-        << 1 << "" << true << true << true << "Operation aborted...";
-    QTest::newRow("track finished") << 2 << "" << false << true << true << "TrackGain finished!";
-    QTest::newRow("album finished") << 1 << "" << false << true << false << "AlbumGain finished!";
-    QTest::newRow("no gain") << 2 << "" << false << false << true << "Operation finished!";
+    QVERIFY(A::aboutAction(w)->isEnabled());
+    QVERIFY(A::configureAction(w)->isEnabled());
 }
 
 void TestMainWindow::endedStatusText() {
-    QFETCH(int, status);
-    QFETCH(QString, message);
-    QFETCH(bool, cancelled);
-    QFETCH(bool, replayGain);
-    QFETCH(bool, trackMode);
-    QFETCH(QString, expected);
+    // The run says how it ended; the window shows its words.
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).autoExit = false;
-    A::core(w).cancelRequested = cancelled;
-    A::core(w).replayGainEnabled = replayGain;
-    A::core(w).trackGainMode = trackMode;
-    A::setGUI_To(w, 0);
-    A::setGUI_To(w, status, message);
-    QCOMPARE(A::ui(w).Statustext->text(), expected);
+    for (const char* text : {"No media files found...", "Operation aborted...",
+                                "TrackGain finished!", "Operation finished!"}) {
+        startRun(w);
+        show(w, figures("busy", "Folder", "File", 1, 0, 0, 0, 0, 1, false));
+        endRun(w, text, false);
+        QCOMPARE(A::ui(w).Statustext->text(), text);
+    }
 }
 
-void TestMainWindow::statusOneKeepsFiguresStatusTwoResets() {
+void TestMainWindow::endKeepsOrResetsTheFigures() {
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).autoExit = false;
-    for (int status : {1, 2}) {
-        A::setGUI_To(w, 0);
-        A::core(w).fileList << "/x/a.mp3";
-        A::core(w).currentIndex = 1;
-        A::core(w).dropsAllowed = false;
-        A::updateGUIInfos(w, "busy", "Folder", "File", 4, 1, 2, 3, 1, 2, false);
+    for (bool keep : {true, false}) {
+        startRun(w);
+        show(w, figures("busy", "Folder", "File", 4, 1, 2, 3, 1, 2, false));
         A::ui(w).Time->setText("00:00:09");
-        A::setGUI_To(w, status);
+        endRun(w, "done", keep);
         auto& ui = A::ui(w);
         QVERIFY(ui.Foldername->text().isEmpty());
         QVERIFY(ui.Filename->text().isEmpty());
-        QVERIFY(A::core(w).fileList.isEmpty());
-        QCOMPARE(A::core(w).currentIndex, 0);
-        QVERIFY(A::core(w).dropsAllowed);
-        if (status == 1) {
+        if (keep) {
             QCOMPARE(ui.sumFilesUnprocessed->intValue(), 4);
             QCOMPARE(ui.sumErrors->text(), QString("1"));
             QCOMPARE(ui.sumFilesSkipped->text(), QString("2"));
@@ -220,41 +239,67 @@ void TestMainWindow::statusOneKeepsFiguresStatusTwoResets() {
     }
 }
 
+void TestMainWindow::figuresPaintedOnTheTick() {
+    // A burst of figures is painted once a tick, with the latest; a busy tool turns the bar.
+    Sonvel w(QStringList{"sonvel"});
+    auto& ui = A::ui(w);
+    report(w, figures("s", "", "", 9, 0, 0, 0, 1, 10, false));
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
+    for (int toDo = 8; toDo >= 2; --toDo)
+        report(w, figures("s", "", "", toDo, 0, 0, 0, 10 - toDo, 10, false));
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
+    QTRY_COMPARE(ui.sumFilesUnprocessed->intValue(), 2);
+    QCOMPARE(ui.progressBar->value(), 80);
+
+    PanelFigures busy = figures("s", "", "", 2, 0, 0, 0, 8, 10, false);
+    busy.busy = true;
+    show(w, busy);
+    QCOMPARE(ui.progressBar->maximum(), 0);
+    show(w, figures("s", "", "", 1, 0, 0, 0, 9, 10, false));
+    QCOMPARE(ui.progressBar->maximum(), 100);
+    QCOMPARE(ui.progressBar->value(), 90);
+}
+
 void TestMainWindow::progressIsAPercentage() {
     Sonvel w(QStringList{"sonvel"});
     auto& bar = *A::ui(w).progressBar;
-    A::updateGUIInfos(w, "s", "", "", 2, 0, 0, 1, 1, 3, false);
+    show(w, figures("s", "", "", 2, 0, 0, 1, 1, 3, false));
     QCOMPARE(bar.value(), 33);
-    A::updateGUIInfos(w, "s", "", "", 0, 0, 0, 3, 3, 3, false);
+    show(w, figures("s", "", "", 0, 0, 0, 3, 3, 3, false));
     QCOMPARE(bar.value(), 100);
     // A stage with nothing to count must not divide by zero: the bar is left empty.
-    A::updateGUIInfos(w, "s", "", "", 0, 0, 0, 0, 5, 0, false);
+    show(w, figures("s", "", "", 0, 0, 0, 0, 5, 0, false));
     QCOMPARE(bar.value(), bar.minimum() - 1);
-    A::updateGUIInfos(w, "s", "", "", 0, 0, 0, 0, 5, -2, false);
+    show(w, figures("s", "", "", 0, 0, 0, 0, 5, -2, false));
     QCOMPARE(bar.value(), bar.minimum() - 1);
 }
 
 void TestMainWindow::downloadLookGreysGained() {
     Sonvel w(QStringList{"sonvel"});
     auto& ui = A::ui(w);
-    A::updateGUIInfos(w, "Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1, 4,
-                      true);
+    show(w, figures("Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1, 4,
+                    true));
     QVERIFY(!ui.sumFilesGained->isEnabled());
     QVERIFY(!ui.labelText_Gained->isEnabled());
     QVERIFY(ui.Filename->text().isEmpty());
     QVERIFY(ui.FileFormatIcon->pixmap().isNull());
     QCOMPARE(ui.Foldername->text(), QString("Band - Album"));
-    A::updateGUIInfos(w, "s", "", "", 0, 0, 0, 0, 0, 1, false);
+    show(w, figures("s", "", "", 0, 0, 0, 0, 0, 1, false));
     QVERIFY(ui.sumFilesGained->isEnabled());
     QVERIFY(ui.labelText_Gained->isEnabled());
 }
 
 void TestMainWindow::errorLogShownOnceAtTheEnd() {
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).autoExit = false;
-    A::setGUI_To(w, 0);
-    A::addToErrorlog(w, "<font color='red'>Cannot read file</font> :: /m/a.mp3<br>");
-    A::addToErrorlog(w, "<font color='red'>Not a valid media file</font> :: /m/b.mp3<br>");
+    startRun(w);
+    LogEntry cannotRead;
+    cannotRead.kind = LogEntry::CannotRead;
+    cannotRead.path = "/m/a.mp3";
+    LogEntry notValid;
+    notValid.kind = LogEntry::NotValid;
+    notValid.path = "/m/b.mp3";
+    Q_EMIT w.currentRun().logEntry(cannotRead);
+    Q_EMIT w.currentRun().logEntry(notValid);
     QString title, shown;
     bool listStillThere = false;
     QTimer::singleShot(0, [&] {
@@ -266,7 +311,7 @@ void TestMainWindow::errorLogShownOnceAtTheEnd() {
         QVERIFY(dialog->minimumSize() == QSize(850, 500));
         dialog->findChild<QPushButton*>()->click();
     });
-    A::setGUI_To(w, 1);
+    endRun(w, "done", true);
     QCOMPARE(title, QString("Errorlog"));
     QVERIFY(shown.contains("Cannot read file :: /m/a.mp3\nNot a valid media file :: /m/b.mp3"));
     QVERIFY(listStillThere);
@@ -276,22 +321,34 @@ void TestMainWindow::errorLogShownOnceAtTheEnd() {
     bool opened = false;
     QTimer::singleShot(
         0, [&] { opened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; });
-    A::setGUI_To(w, 1);
+    startRun(w);
+    endRun(w, "done", true);
     QCoreApplication::processEvents();
     QVERIFY(!opened);
 }
 
 void TestMainWindow::stopShortcutOnlyWhileRunning() {
+    // A run that waits on a tool that never ends: only Stop ends it.
+    QTemporaryDir music;
+    const QString song = music.filePath("a.mp3");
+    QFile file(song);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    writeProgramSettings({{"MP3Gain", testsDir() + "/fakes/hold"}, {"isReplayGain", true}});
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).autoExit = false;
+    QSettings("Tavlin", "Sonvel").clear();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     // Disabled: Ctrl+S does nothing.
+    QSignalSpy ended(&w.currentRun(), &SonvelRun::ended);
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!A::core(w).cancelRequested);
-    A::setGUI_To(w, 0);
+    QVERIFY(ended.isEmpty());
+    w.currentRun().start({song});
+    QVERIFY(A::stopAction(w)->isEnabled());
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(A::core(w).cancelRequested);
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
     QCOMPARE(A::ui(w).Statustext->text(), QString("Operation aborted..."));
     QVERIFY(!A::stopAction(w)->isEnabled());
 }
@@ -338,9 +395,9 @@ void TestMainWindow::gradientFadesOnlyWhenTooLong() {
 
 void TestMainWindow::aboutShowsStatistics() {
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).totalFilesProcessed = 1234;
-    A::core(w).totalFilesGained = 987;
-    A::core(w).installDate = QDate(2009, 3, 7);
+    A::stored(w).statistics.filesProcessed = 1234;
+    A::stored(w).statistics.filesGained = 987;
+    A::stored(w).statistics.installDate = QDate(2009, 3, 7);
     const QString text = A::aboutText(w);
     QVERIFY(text.startsWith("<h2>Sonvel 0.9.5</h2>"));
     QVERIFY(text.contains("Sonvel has 1234 files processed (987 files were replay gained) since "
@@ -374,8 +431,8 @@ void TestMainWindow::donateOffersTwoLinks() {
 
 void TestMainWindow::closingTheWindowSavesTheSettings() {
     Sonvel w(QStringList{"sonvel"});
-    A::core(w).targetVolume = 93;
-    A::core(w).totalFilesProcessed = 41;
+    A::stored(w).run.targetVolume = 93;
+    A::stored(w).statistics.filesProcessed = 41;
     w.close();
     QSettings settings("Tavlin", "Sonvel");
     QCOMPARE(settings.value("Volume").toInt(), 93);
@@ -388,7 +445,7 @@ void TestMainWindow::exitSavesOnce() {
     // what is written to the file after the first save stays.
     Sonvel w(QStringList{"sonvel"});
     w.show();
-    A::core(w).targetVolume = 93;
+    A::stored(w).run.targetVolume = 93;
     A::exitAction(w)->trigger();
     {
         QSettings settings("Tavlin", "Sonvel");
@@ -403,10 +460,12 @@ void TestMainWindow::exitSavesOnce() {
 
 void TestMainWindow::destroyedWhileToolsRun() {
     auto* w = new Sonvel(QStringList{"sonvel"});
+    ToolPool* pool = w->currentRun().tools();
+    pool->setLimit(3);
     for (int slot = 0; slot < 3; ++slot)
-        A::tool(*w, slot)->start("sleep", {"30"});
+        pool->start("sleep", {"30"}, [](const ToolRunEnd&) { QFAIL("an end reached nobody"); });
     for (int slot = 0; slot < 3; ++slot)
-        QVERIFY(A::tool(*w, slot)->waitForStarted());
+        QVERIFY(pool->process(slot)->waitForStarted());
     delete w; // the tools are killed; their ends reach nothing
 }
 

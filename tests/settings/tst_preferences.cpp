@@ -92,7 +92,7 @@ private:
     QTemporaryDir toolDir;
     std::unique_ptr<Sonvel> window;
     QString tool(const QString& name) const { return toolDir.filePath(name); }
-    Core& core() { return TA::core(*window); }
+    SettingsStore::Stored& core() { return TA::stored(*window); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -190,30 +190,30 @@ private Q_SLOTS:
     void opensWithRunState() {
         QFETCH(bool, trackMode);
         QFETCH(int, engine);
-        core().trackGainMode = trackMode;
-        core().searchEngine = engine;
-        core().coverFallback = engine != 4;
-        core().previewRenames = engine == 1;
-        core().aacGainPath = tool("fake-aacgain");
-        core().targetVolume = 91;
-        core().showBrowser = true;
-        core().logSkippedFiles = false;
-        core().autoExit = true;
-        core().replayGainEnabled = false;
-        core().autorenameFiles = true;
-        core().autorenameFolders = false;
-        core().downloadCovers = true;
-        core().folderTemplate = QStringLiteral("%Year - %Album");
-        core().fileTemplate = QStringLiteral("%Track %Song");
-        core().parallelJobs = 3;
-        core().albumPerFolder = false;
-        const Core before = core();
+        core().run.trackGainMode = trackMode;
+        core().run.searchEngine = engine;
+        core().run.coverFallback = engine != 4;
+        core().run.previewRenames = engine == 1;
+        core().run.tools.aacgain = tool("fake-aacgain");
+        core().run.targetVolume = 91;
+        core().run.showBrowser = true;
+        core().run.logSkippedFiles = false;
+        core().run.autoExit = true;
+        core().run.replayGainEnabled = false;
+        core().run.renameFiles = true;
+        core().run.renameFolders = false;
+        core().run.downloadCovers = true;
+        core().run.folderTemplate = QStringLiteral("%Year - %Album");
+        core().run.fileTemplate = QStringLiteral("%Track %Song");
+        core().run.parallelJobs = 3;
+        core().run.albumPerFolder = false;
+        const SettingsStore::Stored before = core();
 
         const bool seen = runPreferences(*window, [&](Preferences& d) {
-            QCOMPARE(d.MP3GainPfad->text(), before.mp3GainPath);
+            QCOMPARE(d.MP3GainPfad->text(), before.run.tools.mp3gain);
             QCOMPARE(d.MP4GainPfad->text(), tool("fake-aacgain"));
-            QCOMPARE(d.VorbisGainPfad->text(), before.vorbisGainPath);
-            QCOMPARE(d.FlacGainPfad->text(), before.metaflacPath);
+            QCOMPARE(d.VorbisGainPfad->text(), before.run.tools.vorbisgain);
+            QCOMPARE(d.FlacGainPfad->text(), before.run.tools.metaflac);
             QVERIFY(shows(d.isaacfound, ":/Icons/available.png"));
             QCOMPARE(d.Pegel->value(), 91);
             QCOMPARE(d.isTrackGain->isChecked(), trackMode);
@@ -225,8 +225,8 @@ private Q_SLOTS:
             QCOMPARE(d.isAutorenameFiles->isChecked(), true);
             QCOMPARE(d.isAutorenameFolder->isChecked(), false);
             QCOMPARE(d.isDownloadCovers->isChecked(), true);
-            QCOMPARE(d.TemplateFolderRename->text(), before.folderTemplate);
-            QCOMPARE(d.TemplateFileRename->text(), before.fileTemplate);
+            QCOMPARE(d.TemplateFolderRename->text(), before.run.folderTemplate);
+            QCOMPARE(d.TemplateFileRename->text(), before.run.fileTemplate);
             QCOMPARE(d.searchEngine->currentIndex(), engine);
             QCOMPARE(d.coverFallback->isChecked(), engine != 4);
             QCOMPARE(d.parallelJobs->value(), 3);
@@ -238,15 +238,15 @@ private Q_SLOTS:
         QVERIFY(seen);
         QVERIFY(window->findChildren<Preferences*>().isEmpty());
 
-        QCOMPARE(core().trackGainMode, trackMode);
-        QCOMPARE(core().searchEngine, engine);
-        QCOMPARE(core().aacGainPath, before.aacGainPath);
-        QCOMPARE(core().targetVolume, 91);
-        QCOMPARE(core().replayGainEnabled, false);
-        QCOMPARE(core().autorenameFiles, true);
-        QCOMPARE(core().downloadCovers, true);
-        QCOMPARE(core().folderTemplate, before.folderTemplate);
-        QVERIFY(core().aacGainFound); // recomputed from the path on OK
+        QCOMPARE(core().run.trackGainMode, trackMode);
+        QCOMPARE(core().run.searchEngine, engine);
+        QCOMPARE(core().run.tools.aacgain, before.run.tools.aacgain);
+        QCOMPARE(core().run.targetVolume, 91);
+        QCOMPARE(core().run.replayGainEnabled, false);
+        QCOMPARE(core().run.renameFiles, true);
+        QCOMPARE(core().run.downloadCovers, true);
+        QCOMPARE(core().run.folderTemplate, before.run.folderTemplate);
+        QVERIFY(core().run.tools.aacgainFound); // recomputed from the path on OK
         TA::saveSettings(*window);
         QCOMPARE(store().value("SearchEngine").toInt(), engine);
         QCOMPARE(store().value("coverFallback").toBool(), engine != 4);
@@ -283,25 +283,25 @@ private Q_SLOTS:
             pressOk(d);
         });
         QVERIFY(seen);
-        QCOMPARE(core().coverFallback, false);
-        QCOMPARE(core().parallelJobs, 7);
-        QCOMPARE(core().albumPerFolder, albumPerFolder);
-        QCOMPARE(core().previewRenames, true);
-        QCOMPARE(core().aacGainPath, tool("fake-aacgain"));
-        QVERIFY(core().aacGainFound);
-        QCOMPARE(core().mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
-        QCOMPARE(core().targetVolume, 84);
-        QCOMPARE(core().trackGainMode, false);
-        QCOMPARE(core().showBrowser, true);
-        QCOMPARE(core().logSkippedFiles, true);
-        QCOMPARE(core().autoExit, true);
-        QCOMPARE(core().replayGainEnabled, false);
-        QCOMPARE(core().autorenameFiles, true);
-        QCOMPARE(core().autorenameFolders, true);
-        QCOMPARE(core().downloadCovers, true);
-        QCOMPARE(core().folderTemplate, QStringLiteral("%Genre/%Album"));
-        QCOMPARE(core().fileTemplate, QString());
-        QCOMPARE(core().searchEngine, 3);
+        QCOMPARE(core().run.coverFallback, false);
+        QCOMPARE(core().run.parallelJobs, 7);
+        QCOMPARE(core().run.albumPerFolder, albumPerFolder);
+        QCOMPARE(core().run.previewRenames, true);
+        QCOMPARE(core().run.tools.aacgain, tool("fake-aacgain"));
+        QVERIFY(core().run.tools.aacgainFound);
+        QCOMPARE(core().run.tools.mp3gain, QStringLiteral("/usr/bin/mp3gain"));
+        QCOMPARE(core().run.targetVolume, 84);
+        QCOMPARE(core().run.trackGainMode, false);
+        QCOMPARE(core().run.showBrowser, true);
+        QCOMPARE(core().run.logSkippedFiles, true);
+        QCOMPARE(core().run.autoExit, true);
+        QCOMPARE(core().run.replayGainEnabled, false);
+        QCOMPARE(core().run.renameFiles, true);
+        QCOMPARE(core().run.renameFolders, true);
+        QCOMPARE(core().run.downloadCovers, true);
+        QCOMPARE(core().run.folderTemplate, QStringLiteral("%Genre/%Album"));
+        QCOMPARE(core().run.fileTemplate, QString());
+        QCOMPARE(core().run.searchEngine, 3);
     }
 
     // Changes, a chosen tool path included, survive only OK.
@@ -316,8 +316,8 @@ private Q_SLOTS:
     void onlyOkKeepsChanges() {
         QFETCH(QString, how);
         QFETCH(bool, kept);
-        const Core before = core();
-        QVERIFY(!before.aacGainFound);
+        const SettingsStore::Stored before = core();
+        QVERIFY(!before.run.tools.aacgainFound);
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             const FileDialogSeen file = chooseWith(d.SelectMP4Binary, tool("fake-aacgain"));
             QVERIFY(file.opened);
@@ -338,12 +338,12 @@ private Q_SLOTS:
         });
         QVERIFY(seen);
         QVERIFY(window->findChildren<Preferences*>().isEmpty());
-        QCOMPARE(core().aacGainPath, kept ? tool("fake-aacgain") : before.aacGainPath);
-        QCOMPARE(core().aacGainFound, kept);
-        QCOMPARE(core().targetVolume, kept ? 95 : 89);
-        QCOMPARE(core().trackGainMode, !kept);
-        QCOMPARE(core().downloadCovers, kept);
-        QCOMPARE(core().fileTemplate, kept ? QStringLiteral("%Song") : before.fileTemplate);
+        QCOMPARE(core().run.tools.aacgain, kept ? tool("fake-aacgain") : before.run.tools.aacgain);
+        QCOMPARE(core().run.tools.aacgainFound, kept);
+        QCOMPARE(core().run.targetVolume, kept ? 95 : 89);
+        QCOMPARE(core().run.trackGainMode, !kept);
+        QCOMPARE(core().run.downloadCovers, kept);
+        QCOMPARE(core().run.fileTemplate, kept ? QStringLiteral("%Song") : before.run.fileTemplate);
     }
 
     // Each choose button asks with its own caption and start name and fills its own field;
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QString, startName);
         // Start with every tool missing, so a pick shows in its mark.
-        core().mp3GainPath = core().aacGainPath = core().vorbisGainPath = core().metaflacPath =
+        core().run.tools.mp3gain = core().run.tools.aacgain = core().run.tools.vorbisgain = core().run.tools.metaflac =
             tool("missing");
         const bool seen = runPreferences(*window, [&](Preferences& d) {
             auto* pushButton = d.findChild<QPushButton*>(button);
@@ -429,24 +429,24 @@ private Q_SLOTS:
         settings.setValue("Volume", stored);
         settings.sync();
         TA::loadSettings(*window);
-        QCOMPARE(core().targetVolume, shown);
+        QCOMPARE(core().run.targetVolume, shown);
         int seenValue = 0;
         QVERIFY(runPreferences(*window, [&](Preferences& d) {
             seenValue = d.Pegel->value();
             pressOk(d);
         }));
         QCOMPARE(seenValue, shown);
-        QCOMPARE(core().targetVolume, shown);
+        QCOMPARE(core().run.targetVolume, shown);
         TA::saveSettings(*window);
         QCOMPARE(store().value("Volume").toInt(), shown);
     }
 
     void resetTouchesOnlyTargetVolume() {
-        core().targetVolume = 95;
-        core().trackGainMode = false;
-        core().autoExit = true;
-        core().searchEngine = 1;
-        core().autorenameFiles = true;
+        core().run.targetVolume = 95;
+        core().run.trackGainMode = false;
+        core().run.autoExit = true;
+        core().run.searchEngine = 1;
+        core().run.renameFiles = true;
         const auto snapshot = [](Preferences& d) {
             QStringList state;
             for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
@@ -472,11 +472,11 @@ private Q_SLOTS:
             QCOMPARE(snapshot(d), before);
             pressOk(d);
         }));
-        QCOMPARE(core().targetVolume, 89);
-        QCOMPARE(core().trackGainMode, false);
-        QCOMPARE(core().autoExit, true);
-        QCOMPARE(core().searchEngine, 1);
-        QCOMPARE(core().autorenameFiles, true);
+        QCOMPARE(core().run.targetVolume, 89);
+        QCOMPARE(core().run.trackGainMode, false);
+        QCOMPARE(core().run.autoExit, true);
+        QCOMPARE(core().run.searchEngine, 1);
+        QCOMPARE(core().run.renameFiles, true);
     }
 
     // A run always has a job: with all four quick options off, ReplayGain comes back on.
@@ -506,20 +506,20 @@ private Q_SLOTS:
             d.isDownloadCovers->setChecked(ticked.contains('c'));
             pressOk(d);
         }));
-        QCOMPARE(core().replayGainEnabled, result.contains('r'));
-        QCOMPARE(core().autorenameFiles, result.contains('f'));
-        QCOMPARE(core().autorenameFolders, result.contains('d'));
-        QCOMPARE(core().downloadCovers, result.contains('c'));
+        QCOMPARE(core().run.replayGainEnabled, result.contains('r'));
+        QCOMPARE(core().run.renameFiles, result.contains('f'));
+        QCOMPARE(core().run.renameFolders, result.contains('d'));
+        QCOMPARE(core().run.downloadCovers, result.contains('c'));
     }
 
     // The renaming and cover options need no tool: they are offered even with every tool
     // missing, and keep what they were.
     void extrasNeverGreyed() {
-        core().mp3GainPath = core().aacGainPath = core().vorbisGainPath = core().metaflacPath =
+        core().run.tools.mp3gain = core().run.tools.aacgain = core().run.tools.vorbisgain = core().run.tools.metaflac =
             tool("missing");
-        core().autorenameFiles = true;
-        core().autorenameFolders = false;
-        core().downloadCovers = true;
+        core().run.renameFiles = true;
+        core().run.renameFolders = false;
+        core().run.downloadCovers = true;
         QVERIFY(runPreferences(*window, [&](Preferences& d) {
             for (QCheckBox* box : {d.isAutorenameFiles, d.isAutorenameFolder, d.isDownloadCovers})
                 QVERIFY(box->isEnabled());
@@ -528,9 +528,9 @@ private Q_SLOTS:
             QCOMPARE(d.isDownloadCovers->isChecked(), true);
             pressOk(d);
         }));
-        QCOMPARE(core().autorenameFiles, true);
-        QCOMPARE(core().autorenameFolders, false);
-        QCOMPARE(core().downloadCovers, true);
+        QCOMPARE(core().run.renameFiles, true);
+        QCOMPARE(core().run.renameFolders, false);
+        QCOMPARE(core().run.downloadCovers, true);
     }
 };
 

@@ -27,7 +27,9 @@ const QStringList allKeys = {
     "isLogSkippedFiles",  "isAutoExit",       "isReplayGain",   "isAutorenameFolder",
     "isAutorenameFiles",  "isDownloadCovers", "SearchEngine",   "TemplateFolderRename",
     "TemplateFileRename", "filesProcessed",   "filesGained",    "installDate",
-    "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames"};
+    "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames",
+    "gainMethod",         "truePeak",         "portableNames",  "embedCovers",
+    "coverSize"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -93,35 +95,35 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!dialogSeen);
 
-        Core& core = TA::core(*window);
-        QCOMPARE(core.trackGainMode, true);
-        QCOMPARE(core.replayGainEnabled, true);
-        QCOMPARE(core.targetVolume, 89);
-        QCOMPARE(core.autorenameFiles, false);
-        QCOMPARE(core.autorenameFolders, false);
-        QCOMPARE(core.downloadCovers, false);
-        QCOMPARE(core.logSkippedFiles, false);
-        QCOMPARE(core.autoExit, false);
-        QCOMPARE(core.showBrowser, false);
+        SettingsStore::Stored& core = TA::stored(*window);
+        QCOMPARE(core.run.trackGainMode, true);
+        QCOMPARE(core.run.replayGainEnabled, true);
+        QCOMPARE(core.run.targetVolume, 89);
+        QCOMPARE(core.run.renameFiles, false);
+        QCOMPARE(core.run.renameFolders, false);
+        QCOMPARE(core.run.downloadCovers, false);
+        QCOMPARE(core.run.logSkippedFiles, false);
+        QCOMPARE(core.run.autoExit, false);
+        QCOMPARE(core.run.showBrowser, false);
         // The first service that answers programs today.
-        QCOMPARE(core.searchEngine, 2);
-        QCOMPARE(core.coverFallback, true);
-        QCOMPARE(core.previewRenames, false);
-        QCOMPARE(core.folderTemplate, QStringLiteral("%Artist - %Album"));
-        QCOMPARE(core.fileTemplate, QStringLiteral("%Artist - %Song"));
-        QCOMPARE(core.totalFilesGained, 0);
-        QCOMPARE(core.totalFilesProcessed, 0);
-        QCOMPARE(core.installDate, QDate::currentDate());
+        QCOMPARE(core.run.searchEngine, 2);
+        QCOMPARE(core.run.coverFallback, true);
+        QCOMPARE(core.run.previewRenames, false);
+        QCOMPARE(core.run.folderTemplate, QStringLiteral("%Artist - %Album"));
+        QCOMPARE(core.run.fileTemplate, QStringLiteral("%Artist - %Song"));
+        QCOMPARE(core.statistics.filesGained, 0);
+        QCOMPARE(core.statistics.filesProcessed, 0);
+        QCOMPARE(core.statistics.installDate, QDate::currentDate());
 
         // mp3gain, vorbisgain and metaflac are installed here; aacgain is not packaged.
-        QCOMPARE(core.mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
-        QCOMPARE(core.aacGainPath, QStringLiteral("/usr/bin/aacgain"));
-        QCOMPARE(core.vorbisGainPath, QStringLiteral("/usr/bin/vorbisgain"));
-        QCOMPARE(core.metaflacPath, QStringLiteral("/usr/bin/metaflac"));
-        QVERIFY(core.mp3GainFound);
-        QCOMPARE(core.aacGainFound, QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
-        QVERIFY(core.vorbisGainFound);
-        QVERIFY(core.metaflacFound);
+        QCOMPARE(core.run.tools.mp3gain, QStringLiteral("/usr/bin/mp3gain"));
+        QCOMPARE(core.run.tools.aacgain, QStringLiteral("/usr/bin/aacgain"));
+        QCOMPARE(core.run.tools.vorbisgain, QStringLiteral("/usr/bin/vorbisgain"));
+        QCOMPARE(core.run.tools.metaflac, QStringLiteral("/usr/bin/metaflac"));
+        QVERIFY(core.run.tools.mp3gainFound);
+        QCOMPARE(core.run.tools.aacgainFound, QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
+        QVERIFY(core.run.tools.vorbisgainFound);
+        QVERIFY(core.run.tools.metaflacFound);
         QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Ready..."));
 
         // Loading alone writes nothing; the first save writes today as the install date.
@@ -132,30 +134,30 @@ private Q_SLOTS:
 
     void saveAndLoadEveryKey() {
         auto window = newWindow();
-        Core& core = TA::core(*window);
-        core.mp3GainPath = tool("mp3tool");
-        core.aacGainPath = tool("aactool");
-        core.vorbisGainPath = tool("vorbistool");
-        core.metaflacPath = tool("flactool");
-        core.targetVolume = 93;
-        core.trackGainMode = false;
-        core.showBrowser = true;
-        core.installDate = QDate(2004, 2, 29);
-        core.totalFilesGained = 17;
-        core.totalFilesProcessed = 23;
-        core.logSkippedFiles = true;
-        core.autoExit = true;
-        core.replayGainEnabled = false;
-        core.autorenameFolders = true;
-        core.autorenameFiles = true;
-        core.downloadCovers = true;
-        core.searchEngine = 1;
-        core.coverFallback = false;
-        core.previewRenames = true;
-        core.folderTemplate = QStringLiteral("%Year - %Album");
-        core.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
-        core.parallelJobs = 5;
-        core.albumPerFolder = false;
+        SettingsStore::Stored& core = TA::stored(*window);
+        core.run.tools.mp3gain = tool("mp3tool");
+        core.run.tools.aacgain = tool("aactool");
+        core.run.tools.vorbisgain = tool("vorbistool");
+        core.run.tools.metaflac = tool("flactool");
+        core.run.targetVolume = 93;
+        core.run.trackGainMode = false;
+        core.run.showBrowser = true;
+        core.statistics.installDate = QDate(2004, 2, 29);
+        core.statistics.filesGained = 17;
+        core.statistics.filesProcessed = 23;
+        core.run.logSkippedFiles = true;
+        core.run.autoExit = true;
+        core.run.replayGainEnabled = false;
+        core.run.renameFolders = true;
+        core.run.renameFiles = true;
+        core.run.downloadCovers = true;
+        core.run.searchEngine = 1;
+        core.run.coverFallback = false;
+        core.run.previewRenames = true;
+        core.run.folderTemplate = QStringLiteral("%Year - %Album");
+        core.run.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
+        core.run.parallelJobs = 5;
+        core.run.albumPerFolder = false;
         window->resize(300, 240);
         const QSize savedSize = window->size();
         TA::saveSettings(*window);
@@ -169,36 +171,36 @@ private Q_SLOTS:
         QVERIFY(!store().value("windowGeometrie").toByteArray().isEmpty());
 
         // Overwrite everything, then load it back.
-        const Core saved = core;
-        core = Core();
+        const SettingsStore::Stored saved = core;
+        core = SettingsStore::Stored();
         window->resize(200, 220);
         TA::loadSettings(*window);
 
-        QCOMPARE(core.mp3GainPath, saved.mp3GainPath);
-        QCOMPARE(core.aacGainPath, saved.aacGainPath);
-        QCOMPARE(core.vorbisGainPath, saved.vorbisGainPath);
-        QCOMPARE(core.metaflacPath, saved.metaflacPath);
-        QCOMPARE(core.targetVolume, 93);
-        QCOMPARE(core.trackGainMode, false);
-        QCOMPARE(core.showBrowser, true);
-        QCOMPARE(core.installDate, QDate(2004, 2, 29));
-        QCOMPARE(core.totalFilesGained, 17);
-        QCOMPARE(core.totalFilesProcessed, 23);
-        QCOMPARE(core.logSkippedFiles, true);
-        QCOMPARE(core.autoExit, true);
-        QCOMPARE(core.replayGainEnabled, false);
-        QCOMPARE(core.autorenameFolders, true);
-        QCOMPARE(core.autorenameFiles, true);
-        QCOMPARE(core.downloadCovers, true);
-        QCOMPARE(core.searchEngine, 1);
-        QCOMPARE(core.coverFallback, false);
-        QCOMPARE(core.previewRenames, true);
-        QCOMPARE(core.folderTemplate, saved.folderTemplate);
-        QCOMPARE(core.fileTemplate, saved.fileTemplate);
-        QCOMPARE(core.parallelJobs, 5);
-        QCOMPARE(core.albumPerFolder, false);
-        QVERIFY(core.mp3GainFound && core.aacGainFound && core.vorbisGainFound &&
-                core.metaflacFound);
+        QCOMPARE(core.run.tools.mp3gain, saved.run.tools.mp3gain);
+        QCOMPARE(core.run.tools.aacgain, saved.run.tools.aacgain);
+        QCOMPARE(core.run.tools.vorbisgain, saved.run.tools.vorbisgain);
+        QCOMPARE(core.run.tools.metaflac, saved.run.tools.metaflac);
+        QCOMPARE(core.run.targetVolume, 93);
+        QCOMPARE(core.run.trackGainMode, false);
+        QCOMPARE(core.run.showBrowser, true);
+        QCOMPARE(core.statistics.installDate, QDate(2004, 2, 29));
+        QCOMPARE(core.statistics.filesGained, 17);
+        QCOMPARE(core.statistics.filesProcessed, 23);
+        QCOMPARE(core.run.logSkippedFiles, true);
+        QCOMPARE(core.run.autoExit, true);
+        QCOMPARE(core.run.replayGainEnabled, false);
+        QCOMPARE(core.run.renameFolders, true);
+        QCOMPARE(core.run.renameFiles, true);
+        QCOMPARE(core.run.downloadCovers, true);
+        QCOMPARE(core.run.searchEngine, 1);
+        QCOMPARE(core.run.coverFallback, false);
+        QCOMPARE(core.run.previewRenames, true);
+        QCOMPARE(core.run.folderTemplate, saved.run.folderTemplate);
+        QCOMPARE(core.run.fileTemplate, saved.run.fileTemplate);
+        QCOMPARE(core.run.parallelJobs, 5);
+        QCOMPARE(core.run.albumPerFolder, false);
+        QVERIFY(core.run.tools.mp3gainFound && core.run.tools.aacgainFound && core.run.tools.vorbisgainFound &&
+                core.run.tools.metaflacFound);
         QCOMPARE(window->size(), savedSize);
     }
 
@@ -211,22 +213,22 @@ private Q_SLOTS:
         settings.sync();
 
         auto window = newWindow();
-        Core& core = TA::core(*window);
-        QCOMPARE(core.mp3GainPath, QStringLiteral("/usr/bin/mp3gain"));
-        QVERIFY(core.mp3GainFound);
-        QCOMPARE(core.aacGainPath, tool("aactool"));
-        QVERIFY(core.aacGainFound);
-        QCOMPARE(core.vorbisGainPath, tool("plain"));
-        QVERIFY(core.vorbisGainFound);
-        QCOMPARE(core.metaflacPath, QStringLiteral("/usr/bin/metaflac"));
-        QVERIFY(core.metaflacFound);
+        SettingsStore::Stored& core = TA::stored(*window);
+        QCOMPARE(core.run.tools.mp3gain, QStringLiteral("/usr/bin/mp3gain"));
+        QVERIFY(core.run.tools.mp3gainFound);
+        QCOMPARE(core.run.tools.aacgain, tool("aactool"));
+        QVERIFY(core.run.tools.aacgainFound);
+        QCOMPARE(core.run.tools.vorbisgain, tool("plain"));
+        QVERIFY(core.run.tools.vorbisgainFound);
+        QCOMPARE(core.run.tools.metaflac, QStringLiteral("/usr/bin/metaflac"));
+        QVERIFY(core.run.tools.metaflacFound);
 
         // When the default is missing as well, the default still replaces the vanished path,
         // the tool counts as absent, and the default is what gets saved.
         TA::defaultToolPaths()[SettingsRules::MP3Gain] = tool("no-mp3gain-here");
         TA::loadSettings(*window);
-        QCOMPARE(core.mp3GainPath, tool("no-mp3gain-here"));
-        QVERIFY(!core.mp3GainFound);
+        QCOMPARE(core.run.tools.mp3gain, tool("no-mp3gain-here"));
+        QVERIFY(!core.run.tools.mp3gainFound);
         TA::saveSettings(*window);
         QCOMPARE(store().value("MP3Gain").toString(), tool("no-mp3gain-here"));
         QCOMPARE(store().value("FlacGain").toString(), QStringLiteral("/usr/bin/metaflac"));
@@ -254,12 +256,12 @@ private Q_SLOTS:
     void installDateKept() {
         {
             auto first = newWindow();
-            TA::core(*first).installDate = QDate(2010, 5, 6);
+            TA::stored(*first).statistics.installDate = QDate(2010, 5, 6);
             TA::saveSettings(*first);
         }
         for (int start = 0; start < 2; ++start) {
             auto later = newWindow();
-            QCOMPARE(TA::core(*later).installDate, QDate(2010, 5, 6));
+            QCOMPARE(TA::stored(*later).statistics.installDate, QDate(2010, 5, 6));
             TA::saveSettings(*later);
         }
         QCOMPARE(store().value("installDate").toDate(), QDate(2010, 5, 6));
@@ -324,14 +326,14 @@ private Q_SLOTS:
             settings.sync();
         }
         auto window = newWindow();
-        const Core& core = TA::core(*window);
+        const SettingsStore::Stored& core = TA::stored(*window);
         const QMap<QString, QString> read{
-            {"Volume", QString::number(core.targetVolume)},
-            {"filesGained", QString::number(core.totalFilesGained)},
-            {"filesProcessed", QString::number(core.totalFilesProcessed)},
-            {"installDate", core.installDate.toString(Qt::ISODate)},
-            {"parallelJobs", QString::number(core.parallelJobs)},
-            {"albumPerFolder", core.albumPerFolder ? "true" : "false"}};
+            {"Volume", QString::number(core.run.targetVolume)},
+            {"filesGained", QString::number(core.statistics.filesGained)},
+            {"filesProcessed", QString::number(core.statistics.filesProcessed)},
+            {"installDate", core.statistics.installDate.toString(Qt::ISODate)},
+            {"parallelJobs", QString::number(core.run.parallelJobs)},
+            {"albumPerFolder", core.run.albumPerFolder ? "true" : "false"}};
         QCOMPARE(read.value(key), loaded);
         QCOMPARE(store().value(key).toString(), stored);
         store().remove(key);
@@ -344,9 +346,9 @@ private Q_SLOTS:
         settings.setValue("installDate", "someday");
         settings.sync();
         auto window = newWindow();
-        QCOMPARE(TA::core(*window).targetVolume, 89);
-        QCOMPARE(TA::core(*window).searchEngine, 0);
-        QCOMPARE(TA::core(*window).installDate, QDate::currentDate());
+        QCOMPARE(TA::stored(*window).run.targetVolume, 89);
+        QCOMPARE(TA::stored(*window).run.searchEngine, 0);
+        QCOMPARE(TA::stored(*window).statistics.installDate, QDate::currentDate());
     }
 
     // Without any gain tool the red notice is set and the preferences dialog opens before the
@@ -392,10 +394,10 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QCOMPARE(TA::ui(*window).Statustext->text(), status);
 
-        Core& core = TA::core(*window);
-        QCOMPARE(core.mp3GainFound, accept);
-        QCOMPARE(core.mp3GainPath, accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
-        QVERIFY(!core.aacGainFound && !core.vorbisGainFound && !core.metaflacFound);
+        SettingsStore::Stored& core = TA::stored(*window);
+        QCOMPARE(core.run.tools.mp3gainFound, accept);
+        QCOMPARE(core.run.tools.mp3gain, accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
+        QVERIFY(!core.run.tools.aacgainFound && !core.run.tools.vorbisgainFound && !core.run.tools.metaflacFound);
     }
 };
 
