@@ -191,7 +191,7 @@ void renameFiles::processID3Tags() {
 
     if (autorenameFiles) {
         const QString newName =
-            NameTemplate::fileName(fileTemplate, tags, info.fileName(), placeholders);
+            NameTemplate::fileName(fileTemplate, tags, info.fileName(), false, placeholders);
         if (newName.isEmpty()) {
             log(LogEntry::NameRefused, tagFile);
         } else if (newName != info.fileName()) {
@@ -205,7 +205,8 @@ void renameFiles::processID3Tags() {
 
     if (folder != folderRenaming.lastFolder) {
         if (autorenameFolders) {
-            const QString newName = NameTemplate::folderName(folderTemplate, tags, placeholders);
+            const QString newName =
+                NameTemplate::folderName(folderTemplate, tags, false, placeholders);
             if (newName.isEmpty()) {
                 log(LogEntry::NameRefused, folder);
             } else {
