@@ -257,6 +257,10 @@ private Q_SLOTS:
                                                      << "<>:\"|?*" << 1 << "a.ogg"
                                                      << "<>:\"|?*.ogg"
                                                      << "_______.ogg";
+        QTest::newRow("backslash of the template") << "%Artist\\%Song"
+                                                   << "Song" << 1 << "a.mp3"
+                                                   << "Band\\Song.mp3"
+                                                   << "Band_Song.mp3";
         QTest::newRow("colon of the template") << "%Artist: %Song"
                                                << "Song" << 1 << "a.mp3"
                                                << "Band: Song.mp3"

@@ -247,7 +247,7 @@ QString safeValue(const QString& value) {
 }
 
 bool isNonPortable(QChar c) {
-    return QStringView(u"<>:\"|?*").contains(c);
+    return QStringView(u"<>:\"|?*\\").contains(c);
 }
 
 QString finishedName(const QString& name, bool portable) {

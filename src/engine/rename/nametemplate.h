@@ -81,8 +81,8 @@ bool holdsIgnoredPattern(const ID3Tags& tags);
 /// ("evil\u202Egpj.mp3"), are removed.
 QString safeValue(const QString& value);
 
-/// The characters FAT, exFAT and NTFS refuse in a name that a tag or a template may hold:
-/// < > : " | ? * (slashes and control characters never reach a name).
+/// The characters FAT, exFAT and NTFS refuse in a name that a template may hold: < > : " | ? *
+/// and the backslash (tag values lose their slashes and control characters in safeValue).
 bool isNonPortable(QChar c);
 
 /// A name as the templates make it, finished: its leading spaces and dots go (a leading dot
