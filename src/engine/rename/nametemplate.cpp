@@ -29,10 +29,11 @@ QStringList spellings(const QString& translated, const QString& english) {
 // The placeholders of both sets, so one field's placeholder is not taken for the start of
 // another field's longer one ("%Al" inside "%Album").
 QStringList everyPlaceholder(const Placeholders& p) {
-    const Placeholders e = Placeholders::english();
-    return {p.track, p.year,        p.song,           p.album, p.artist,      p.genre,
-            p.disc,  p.albumArtist, p.trackTwoDigits, e.track, e.year,        e.song,
-            e.album, e.artist,      e.genre,          e.disc,  e.albumArtist, e.trackTwoDigits};
+    QStringList all;
+    for (const Placeholders& set : {p, Placeholders::english()})
+        all << set.track << set.year << set.song << set.album << set.artist << set.genre << set.disc
+            << set.albumArtist << set.trackTwoDigits;
+    return all;
 }
 
 bool longerStartsAt(const QString& text, qsizetype at, const QString& placeholder,
