@@ -752,5 +752,29 @@
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze zapsat, nic dalšího se nepřejmenuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>%AlbumArtist</source>
+        <translation>%UmělecAlba</translation>
+    </message>
+    <message>
+        <source>%Disc</source>
+        <translation>%Disk</translation>
+    </message>
+    <message>
+        <source>%0Track</source>
+        <translation>%0Skladba</translation>
+    </message>
+    <message>
+        <source>the name is taken</source>
+        <translation>název je obsazen</translation>
+    </message>
+    <message>
+        <source>two files would get this name</source>
+        <translation>tento název by dostaly dva soubory</translation>
+    </message>
+    <message>
+        <source>two folders would get this name</source>
+        <translation>tento název by dostaly dvě složky</translation>
+    </message>
 </context>
 </TS>

@@ -752,5 +752,29 @@
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsjournal kann nicht geschrieben werden, nichts weiter wird umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>%AlbumArtist</source>
+        <translation>%AlbumArtist</translation>
+    </message>
+    <message>
+        <source>%Disc</source>
+        <translation>%Disc</translation>
+    </message>
+    <message>
+        <source>%0Track</source>
+        <translation>%0Track</translation>
+    </message>
+    <message>
+        <source>the name is taken</source>
+        <translation>der Name ist vergeben</translation>
+    </message>
+    <message>
+        <source>two files would get this name</source>
+        <translation>zwei Dateien bekämen diesen Namen</translation>
+    </message>
+    <message>
+        <source>two folders would get this name</source>
+        <translation>zwei Ordner bekämen diesen Namen</translation>
+    </message>
 </context>
 </TS>

@@ -142,75 +142,148 @@ private Q_SLOTS:
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("name");
+        // With names kept to what every file system takes.
+        QTest::addColumn<QString>("portableName");
         QTest::newRow("default") << "%Artist - %Song"
                                  << "Song" << 2001 << "a.mp3"
+                                 << "Band - Song.mp3"
                                  << "Band - Song.mp3";
         QTest::newRow("every placeholder, twice")
             << "%Track %Year %Song %Album %Artist %Genre %Track"
             << "Song" << 2001 << "a.mp3"
+            << "7 2001 Song Live Band Rock 7.mp3"
             << "7 2001 Song Live Band Rock 7.mp3";
         QTest::newRow("no padding") << "%Track - %Song"
                                     << "Song" << 2001 << "a.mp3"
+                                    << "7 - Song.mp3"
                                     << "7 - Song.mp3";
         QTest::newRow("missing year is 0") << "%Year %Song"
                                            << "Song" << 0 << "a.mp3"
+                                           << "0 Song.mp3"
                                            << "0 Song.mp3";
         QTest::newRow("placeholder in a value put in earlier")
             << "%Song"
             << "Best of %Album" << 2001 << "a.mp3"
+            << "Best of Live.mp3"
             << "Best of Live.mp3";
         QTest::newRow("placeholder in a value put in later stays")
             << "%Song"
             << "Year %Year" << 2001 << "a.mp3"
+            << "Year %Year.mp3"
             << "Year %Year.mp3";
         QTest::newRow("unknown placeholder stays") << "%artist %Foo"
                                                    << "x" << 1 << "a.mp3"
+                                                   << "%artist %Foo.mp3"
                                                    << "%artist %Foo.mp3";
         QTest::newRow("slashes in a value") << "%Song"
                                             << "AC/DC\\live" << 1 << "a.mp3"
+                                            << "AC_DC_live.mp3"
                                             << "AC_DC_live.mp3";
         QTest::newRow("control characters in a value") << "%Song"
                                                        << QString("a\tb\nc\x01"
                                                                   "d\x7f") +
                                                               QChar(0x1f)
                                                        << 1 << "a.mp3"
+                                                       << "abcd.mp3"
                                                        << "abcd.mp3";
         QTest::newRow("Unicode beyond the control characters stays")
             << "%Song" << QString::fromUtf8("Café – ☂") << 1 << "a.mp3"
-            << QString::fromUtf8("Café – ☂.mp3");
+            << QString::fromUtf8("Café – ☂.mp3") << QString::fromUtf8("Café – ☂.mp3");
         QTest::newRow("leading and trailing spaces and dots") << "%Song"
                                                               << " .. Song. . " << 1 << "a.mp3"
+                                                              << "Song. ..mp3"
                                                               << "Song.mp3";
         QTest::newRow("inner dots and spaces stay") << "%Song"
                                                     << "a. .b" << 1 << "a.mp3"
+                                                    << "a. .b.mp3"
                                                     << "a. .b.mp3";
         QTest::newRow("trailing dot of the template") << "%Artist."
                                                       << "x" << 1 << "a.mp3"
+                                                      << "Band..mp3"
                                                       << "Band.mp3";
         QTest::newRow("title .. is refused") << "%Song"
                                              << ".." << 1 << "a.mp3"
+                                             << ""
                                              << "";
         QTest::newRow("title of slashes is a name") << "%Song"
                                                     << "//" << 1 << "a.mp3"
+                                                    << "__.mp3"
                                                     << "__.mp3";
         QTest::newRow("empty template is refused, never .mp3") << ""
                                                                << "x" << 1 << "a.mp3"
+                                                               << ""
                                                                << "";
         QTest::newRow("template of spaces and dots is refused") << " . "
                                                                 << "x" << 1 << "a.mp3"
+                                                                << ""
                                                                 << "";
         QTest::newRow("extension as written") << "%Song"
                                               << "Song" << 1 << "/m/OLD.MP3"
+                                              << "Song.MP3"
                                               << "Song.MP3";
         QTest::newRow("Ogg") << "%Song"
                              << "Song" << 1 << "a.b.ogg"
+                             << "Song.ogg"
                              << "Song.ogg";
         QTest::newRow("M4A") << "%Song"
                              << "Song" << 1 << "a.m4a"
+                             << "Song.m4a"
                              << "Song.m4a";
         QTest::newRow("dot in the folder only") << "%Song"
                                                 << "Song" << 1 << "/m/a.b/file"
+                                                << "Song"
                                                 << "Song";
+        QTest::newRow("trailing dots of a title") << "%Song"
+                                                  << "Wait..." << 1 << "a.mp3"
+                                                  << "Wait....mp3"
+                                                  << "Wait.mp3";
+        QTest::newRow("trailing dots without an extension") << "%Song"
+                                                            << "Wait..." << 1 << "/m/file"
+                                                            << "Wait..."
+                                                            << "Wait";
+        QTest::newRow("leading dot would hide the file") << "%Song"
+                                                         << ".hidden" << 1 << "a.mp3"
+                                                         << "hidden.mp3"
+                                                         << "hidden.mp3";
+        QTest::newRow("question mark") << "%Song"
+                                       << "In the Flesh?" << 1 << "a.mp3"
+                                       << "In the Flesh?.mp3"
+                                       << "In the Flesh_.mp3";
+        QTest::newRow("quotes") << "%Song"
+                                << "Symphony No. 9 \"From the New World\"" << 1 << "a.flac"
+                                << "Symphony No. 9 \"From the New World\".flac"
+                                << "Symphony No. 9 _From the New World_.flac";
+        QTest::newRow("every character FAT refuses") << "%Song"
+                                                     << "<>:\"|?*" << 1 << "a.ogg"
+                                                     << "<>:\"|?*.ogg"
+                                                     << "_______.ogg";
+        QTest::newRow("backslash of the template") << "%Artist\\%Song"
+                                                   << "Song" << 1 << "a.mp3"
+                                                   << "Band\\Song.mp3"
+                                                   << "Band_Song.mp3";
+        QTest::newRow("colon of the template") << "%Artist: %Song"
+                                               << "Song" << 1 << "a.mp3"
+                                               << "Band: Song.mp3"
+                                               << "Band_ Song.mp3";
+        QTest::newRow("trailing blank before a dot") << "%Song"
+                                                     << "Wait. " << 1 << "a.mp3"
+                                                     << "Wait..mp3"
+                                                     << "Wait.mp3";
+        // The direction marks make "evil\u202Egpj.mp3" read as "evilmp3.jpg".
+        QTest::newRow("right-to-left override")
+            << "%Song" << QString::fromUtf8("evil\u202Egpj") << 1 << "a.mp3"
+            << "evilgpj.mp3"
+            << "evilgpj.mp3";
+        QTest::newRow("every direction mark and C1 control")
+            << "%Song"
+            << QString::fromUtf16(u"a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei"
+                                  u"\u2066j\u2067k\u2068l\u2069m\u0080n\u0085o\u009Fp")
+            << 1 << "a.mp3"
+            << "abcdefghijklmnop.mp3"
+            << "abcdefghijklmnop.mp3";
+        QTest::newRow("letters of right-to-left scripts stay")
+            << "%Song" << QString::fromUtf8("שלום") << 1 << "a.mp3" << QString::fromUtf8("שלום.mp3")
+            << QString::fromUtf8("שלום.mp3");
     }
     void fileNames() {
         QFETCH(QString, fileTemplate);
@@ -218,10 +291,12 @@ private Q_SLOTS:
         QFETCH(int, year);
         QFETCH(QString, current);
         QFETCH(QString, name);
+        QFETCH(QString, portableName);
         ID3Tags t = fullTags();
         t.title = title;
         t.year = year;
-        QCOMPARE(fileName(fileTemplate, t, current), name);
+        QCOMPARE(fileName(fileTemplate, t, current, false), name);
+        QCOMPARE(fileName(fileTemplate, t, current, true), portableName);
     }
 
     void folderNames_data() {
@@ -229,34 +304,245 @@ private Q_SLOTS:
         QTest::addColumn<QString>("genre");
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("portableName");
         QTest::newRow("default") << "%Artist - %Album"
-                                 << "Rock" << 2001 << "Band - Live";
+                                 << "Rock" << 2001 << "Band - Live"
+                                 << "Band - Live";
         QTest::newRow("Soundtrack") << "%Artist - %Album"
-                                    << "Soundtrack" << 2001 << "Soundtrack - Live";
+                                    << "Soundtrack" << 2001 << "Soundtrack - Live"
+                                    << "Soundtrack - Live";
         QTest::newRow("soundtrack in small letters") << "%Artist - %Album"
-                                                     << "soundtrack" << 2001 << "Band - Live";
+                                                     << "soundtrack" << 2001 << "Band - Live"
+                                                     << "Band - Live";
         QTest::newRow("song and track stay") << "%Track %Song %Album"
-                                             << "Rock" << 2001 << "%Track %Song Live";
+                                             << "Rock" << 2001 << "%Track %Song Live"
+                                             << "%Track %Song Live";
         QTest::newRow("year and genre") << "%Year %Genre %Artist"
-                                        << "Rock" << 0 << "0 Rock Band";
+                                        << "Rock" << 0 << "0 Rock Band"
+                                        << "0 Rock Band";
         QTest::newRow("slash in the genre") << "%Genre - %Album"
-                                            << "Rock/Pop" << 1 << "Rock_Pop - Live";
+                                            << "Rock/Pop" << 1 << "Rock_Pop - Live"
+                                            << "Rock_Pop - Live";
         QTest::newRow("trailing dots and spaces") << "%Album ... "
-                                                  << "Rock" << 1 << "Live";
+                                                  << "Rock" << 1 << "Live ..."
+                                                  << "Live";
         QTest::newRow("empty template is refused") << ""
-                                                   << "Rock" << 1 << "";
+                                                   << "Rock" << 1 << ""
+                                                   << "";
         QTest::newRow("genre .. alone is refused") << "%Genre"
-                                                   << ".." << 1 << "";
+                                                   << ".." << 1 << ""
+                                                   << "";
     }
     void folderNames() {
         QFETCH(QString, folderTemplate);
         QFETCH(QString, genre);
         QFETCH(int, year);
         QFETCH(QString, name);
+        QFETCH(QString, portableName);
         ID3Tags t = fullTags();
         t.genre = genre;
         t.year = year;
-        QCOMPARE(folderName(folderTemplate, t), name);
+        QCOMPARE(folderName(folderTemplate, t, false), name);
+        QCOMPARE(folderName(folderTemplate, t, true), portableName);
+    }
+
+    // The placeholders of the album's fields, and the longer ones kept whole beside the
+    // shorter ones they begin with (%AlbumArtist, %Album; %0Track, %Track).
+    void albumPlaceholders_data() {
+        QTest::addColumn<QString>("fileTemplate");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("disc");
+        QTest::addColumn<QString>("albumArtist");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("album artist") << "%AlbumArtist - %Song" << 7 << 0 << "Various Artists"
+                                      << "Various Artists - Song.mp3";
+        QTest::newRow("album artist falls back to the artist")
+            << "%AlbumArtist - %Song" << 7 << 0 << ""
+            << "Band - Song.mp3";
+        QTest::newRow("album, album artist and artist side by side")
+            << "%Album+%AlbumArtist+%Artist+%AlbumArtist%Album" << 7 << 0 << "VA"
+            << "Live+VA+Band+VALive.mp3";
+        QTest::newRow("two digits") << "%0Track %Song" << 7 << 0 << ""
+                                    << "07 Song.mp3";
+        QTest::newRow("two digits of 12 and of 103") << "%0Track" << 12 << 0 << ""
+                                                     << "12.mp3";
+        QTest::newRow("three digits stay three") << "%0Track" << 103 << 0 << ""
+                                                 << "103.mp3";
+        QTest::newRow("%Track keeps its meaning beside %0Track")
+            << "%Track %0Track %Track2" << 7 << 0 << ""
+            << "7 07 72.mp3";
+        QTest::newRow("disc") << "%Disc-%0Track %Song" << 7 << 2 << ""
+                              << "2-07 Song.mp3";
+        QTest::newRow("no disc unless asked") << "%0Track %Song" << 7 << 2 << ""
+                                              << "07 Song.mp3";
+    }
+    void albumPlaceholders() {
+        QFETCH(QString, fileTemplate);
+        QFETCH(int, track);
+        QFETCH(int, disc);
+        QFETCH(QString, albumArtist);
+        QFETCH(QString, name);
+        ID3Tags t = fullTags();
+        t.track = track;
+        t.disc = disc;
+        t.albumArtist = albumArtist;
+        QCOMPARE(fileName(fileTemplate, t, "a.mp3", true), name);
+    }
+
+    // Which missing value the new placeholders ask for, for a file and for its folder.
+    void albumTagCheck_data() {
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("albumArtist");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("disc");
+        QTest::addColumn<QString>("folderTemplate");
+        QTest::addColumn<QString>("fileTemplate");
+        QTest::addColumn<bool>("fileUsable");
+        QTest::addColumn<bool>("folderUsable");
+        QTest::newRow("no disc, %Disc") << "Band"
+                                        << "" << 7 << 0 << "%Album CD%Disc"
+                                        << "%Disc-%Song" << false << false;
+        QTest::newRow("no disc, not asked") << "Band"
+                                            << "" << 7 << 0 << "%Album"
+                                            << "%Song" << true << true;
+        QTest::newRow("no track, %0Track") << "Band"
+                                           << "" << 0 << 1 << "%Album"
+                                           << "%0Track %Song" << false << true;
+        QTest::newRow("album artist only: the folder's %Artist, not the file's")
+            << ""
+            << "VA" << 7 << 1 << "%Artist - %Album"
+            << "%Artist - %Song" << false << true;
+        QTest::newRow("album artist only, %AlbumArtist in both")
+            << ""
+            << "VA" << 7 << 1 << "%AlbumArtist - %Album"
+            << "%AlbumArtist - %Song" << true << true;
+        QTest::newRow("artist only, %AlbumArtist falls back") << "Band"
+                                                              << "" << 7 << 1 << "%AlbumArtist"
+                                                              << "%AlbumArtist" << true << true;
+        QTest::newRow("neither artist") << ""
+                                        << "" << 7 << 1 << "%AlbumArtist"
+                                        << "%AlbumArtist" << false << false;
+    }
+    void albumTagCheck() {
+        QFETCH(QString, artist);
+        QFETCH(QString, albumArtist);
+        QFETCH(int, track);
+        QFETCH(int, disc);
+        QFETCH(QString, folderTemplate);
+        QFETCH(QString, fileTemplate);
+        QFETCH(bool, fileUsable);
+        QFETCH(bool, folderUsable);
+        ID3Tags t = fullTags();
+        t.artist = artist;
+        t.albumArtist = albumArtist;
+        t.track = track;
+        t.disc = disc;
+        QCOMPARE(fileTagsUsable(t, fileTemplate), fileUsable);
+        QCOMPARE(folderTagsUsable(t, folderTemplate), folderUsable);
+        QCOMPARE(tagsUsable(t, folderTemplate, fileTemplate), fileUsable && folderUsable);
+    }
+
+    // What a folder's files share names the folder and searches its cover. Each file is
+    // "artist|album artist|album|year|genre|disc|compilation".
+    void sharedTags_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("coverArtist");
+        QTest::addColumn<QString>("genre");
+        QTest::addColumn<QString>("disc");
+        QTest::addColumn<bool>("compilation");
+        QTest::newRow("one album of one band")
+            << QStringList{"Band||Live|2001|Rock|0|", "Band||Live|2001|Rock|0|"}
+            << "Band - Live (2001)"
+            << "Band"
+            << "Rock"
+            << "0" << false;
+        QTest::newRow("compilation with album artist, its first track's artist differs")
+            << QStringList{"Guns N' Roses|Various Artists|Best of the 90s|1999|Rock|0|1",
+                           "Nirvana|Various Artists|Best of the 90s|1999|Grunge|0|1"}
+            << "Various Artists - Best of the 90s (1999)"
+            << "Various Artists"
+            << ""
+            << "0" << true;
+        QTest::newRow("compilation flag without album artist")
+            << QStringList{"A||Hits|1999||0|1", "B||Hits|2000||0|"} << "Various Artists - Hits (0)"
+            << "Various Artists"
+            << ""
+            << "0" << true;
+        QTest::newRow("many artists, neither album artist nor flag: no artist")
+            << QStringList{"A||Hits|1999||0|", "B||Hits|1999||0|"} << ""
+            << ""
+            << ""
+            << "0" << false;
+        QTest::newRow("album artist on some files only")
+            << QStringList{"A|Band|Live|0||0|", "Band feat. B||Live|0||0|"} << "Band - Live (0)"
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("album artists differ, the artist agrees")
+            << QStringList{"Band|X|Live|0||0|", "Band|Y|Live|0||0|"} << "Band - Live (0)"
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("studio and live album in one folder: no album")
+            << QStringList{"Band||Album|2001||0|", "Band||Album (Live)|2001||0|"} << ""
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("Soundtrack")
+            << QStringList{"A||Film|2001|Soundtrack|0|", "B||Film|2001|Soundtrack|0|"}
+            << "Soundtrack - Film (2001)"
+            << ""
+            << "Soundtrack"
+            << "0" << false;
+        QTest::newRow("two discs")
+            << QStringList{"Band||Wall|1979||1|", "Band||Wall|1979||2|"} << "Band - Wall (1979)"
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("one disc") << QStringList{"Band||Wall|1979||2|", "Band||Wall|1979||2|"}
+                                  << "Band - Wall (1979)"
+                                  << "Band"
+                                  << ""
+                                  << "2" << false;
+        QTest::newRow("no files") << QStringList{} << ""
+                                  << ""
+                                  << ""
+                                  << "0" << false;
+    }
+    void sharedTags() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, folder);
+        QFETCH(QString, coverArtist);
+        QFETCH(QString, genre);
+        QFETCH(QString, disc);
+        QFETCH(bool, compilation);
+        QList<ID3Tags> list;
+        for (const QString& file : files) {
+            const QStringList f = file.split('|');
+            ID3Tags t;
+            t.track = 1;
+            t.title = "Song";
+            t.artist = f.at(0);
+            t.albumArtist = f.at(1);
+            t.album = f.at(2);
+            t.year = f.at(3).toInt();
+            t.genre = f.at(4);
+            t.disc = f.at(5).toInt();
+            t.compilation = f.at(6) == "1";
+            list.append(t);
+        }
+        const ID3Tags shared = NameTemplate::sharedTags(list);
+        const QString folderTemplate = "%Artist - %Album (%Year)";
+        QCOMPARE(folderTagsUsable(shared, folderTemplate), !folder.isEmpty());
+        if (!folder.isEmpty())
+            QCOMPARE(folderName(folderTemplate, shared, true), folder);
+        QCOMPARE(albumArtistOf(shared), coverArtist);
+        QCOMPARE(shared.genre, genre);
+        QCOMPARE(QString::number(shared.disc), disc);
+        QCOMPARE(shared.compilation, compilation);
+        QCOMPARE(shared.track, 0);
+        QVERIFY(shared.title.isEmpty());
     }
 
     void paths() {
@@ -308,6 +594,14 @@ private Q_SLOTS:
             << QString::fromUtf8("%Skladba %Rok %Píseň %Album %Umělec %Žánr")
             << QString::fromUtf8("2001 Rock Band Live %Skladba %Píseň")
             << "7 2001 Song Live Band Rock.mp3";
+        QTest::newRow("Czech album placeholders")
+            << QString::fromUtf8("%UmělecAlba - %Album CD%Disk")
+            << QString::fromUtf8("%0Skladba %Umělec - %Píseň (%UmělecAlba)") << "Band - Live CD2"
+            << "07 Band - Song (Band).mp3";
+        QTest::newRow("English album placeholders under Czech") << "%AlbumArtist - %Album CD%Disc"
+                                                                << "%0Track %Disc %Track"
+                                                                << "Band - Live CD2"
+                                                                << "07 2 7.mp3";
         QTest::newRow("both in one template")
             << QString::fromUtf8("%Artist - %Umělec")
             << QString::fromUtf8("%Skladba %Track %Píseň %Song") << "Band - Band"
@@ -323,8 +617,9 @@ private Q_SLOTS:
         QVERIFY(QCoreApplication::installTranslator(&czech));
         QCOMPARE(Placeholders::translated().artist, QString::fromUtf8("%Umělec"));
         ID3Tags t = fullTags();
-        QCOMPARE(fileName(fileTemplate, t, "old.mp3"), file);
-        QCOMPARE(folderName(folderTemplate, t), folder);
+        t.disc = 2;
+        QCOMPARE(fileName(fileTemplate, t, "old.mp3", true), file);
+        QCOMPARE(folderName(folderTemplate, t, true), folder);
         QVERIFY(tagsUsable(t, folderTemplate, fileTemplate));
         // A missing artist is seen whichever spelling the templates ask for it by.
         t.artist.clear();
@@ -338,9 +633,9 @@ private Q_SLOTS:
         Placeholders p = Placeholders::english();
         p.song = "%Al";
         ID3Tags t = fullTags();
-        QCOMPARE(fileName("%Album %Al %Albu", t, "a.ogg", p),
+        QCOMPARE(fileName("%Album %Al %Albu", t, "a.ogg", false, p),
                  QStringLiteral("Live Song Songbu.ogg"));
-        QCOMPARE(folderName("%Album %Al", t, p), QStringLiteral("Live %Al"));
+        QCOMPARE(folderName("%Album %Al", t, false, p), QStringLiteral("Live %Al"));
         t.title.clear();
         QVERIFY(tagsUsable(t, "%Album", "%Album", p));
         QVERIFY(!tagsUsable(t, "%Album", "%Al", p));

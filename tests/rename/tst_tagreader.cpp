@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,11 +29,40 @@ ID3Tags tags(int track, int year, const QString& title, const QString& album, co
     return t;
 }
 
+// The same with the album's fields: album artist, disc, compilation.
+ID3Tags tags(int track, int year, const QString& title, const QString& album, const QString& artist,
+             const QString& genre, const QString& albumArtist, int disc, bool compilation) {
+    ID3Tags t = tags(track, year, title, album, artist, genre);
+    t.albumArtist = albumArtist;
+    t.disc = disc;
+    t.compilation = compilation;
+    return t;
+}
+
 QString describe(const ID3Tags& t) {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(t.track)
         .arg(t.year)
-        .arg(t.title, t.album, t.artist, t.genre);
+        .arg(t.title, t.album, t.artist, t.genre, t.albumArtist)
+        .arg(t.disc)
+        .arg(t.compilation ? "compilation" : "-");
+}
+
+// A mutagen script for python3 -c, tagging the file named by its first argument (Debian's
+// python3: the one on PATH may lack mutagen).
+QStringList mutagenScript(const QString& body) {
+    return {"-c", "import sys\nfrom mutagen import id3, mp4\npath = sys.argv[1]\n" + body};
+}
+
+// An ID3v1 tag appended by the byte (title, artist, album, year, genre number), after
+// whatever ID3v2 tag the file holds.
+QString appendId3v1(const QString& title, const QString& artist, const QString& album,
+                    const QString& year, int genre) {
+    return QStringLiteral("open(path, 'ab').write(b'TAG' + b'%1'.ljust(30, b'\\0') + "
+                          "b'%2'.ljust(30, b'\\0') + b'%3'.ljust(30, b'\\0') + b'%4' + "
+                          "bytes(30) + bytes([%5]))\n")
+        .arg(title, artist, album, year)
+        .arg(genre);
 }
 
 // No tool at hand writes ID3v2.2 any more: its frames are built here by the byte, as the
@@ -60,6 +90,15 @@ bool makeTagged(const QString& path, const QString& source, const QString& tool,
         return AudioFixtures::writeText(path, QByteArray());
     if (source == QLatin1String("text"))
         return AudioFixtures::writeText(path, "fLaC is not what this is\n");
+    if (tool == QLatin1String("ffmpeg")) {
+        // ffmpeg writes a new file: the tone is made beside it, then copied with the tags.
+        const QString tone = path + QStringLiteral(".tone.") + QFileInfo(path).suffix();
+        return AudioFixtures::makeAudio(tone) &&
+               TagFixtures::run("ffmpeg", QStringList{"-v", "error", "-y", "-i", tone, "-map", "0",
+                                                      "-c", "copy"} +
+                                              arguments + QStringList{path}) &&
+               QFile::remove(tone);
+    }
     if (tool == QLatin1String("ID3v2.2")) {
         QFile file(path);
         if (!AudioFixtures::makeAudio(path) || !file.open(QIODevice::ReadWrite))
@@ -157,6 +196,94 @@ private Q_SLOTS:
                                               "DATE=2003-02", "-t", "TRACKNUMBER=11",     "-t",
                                               "GENRE=Lo-Fi"}
             << true << tags(11, 2003, "Tit", "Alb", cyrillic, "Lo-Fi");
+        // Each tag read through its own class: the first of several values names, and a
+        // field of the ID3v2 tag is never taken from the ID3v1 tag.
+        QTest::newRow("ID3v2.3 TYER 2004 beats ID3v1 1337, v1 fills only what v2 lacks")
+            << QByteArray("a.mp3") << "mp3"
+            << "/usr/bin/python3"
+            << mutagenScript("t = id3.ID3()\n"
+                             "t.add(id3.TIT2(encoding=1, text=['V2 title']))\n"
+                             "t.add(id3.TPE1(encoding=1, text=['V2 artist']))\n"
+                             "t.add(id3.TDRC(encoding=1, text=['2004']))\n"
+                             "t.add(id3.TPE2(encoding=1, text=['Various Artists']))\n"
+                             "t.add(id3.TPOS(encoding=1, text=['2/3']))\n"
+                             "t.add(id3.TCMP(encoding=1, text=['1']))\n"
+                             "t.save(path, v2_version=3)\n" +
+                             appendId3v1("V1 title", "V1 artist", "V1 album", "1337", 17))
+            << true
+            << tags(0, 2004, "V2 title", "V1 album", "V2 artist", "Rock", "Various Artists", 2,
+                    true);
+        QTest::newRow("ID3v2.4 frames of several values give their first")
+            << QByteArray("a.mp3") << "mp3"
+            << "/usr/bin/python3"
+            << mutagenScript("t = id3.ID3()\n"
+                             "t.add(id3.TIT2(encoding=3, text=['One', 'Two']))\n"
+                             "t.add(id3.TPE1(encoding=3, text=['Alpha', 'Beta']))\n"
+                             "t.add(id3.TALB(encoding=3, text=['Album', 'Other']))\n"
+                             "t.add(id3.TPE2(encoding=3, text=['Band', 'Guest']))\n"
+                             "t.add(id3.TCON(encoding=3, text=['Rock', 'Pop']))\n"
+                             "t.add(id3.TPOS(encoding=3, text=['1/2']))\n"
+                             "t.add(id3.TCMP(encoding=3, text=['0']))\n"
+                             "t.save(path, v1=2)\n")
+            << true << tags(0, 0, "One", "Album", "Alpha", "Rock", "Band", 1, false);
+        QTest::newRow("APE album artist and disc where the ID3v2 tag has none")
+            << QByteArray("a.mp3") << "mp3"
+            << "mutagen"
+            << QStringList{"id3:TIT2=Song", "id3:TPE1=Band", "ape:Album Artist=Orchestra",
+                           "ape:Disc=3/4"}
+            << true << tags(0, 0, "Song", QString(), "Band", QString(), "Orchestra", 3, false);
+        QTest::newRow("FLAC artist=piman, artist=jzig is piman")
+            << QByteArray("a.flac") << "flac"
+            << "metaflac"
+            << QStringList{"--set-tag=ARTIST=piman",      "--set-tag=ARTIST=jzig",
+                           "--set-tag=TITLE=Silence",     "--set-tag=ALBUMARTIST=Various",
+                           "--set-tag=ALBUMARTIST=Other", "--set-tag=DISCNUMBER=2/2",
+                           "--set-tag=COMPILATION=1"}
+            << true << tags(0, 0, "Silence", QString(), "piman", QString(), "Various", 2, true);
+        QTest::newRow("FLAC ALBUM ARTIST with a blank")
+            << QByteArray("a.flac") << "flac"
+            << "metaflac" << QStringList{"--set-tag=ALBUM ARTIST=Spaced", "--set-tag=TITLE=T"}
+            << true << tags(0, 0, "T", QString(), QString(), QString(), "Spaced", 0, false);
+        QTest::newRow("Ogg of several artists, album artist, disc, compilation 0")
+            << QByteArray("a.ogg") << "ogg"
+            << "vorbiscomment" << QStringList{"-w",
+                                              "-t",
+                                              "ARTIST=First",
+                                              "-t",
+                                              "ARTIST=Second",
+                                              "-t",
+                                              "ALBUMARTIST=The Band",
+                                              "-t",
+                                              "DISCNUMBER=3",
+                                              "-t",
+                                              "COMPILATION=0",
+                                              "-t",
+                                              "ALBUM=Live"}
+            << true << tags(0, 0, QString(), "Live", "First", QString(), "The Band", 3, false);
+        QTest::newRow("M4A tagged by ffmpeg: aART, disk, cpil")
+            << QByteArray("a.m4a") << "m4a"
+            << "ffmpeg" << QStringList{"-metadata", "title=Civil War",
+                                       "-metadata", "artist=Guns N' Roses",
+                                       "-metadata", "album_artist=Various Artists",
+                                       "-metadata", "album=Best of the 90s",
+                                       "-metadata", "date=1999",
+                                       "-metadata", "track=4/18",
+                                       "-metadata", "disc=2/3",
+                                       "-metadata", "compilation=1"}
+            << true
+            << tags(4, 1999, "Civil War", "Best of the 90s", "Guns N' Roses", QString(),
+                    "Various Artists", 2, true);
+        QTest::newRow("M4A of several artists tagged by mutagen")
+            << QByteArray("a.m4a") << "m4a"
+            << "/usr/bin/python3"
+            << mutagenScript(QString::fromUtf8("m = mp4.MP4(path)\n"
+                                               "m['\\xa9ART'] = ['Alpha', 'Beta']\n"
+                                               "m['\\xa9nam'] = ['Song']\n"
+                                               "m['aART'] = ['Band', 'Guest']\n"
+                                               "m['disk'] = [(1, 2)]\n"
+                                               "m['cpil'] = True\n"
+                                               "m.save()\n"))
+            << true << tags(0, 0, "Song", QString(), "Alpha", QString(), "Band", 1, true);
         QTest::newRow("MP3 without a tag")
             << QByteArray("a.mp3") << "mp3" << QString() << QStringList{} << false << ID3Tags();
         QTest::newRow("only a comment is no tag")

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-/// The six tag values of one file; 0 or empty where the file has none.
+/// The tag values of one file that names are made of; 0, empty or false where the file has
+/// none.
 struct ID3Tags {
     int track = 0;
     int year = 0;
@@ -10,4 +11,11 @@ struct ID3Tags {
     QString album;
     QString artist;
     QString genre;
+    /// The artist the album as a whole goes by (TPE2, ALBUMARTIST, aART): "Various Artists"
+    /// on most compilations.
+    QString albumArtist;
+    /// The disc of a set, the number before "/" (TPOS, DISCNUMBER, disk).
+    int disc = 0;
+    /// The file says it belongs to a compilation (TCMP, COMPILATION, cpil).
+    bool compilation = false;
 };

@@ -29,9 +29,11 @@ QStringList spellings(const QString& translated, const QString& english) {
 // The placeholders of both sets, so one field's placeholder is not taken for the start of
 // another field's longer one ("%Al" inside "%Album").
 QStringList everyPlaceholder(const Placeholders& p) {
-    const Placeholders e = Placeholders::english();
-    return {p.track, p.year, p.song, p.album, p.artist, p.genre,
-            e.track, e.year, e.song, e.album, e.artist, e.genre};
+    QStringList all;
+    for (const Placeholders& set : {p, Placeholders::english()})
+        all << set.track << set.year << set.song << set.album << set.artist << set.genre << set.disc
+            << set.albumArtist << set.trackTwoDigits;
+    return all;
 }
 
 bool longerStartsAt(const QString& text, qsizetype at, const QString& placeholder,
@@ -72,19 +74,6 @@ bool occurs(const QString& text, const QStringList& placeholders, const QStringL
     return false;
 }
 
-// Spaces and dots at either end would make a hidden or awkward name, and "." and ".."
-// are no names at all.
-QString trimmedName(const QString& name) {
-    auto trimmable = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); };
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && trimmable(name.at(begin)))
-        ++begin;
-    while (end > begin && trimmable(name.at(end - 1)))
-        --end;
-    return name.mid(begin, end - begin);
-}
-
 QString extensionOf(const QString& currentName) {
     const QString name = currentName.mid(currentName.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -101,6 +90,9 @@ Placeholders Placeholders::translated() {
     p.album = QCoreApplication::translate("renameFiles", "%Album");
     p.artist = QCoreApplication::translate("renameFiles", "%Artist");
     p.genre = QCoreApplication::translate("renameFiles", "%Genre");
+    p.albumArtist = QCoreApplication::translate("renameFiles", "%AlbumArtist");
+    p.disc = QCoreApplication::translate("renameFiles", "%Disc");
+    p.trackTwoDigits = QCoreApplication::translate("renameFiles", "%0Track");
     return p;
 }
 
@@ -112,6 +104,9 @@ Placeholders Placeholders::english() {
     p.album = QStringLiteral("%Album");
     p.artist = QStringLiteral("%Artist");
     p.genre = QStringLiteral("%Genre");
+    p.albumArtist = QStringLiteral("%AlbumArtist");
+    p.disc = QStringLiteral("%Disc");
+    p.trackTwoDigits = QStringLiteral("%0Track");
     return p;
 }
 
@@ -123,25 +118,98 @@ QString defaultFolderTemplate() {
     return QCoreApplication::translate("renameFiles", "%Artist - %Album");
 }
 
-bool tagsUsable(const ID3Tags& tags, const QString& folderTemplate, const QString& fileTemplate,
-                const Placeholders& p) {
+namespace {
+
+// True unless the template asks (in English or translated) for a value the tags lack. In a
+// folder template the artist and the album artist mean the folder's artist (folderArtist).
+bool allAsked(const ID3Tags& tags, const QString& text, const Placeholders& p, bool folder,
+              bool trackAndSong) {
     const Placeholders e = Placeholders::english();
     const QStringList all = everyPlaceholder(p);
     auto asked = [&](const QString& translated, const QString& english) {
-        const QStringList placeholders = spellings(translated, english);
-        return occurs(folderTemplate, placeholders, all) || occurs(fileTemplate, placeholders, all);
+        return occurs(text, spellings(translated, english), all);
     };
-    if (tags.track == 0 && asked(p.track, e.track))
+    const QString artist = folder ? folderArtist(tags) : tags.artist;
+    const QString albumArtist = folder ? folderArtist(tags) : albumArtistOf(tags);
+    if (trackAndSong && tags.track == 0 &&
+        (asked(p.track, e.track) || asked(p.trackTwoDigits, e.trackTwoDigits)))
         return false;
-    if (tags.title.isEmpty() && asked(p.song, e.song))
+    if (trackAndSong && tags.title.isEmpty() && asked(p.song, e.song))
         return false;
     if (tags.album.isEmpty() && asked(p.album, e.album))
         return false;
-    if (tags.artist.isEmpty() && asked(p.artist, e.artist))
+    if (artist.isEmpty() && asked(p.artist, e.artist))
         return false;
     if (tags.genre.isEmpty() && asked(p.genre, e.genre))
         return false;
+    if (albumArtist.isEmpty() && asked(p.albumArtist, e.albumArtist))
+        return false;
+    if (tags.disc == 0 && asked(p.disc, e.disc))
+        return false;
     return true;
+}
+
+} // namespace
+
+bool tagsUsable(const ID3Tags& tags, const QString& folderTemplate, const QString& fileTemplate,
+                const Placeholders& p) {
+    return allAsked(tags, folderTemplate, p, true, true) &&
+           allAsked(tags, fileTemplate, p, false, true);
+}
+
+bool fileTagsUsable(const ID3Tags& tags, const QString& fileTemplate, const Placeholders& p) {
+    return allAsked(tags, fileTemplate, p, false, true);
+}
+
+bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate, const Placeholders& p) {
+    return allAsked(shared, folderTemplate, p, true, false);
+}
+
+ID3Tags sharedTags(const QList<ID3Tags>& files) {
+    ID3Tags shared;
+    if (files.isEmpty())
+        return shared;
+    // The value every file holds alike, or the empty one.
+    auto agreed = [&files](auto field) {
+        const auto first = files.first().*field;
+        for (const ID3Tags& tags : files) {
+            if (!(tags.*field == first))
+                return decltype(first){};
+        }
+        return first;
+    };
+    shared.album = agreed(&ID3Tags::album);
+    shared.artist = agreed(&ID3Tags::artist);
+    shared.genre = agreed(&ID3Tags::genre);
+    shared.year = agreed(&ID3Tags::year);
+    shared.disc = agreed(&ID3Tags::disc);
+    bool albumArtistsAgree = true;
+    for (const ID3Tags& tags : files) {
+        shared.compilation = shared.compilation || tags.compilation;
+        if (tags.albumArtist.isEmpty())
+            continue;
+        if (shared.albumArtist.isEmpty())
+            shared.albumArtist = tags.albumArtist;
+        else if (shared.albumArtist != tags.albumArtist)
+            albumArtistsAgree = false;
+    }
+    if (!albumArtistsAgree)
+        shared.albumArtist.clear();
+    // MusicBrainz, iTunes and most taggers file an album of many artists under this name;
+    // a translated one would find no cover.
+    if (shared.albumArtist.isEmpty() && shared.compilation && shared.artist.isEmpty())
+        shared.albumArtist = QStringLiteral("Various Artists");
+    return shared;
+}
+
+QString folderArtist(const ID3Tags& tags) {
+    if (!tags.albumArtist.isEmpty())
+        return tags.albumArtist;
+    return tags.genre == QLatin1String("Soundtrack") ? QStringLiteral("Soundtrack") : tags.artist;
+}
+
+QString albumArtistOf(const ID3Tags& tags) {
+    return tags.albumArtist.isEmpty() ? tags.artist : tags.albumArtist;
 }
 
 QString ignorePattern() {
@@ -158,45 +226,87 @@ bool holdsIgnoredPattern(const ID3Tags& tags) {
     return false;
 }
 
+namespace {
+
+bool changesDirection(char16_t c) {
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 QString safeValue(const QString& value) {
     QString safe;
     safe.reserve(value.size());
     for (const QChar c : value) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f) || changesDirection(code))
             continue;
         safe.append(c == QLatin1Char('/') || c == QLatin1Char('\\') ? QLatin1Char('_') : c);
     }
     return safe;
 }
 
+bool isNonPortable(QChar c) {
+    return QStringView(u"<>:\"|?*\\").contains(c);
+}
+
+QString finishedName(const QString& name, bool portable) {
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end &&
+           (name.at(begin) == QLatin1Char(' ') || name.at(begin) == QLatin1Char('.')))
+        ++begin;
+    auto trailing = [portable](QChar c) {
+        return c == QLatin1Char(' ') || (portable && c == QLatin1Char('.'));
+    };
+    while (end > begin && trailing(name.at(end - 1)))
+        --end;
+    QString finished = name.mid(begin, end - begin);
+    if (portable) {
+        for (QChar& c : finished) {
+            if (isNonPortable(c))
+                c = QLatin1Char('_');
+        }
+    }
+    return finished;
+}
+
 QString fileName(const QString& fileTemplate, const ID3Tags& tags, const QString& currentName,
-                 const Placeholders& p) {
+                 bool portable, const Placeholders& p) {
     const Placeholders e = Placeholders::english();
     const QStringList all = everyPlaceholder(p);
     QString name = fileTemplate;
     replaceField(name, spellings(p.track, e.track), QString::number(tags.track), all);
+    replaceField(name, spellings(p.trackTwoDigits, e.trackTwoDigits),
+                 QStringLiteral("%1").arg(tags.track, 2, 10, QLatin1Char('0')), all);
+    replaceField(name, spellings(p.disc, e.disc), QString::number(tags.disc), all);
     replaceField(name, spellings(p.year, e.year), QString::number(tags.year), all);
     replaceField(name, spellings(p.song, e.song), safeValue(tags.title), all);
     replaceField(name, spellings(p.album, e.album), safeValue(tags.album), all);
+    replaceField(name, spellings(p.albumArtist, e.albumArtist), safeValue(albumArtistOf(tags)),
+                 all);
     replaceField(name, spellings(p.artist, e.artist), safeValue(tags.artist), all);
     replaceField(name, spellings(p.genre, e.genre), safeValue(tags.genre), all);
-    name = trimmedName(name);
+    name = finishedName(name, portable);
     if (name.isEmpty())
         return QString();
     return name + extensionOf(currentName);
 }
 
-QString folderName(const QString& folderTemplate, const ID3Tags& tags, const Placeholders& p) {
+QString folderName(const QString& folderTemplate, const ID3Tags& tags, bool portable,
+                   const Placeholders& p) {
     const Placeholders e = Placeholders::english();
     const QStringList all = everyPlaceholder(p);
-    const QString artist =
-        tags.genre == QLatin1String("Soundtrack") ? QStringLiteral("Soundtrack") : tags.artist;
+    const QString artist = safeValue(folderArtist(tags));
     QString name = folderTemplate;
+    replaceField(name, spellings(p.disc, e.disc), QString::number(tags.disc), all);
     replaceField(name, spellings(p.year, e.year), QString::number(tags.year), all);
     replaceField(name, spellings(p.album, e.album), safeValue(tags.album), all);
-    replaceField(name, spellings(p.artist, e.artist), safeValue(artist), all);
+    replaceField(name, spellings(p.albumArtist, e.albumArtist), artist, all);
+    replaceField(name, spellings(p.artist, e.artist), artist, all);
     replaceField(name, spellings(p.genre, e.genre), safeValue(tags.genre), all);
-    return trimmedName(name);
+    return finishedName(name, portable);
 }
 
 QString folderPath(const QString& folderAbsolutePath, const QString& newName) {

@@ -2,6 +2,7 @@
 
 #include "rename/id3tags.h"
 
+#include <QList>
 #include <QString>
 
 /// Building file and folder names from the tags and the user's templates.
@@ -16,10 +17,19 @@ struct Placeholders {
     QString album;
     QString artist;
     QString genre;
+    /// The album artist, or the artist where the file names none.
+    QString albumArtist;
+    /// The disc number, the number before "/" of the disc tag.
+    QString disc;
+    /// The track with two digits at least: "%0Track" gives "07" where "%Track" gives "7". The
+    /// zero reads as printf's padding, and no other placeholder begins with "%0", so the form
+    /// is never taken for "%Track" followed by other text (as "%Track2" would be).
+    QString trackTwoDigits;
 
     /// The placeholders in their translated form (context renameFiles).
     static Placeholders translated();
-    /// "%Track", "%Year", "%Song", "%Album", "%Artist", "%Genre", as the README shows them.
+    /// "%Track", "%Year", "%Song", "%Album", "%Artist", "%Genre", "%AlbumArtist", "%Disc",
+    /// "%0Track", as the README shows them.
     static Placeholders english();
 };
 
@@ -28,9 +38,36 @@ QString defaultFileTemplate();
 QString defaultFolderTemplate();
 
 /// False when a tag that either template asks for (in English or translated) is missing:
-/// track, title, album, artist, genre are tested in this order. The year is never tested.
+/// track (%Track, %0Track), title, album, artist, genre, album artist (missing only when the
+/// artist is missing too), disc. The year is never tested. In the folder template the artist
+/// counts as there when the file carries an album artist (folderArtist).
 bool tagsUsable(const ID3Tags& tags, const QString& folderTemplate, const QString& fileTemplate,
                 const Placeholders& placeholders = Placeholders::translated());
+
+/// As tagsUsable, for the file template alone.
+bool fileTagsUsable(const ID3Tags& tags, const QString& fileTemplate,
+                    const Placeholders& placeholders = Placeholders::translated());
+
+/// False when a value the folder template asks for is missing from the tags a folder's files
+/// share (sharedTags): album, artist (folderArtist), album artist, genre, disc. Track and song
+/// are never tested: folderName leaves them as written.
+bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate,
+                      const Placeholders& placeholders = Placeholders::translated());
+
+/// What the files of one album folder share, for naming the folder and searching its cover:
+/// the album, year, genre and disc when every file agrees (0 or empty otherwise); the album
+/// artist the files that carry one agree on, or else, for a compilation (any file flagged)
+/// whose artists differ, "Various Artists" (the name the cover services file them under);
+/// the artist when every file agrees; compilation when any file says so. Track and title are
+/// never shared. No files give empty tags.
+ID3Tags sharedTags(const QList<ID3Tags>& files);
+
+/// The artist an album folder is named after (%Artist in the folder template): the album
+/// artist when there is one, "Soundtrack" for that genre, the artist otherwise.
+QString folderArtist(const ID3Tags& tags);
+
+/// The artist to search an album's cover by: the album artist, or the artist without one.
+QString albumArtistOf(const ID3Tags& tags);
 
 /// The pattern of characters and words whose presence in a tag value skips the file.
 QString ignorePattern();
@@ -38,22 +75,36 @@ QString ignorePattern();
 /// True when the ignore pattern matches the title, album, artist or genre.
 bool holdsIgnoredPattern(const ID3Tags& tags);
 
-/// A tag value made fit for a name: "/" and backslash become "_", control characters (below U+0020,
-/// and U+007F) are removed.
+/// A tag value made fit for a name: "/" and backslash become "_"; the control characters
+/// (below U+0020, U+007F to U+009F) and the marks that change the direction of text (U+061C,
+/// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which can make a name read as another
+/// ("evil\u202Egpj.mp3"), are removed.
 QString safeValue(const QString& value);
+
+/// The characters FAT, exFAT and NTFS refuse in a name that a template may hold: < > : " | ? *
+/// and the backslash (tag values lose their slashes and control characters in safeValue).
+bool isNonPortable(QChar c);
+
+/// A name as the templates make it, finished: its leading spaces and dots go (a leading dot
+/// would hide the file), and so do its trailing spaces. portable: the characters isNonPortable
+/// names become "_", and trailing dots go too, which those file systems drop or refuse;
+/// otherwise a trailing dot stays ("Wait..."). Empty when nothing is left.
+QString finishedName(const QString& name, bool portable);
 
 /// The file's new name, or an empty text when none can be given (the template yields nothing
 /// but spaces and dots). Every placeholder, English or translated, is replaced in the order
-/// track, year, song, album, artist, genre, each tag value made safe (safeValue); the result
-/// loses its leading and trailing spaces and dots, then gets the extension of currentName (a
-/// name or a path; the text after its last dot, as written, so "x.MP3" keeps ".MP3").
+/// track, two-digit track, disc, year, song, album, album artist, artist, genre, each tag value
+/// made safe (safeValue); the result is finished (finishedName, portable as asked), then gets
+/// the extension of currentName (a name or a path; the text after its last dot, as written, so
+/// "x.MP3" keeps ".MP3").
 QString fileName(const QString& fileTemplate, const ID3Tags& tags, const QString& currentName,
-                 const Placeholders& placeholders = Placeholders::translated());
+                 bool portable, const Placeholders& placeholders = Placeholders::translated());
 
-/// The folder's new name, or an empty text when none can be given: year, album, artist
-/// ("Soundtrack" for that genre), genre replaced (English or translated, values made safe);
-/// track and song are left as written. Leading and trailing spaces and dots are trimmed.
-QString folderName(const QString& folderTemplate, const ID3Tags& tags,
+/// The folder's new name, or an empty text when none can be given: disc, year, album, album
+/// artist, artist (folderArtist), genre replaced (English or translated, values made safe);
+/// track, two-digit track and song are left as written. Finished as fileName's are. Meant for
+/// the tags the folder's files share (sharedTags).
+QString folderName(const QString& folderTemplate, const ID3Tags& tags, bool portable,
                    const Placeholders& placeholders = Placeholders::translated());
 
 /// The new absolute path of a folder: its parent, a "/" and the new name.

@@ -11,6 +11,19 @@ struct PlannedRename {
     QString newPath;
     /// Still wanted: the person may untick a rename before anything is renamed.
     bool chosen = true;
+
+    /// Why the rename cannot be done as planned (markConflicts in rename/planconflicts.h).
+    enum class Conflict {
+        None,
+        /// Something else stands at newPath already, or will when this rename is due.
+        NameTaken,
+        /// Another entry of the plan is to get the same new path.
+        SameNewName,
+    };
+    Conflict conflict = Conflict::None;
+    /// The other path involved: what holds the name (NameTaken), or the old path of the
+    /// other entry planned onto the same name (SameNewName); empty without a conflict.
+    QString conflictPath{};
 };
 
 /// Shows a person every rename a run intends, before any is done: the window's preview dialog

@@ -41,17 +41,27 @@ QString firstValue(const TagLib::PropertyMap& properties, const char* key) {
     return QString();
 }
 
-bool isBlank(const ID3Tags& tags) {
-    return tags.track == 0 && tags.year == 0 && tags.title.isEmpty() && tags.album.isEmpty() &&
-           tags.artist.isEmpty() && tags.genre.isEmpty();
+// The first of several names a field goes by whose value has text.
+QString firstValue(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const QString text = firstValue(properties, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
 }
 
-// Takes every value still missing in tags from tag; the unified property names let one
-// function read ID3v2, APE, ID3v1, Vorbis comments and MP4 atoms alike.
-void fillFrom(ID3Tags& tags, const TagLib::Tag* tag) {
-    if (!tag)
-        return;
-    const TagLib::PropertyMap properties = tag->properties();
+bool isBlank(const ID3Tags& tags) {
+    return tags.track == 0 && tags.year == 0 && tags.title.isEmpty() && tags.album.isEmpty() &&
+           tags.artist.isEmpty() && tags.genre.isEmpty() && tags.albumArtist.isEmpty() &&
+           tags.disc == 0;
+}
+
+// Takes every value still missing in tags from one tag's properties; the unified property
+// names let one function read ID3v2, APE, ID3v1, Vorbis comments and MP4 atoms alike. The
+// map must come from the tag's own class: TagLib's Tag::properties() is not virtual, and
+// through a Tag* it rebuilds the map from artist() and friends, which join the values.
+void fillFrom(ID3Tags& tags, const TagLib::PropertyMap& properties) {
     if (tags.track == 0)
         tags.track = trackOf(firstValue(properties, "TRACKNUMBER"));
     if (tags.year == 0)
@@ -64,6 +74,18 @@ void fillFrom(ID3Tags& tags, const TagLib::Tag* tag) {
         tags.artist = firstValue(properties, "ARTIST");
     if (tags.genre.isEmpty())
         tags.genre = genreOf(firstValue(properties, "GENRE"));
+    // Vorbis comments of some taggers spell it with a blank.
+    if (tags.albumArtist.isEmpty())
+        tags.albumArtist = firstValue(properties, {"ALBUMARTIST", "ALBUM ARTIST"});
+    if (tags.disc == 0)
+        tags.disc = trackOf(firstValue(properties, {"DISCNUMBER", "DISC"}));
+    if (!tags.compilation)
+        tags.compilation = compilationOf(firstValue(properties, "COMPILATION"));
+}
+
+template <typename TagClass> void fillFrom(ID3Tags& tags, const TagClass* tag) {
+    if (tag)
+        fillFrom(tags, tag->properties());
 }
 
 ID3Tags readMp3(TagLib::IOStream* stream) {
@@ -156,6 +178,13 @@ int yearOf(const QString& date) {
     static const QRegularExpression fourDigits(QStringLiteral("[0-9]{4}"));
     const QRegularExpressionMatch match = fourDigits.match(date);
     return match.hasMatch() ? match.captured().toInt() : 0;
+}
+
+bool compilationOf(const QString& flag) {
+    const QString text = flag.trimmed();
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok ? number > 0 : text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 int trackOf(const QString& track) {

@@ -12,10 +12,13 @@
 namespace TagReader {
 
 /// The tags of the file at path, or nothing when it carries no tag at all: none of its tags
-/// holds any of the six values, or it cannot be opened as the kind its extension names.
-/// MP3: ID3v2 (2.2 to 2.4), then APE, then ID3v1, field by field. Ogg and FLAC: the Vorbis
-/// comment (a FLAC falls back to its ID3v2, then ID3v1 tag only when the comment holds no
-/// value). MP4/M4A: the MP4 atoms. Only the tags are read, never the audio.
+/// holds a value (the compilation flag alone is none), or it cannot be opened as the kind its
+/// extension names. Each tag is read through its own class, so a field of several values
+/// gives its first value ("piman" of artist=piman, artist=jzig), never the values joined.
+/// MP3: ID3v2 (2.2 to 2.4), then APE, then ID3v1, field by field: a field the ID3v2 tag holds
+/// is never taken from the others. Ogg and FLAC: the Vorbis comment (a FLAC falls back to its
+/// ID3v2, then ID3v1 tag only when the comment holds no value). MP4/M4A: the MP4 atoms. Only
+/// the tags are read, never the audio.
 std::optional<ID3Tags> readTags(const QString& path);
 
 /// As readTags, for a path given as the bytes the file system stores (names that are not
@@ -29,6 +32,10 @@ int yearOf(const QString& date);
 /// The track number in a track text: the number before "/" ("4/12" -> 4); 0 when there is
 /// none.
 int trackOf(const QString& track);
+
+/// The compilation flag in a flag text: true for a number above 0 ("1") or "true", letter
+/// case ignored.
+bool compilationOf(const QString& flag);
 
 /// A genre text with an ID3v1 genre number ("(17)", "17", "(17)Rock") resolved to the genre's
 /// name; any other text as it stands. A number outside the list keeps the text after the

@@ -173,8 +173,8 @@ void TagRenamer::readTags(const QString& path) {
     }
 
     if (settings.renameFiles) {
-        const QString newName =
-            NameTemplate::fileName(settings.fileTemplate, tags, info.fileName(), placeholders);
+        const QString newName = NameTemplate::fileName(settings.fileTemplate, tags, info.fileName(),
+                                                       settings.portableNames, placeholders);
         if (newName.isEmpty()) {
             log(LogEntry::NameRefused, path);
         } else if (newName != info.fileName()) {
@@ -188,8 +188,8 @@ void TagRenamer::readTags(const QString& path) {
 
     if (folder != lastFolder) {
         if (settings.renameFolders) {
-            const QString newName =
-                NameTemplate::folderName(settings.folderTemplate, tags, placeholders);
+            const QString newName = NameTemplate::folderName(settings.folderTemplate, tags,
+                                                             settings.portableNames, placeholders);
             if (newName.isEmpty()) {
                 log(LogEntry::NameRefused, folder);
             } else {
