@@ -21,6 +21,11 @@ void Sonvel::openDialog(QString text) {
     auto* layout = new QGridLayout(&dialog);
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(okay, 1, 1);
+    // The wrapped text needs more lines than its plain size hint tells: give the dialog the
+    // height its text takes at the width it opens with, so no line is cut off.
+    dialog.adjustSize();
+    const int width = dialog.width();
+    dialog.resize(width, qMin(dialog.maximumHeight(), dialog.heightForWidth(width)));
     dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "base/catalogue.h"
 #include "cover/coverservices.h"
 #include "settings/runsettings.h"
+#include "settings/settingsrules.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 #include "ui/preferences.h"
@@ -367,7 +368,17 @@ private Q_SLOTS:
             Language catalogue(language);
             QVERIFY(catalogue.loaded);
             Preferences dialog(window.get());
-            dialog.gainMethod->setCurrentIndex(static_cast<int>(RunSettings::GainMethod::Scanner));
+            RunSettings settings;
+            const QStringList tools = SettingsRules::standardToolPaths();
+            settings.tools.mp3gain = tools.at(SettingsRules::MP3Gain);
+            settings.tools.aacgain = tools.at(SettingsRules::AACGain);
+            settings.tools.vorbisgain = tools.at(SettingsRules::VorbisGain);
+            settings.tools.metaflac = tools.at(SettingsRules::Metaflac);
+            settings.fileTemplate = QStringLiteral("%Artist - %Song");
+            settings.folderTemplate = QStringLiteral("%Artist - %Album");
+            settings.gainMethod = RunSettings::GainMethod::Scanner;
+            settings.parallelJobs = 8;
+            dialog.showSettings(settings);
             dialog.show();
             for (int i = 0; i < dialog.tabWidget->count(); ++i) {
                 dialog.tabWidget->setCurrentIndex(i);
@@ -376,6 +387,49 @@ private Q_SLOTS:
                     dialog.grab().save(prefix + QStringLiteral("-%1-%2.png").arg(language).arg(i)));
             }
         }
+    }
+
+    // The About dialog says what the program does today in each language, beside its
+    // statistics. SONVEL_PREFERENCES_SHOT=prefix saves it as prefix-about-<language>.png.
+    void aboutNamesTodaysJobs_data() { textsFit_data(); }
+    void aboutNamesTodaysJobs() {
+        QFETCH(QString, language);
+        Language catalogue(language);
+        QVERIFY(catalogue.loaded);
+        const QString text = TA::aboutText(*window);
+        for (const char* gone : {"Amazon", "Google", "Cover Arts"})
+            QVERIFY2(!text.contains(QLatin1String(gone)), gone);
+        for (const char* named :
+             {"ReplayGain", "2.0", "MP3Gain", "MusicBrainz", "iTunes", "Deezer"})
+            QVERIFY2(text.contains(QLatin1String(named)), named);
+        if (language != QLatin1String("en"))
+            QVERIFY(!text.contains(QLatin1String("Renames files")));
+
+        const QString prefix = qEnvironmentVariable("SONVEL_PREFERENCES_SHOT");
+        bool shown = false;
+        int wantsHeight = 0;
+        QSize has;
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            shown = true;
+            if (auto* label = dialog->findChild<QLabel*>()) {
+                wantsHeight = label->heightForWidth(label->width());
+                has = label->size();
+            }
+            if (!prefix.isEmpty())
+                dialog->grab().save(prefix + QStringLiteral("-about-%1.png").arg(language));
+            dialog->close();
+        });
+        TA::aboutAction(*window)->trigger();
+        QVERIFY(shown);
+        // The text wraps: all its lines have room at the size the dialog opens with.
+        QVERIFY2(wantsHeight > 0 && wantsHeight <= has.height(),
+                 qPrintable(QStringLiteral("wants %1 high, has %2x%3")
+                                .arg(wantsHeight)
+                                .arg(has.width())
+                                .arg(has.height())));
     }
 
     // What showSettings puts into the widgets, readSettings gives back, whatever the dialog
