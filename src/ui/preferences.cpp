@@ -92,16 +92,8 @@ void Preferences::readSettings(RunSettings& settings) const {
     settings.searchEngine = searchEngine->currentIndex();
     settings.coverFallback = coverFallback->isChecked();
     settings.embedCovers = embedCovers->isChecked();
-    switch (coverSize->currentIndex()) {
-    case static_cast<int>(RunSettings::CoverSize::Large):
-        settings.coverSize = RunSettings::CoverSize::Large;
-        break;
-    case static_cast<int>(RunSettings::CoverSize::Largest):
-        settings.coverSize = RunSettings::CoverSize::Largest;
-        break;
-    default:
-        settings.coverSize = RunSettings::CoverSize::Standard;
-    }
+    settings.coverSize = static_cast<RunSettings::CoverSize>(
+        qBound(0, coverSize->currentIndex(), static_cast<int>(RunSettings::CoverSize::Largest)));
     settings.parallelJobs = parallelJobs->value();
     settings.albumPerFolder = isAlbumPerFolder->isChecked();
     settings.previewRenames = previewRenames->isChecked();
