@@ -420,6 +420,66 @@
         <source>Show the new names before renaming</source>
         <translation>Před přejmenováním ukázat nové názvy</translation>
     </message>
+    <message>
+        <source>Loudness:</source>
+        <translation>Hlasitost:</translation>
+    </message>
+    <message>
+        <source>gain tools (changes MP3 audio)</source>
+        <translation>nástroje pro zisk (mění zvuk MP3)</translation>
+    </message>
+    <message>
+        <source>Sonvel&apos;s scanner (ReplayGain 2.0 tags)</source>
+        <translation>skener Sonvelu (značky ReplayGain 2.0)</translation>
+    </message>
+    <message>
+        <source>The gain tools change the MP3 audio itself (and can undo it) and write ReplayGain tags to Ogg Vorbis and FLAC. Sonvel&apos;s scanner measures the loudness by EBU R 128 and writes ReplayGain 2.0 tags into every kind of file, leaving the audio alone.</source>
+        <translation>Nástroje pro zisk mění samotný zvuk MP3 (lze to vrátit) a do Ogg Vorbis a FLAC zapisují značky ReplayGain. Skener Sonvelu měří hlasitost podle EBU R 128 a do všech druhů souborů zapisuje značky ReplayGain 2.0, aniž by měnil zvuk.</translation>
+    </message>
+    <message>
+        <source>Measure the true peak</source>
+        <translation>Měřit skutečnou špičkovou úroveň</translation>
+    </message>
+    <message>
+        <source>The scanner also measures the peaks between the samples, as a player&apos;s converter produces them, and keeps a raised gain below -1 dBTP. Takes longer.</source>
+        <translation>Skener měří i špičky mezi vzorky, jak je vytváří převodník přehrávače, a zvýšený zisk udrží pod -1 dBTP. Trvá déle.</translation>
+    </message>
+    <message>
+        <source>Names that work on every file system</source>
+        <translation>Názvy použitelné na každém souborovém systému</translation>
+    </message>
+    <message>
+        <source>Replaces &lt; &gt; : &quot; | ? * with _ and drops dots and spaces at the end of a name, so that the files can be copied to FAT, exFAT and NTFS drives (phones, car sticks).</source>
+        <translation>Nahradí &lt; &gt; : &quot; | ? * znakem _ a odstraní tečky a mezery na konci názvu, aby šlo soubory zkopírovat na disky FAT, exFAT a NTFS (telefony, flash disky do auta).</translation>
+    </message>
+    <message>
+        <source>Put the cover into the files too</source>
+        <translation>Vložit obal i do souborů</translation>
+    </message>
+    <message>
+        <source>The album&apos;s cover goes into each of its files as the front cover, besides cover.jpg. A larger cover that a file holds already is kept.</source>
+        <translation>Obal alba se kromě cover.jpg vloží do každého jeho souboru jako přední obal. Větší obal, který soubor už obsahuje, zůstane.</translation>
+    </message>
+    <message>
+        <source>Cover size</source>
+        <translation>Velikost obalu</translation>
+    </message>
+    <message>
+        <source>The size asked of the cover services. A smaller cover is taken when none larger exists.</source>
+        <translation>Velikost, o kterou se žádají služby s obaly. Když větší obal neexistuje, vezme se menší.</translation>
+    </message>
+    <message>
+        <source>500 px</source>
+        <translation>500 px</translation>
+    </message>
+    <message>
+        <source>1,200 px</source>
+        <translation>1 200 px</translation>
+    </message>
+    <message>
+        <source>The largest offered</source>
+        <translation>Největší nabízená</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -595,8 +655,8 @@
         <translation>Vráceno jen zčásti</translation>
     </message>
     <message>
-        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
-        <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Přejmenovává soubory a složky podle značek souborů MP3, Ogg Vorbis, FLAC a MP4.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
+        <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
+        <translation>&lt;h2&gt;%1&lt;/h2&gt;Sjednotí hlasitost hudební sbírky pomocí ReplayGain, nástroji pro zisk (MP3Gain, AACGain, VorbisGain, Metaflac) nebo vlastním skenerem (značky ReplayGain 2.0 pro všechny druhy souborů).&lt;br&gt;Přejmenovává soubory a složky podle jejich značek.&lt;br&gt;Stahuje obaly z několika služeb (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Vrátí zpět, co běh změnil.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
     </message>
     <message>
         <source>Ready...</source>

@@ -420,6 +420,66 @@
         <source>Show the new names before renaming</source>
         <translation>Neue Namen vor dem Umbenennen zeigen</translation>
     </message>
+    <message>
+        <source>Loudness:</source>
+        <translation>Lautheit:</translation>
+    </message>
+    <message>
+        <source>gain tools (changes MP3 audio)</source>
+        <translation>Gain-Programme (ändern MP3-Audio)</translation>
+    </message>
+    <message>
+        <source>Sonvel&apos;s scanner (ReplayGain 2.0 tags)</source>
+        <translation>Sonvels Scanner (ReplayGain-2.0-Tags)</translation>
+    </message>
+    <message>
+        <source>The gain tools change the MP3 audio itself (and can undo it) and write ReplayGain tags to Ogg Vorbis and FLAC. Sonvel&apos;s scanner measures the loudness by EBU R 128 and writes ReplayGain 2.0 tags into every kind of file, leaving the audio alone.</source>
+        <translation>Die Gain-Programme ändern das MP3-Audio selbst (rückgängig machbar) und schreiben ReplayGain-Tags in Ogg Vorbis und FLAC. Sonvels Scanner misst die Lautheit nach EBU R 128 und schreibt ReplayGain-2.0-Tags in jede Art von Datei, ohne das Audio zu verändern.</translation>
+    </message>
+    <message>
+        <source>Measure the true peak</source>
+        <translation>Echten Spitzenpegel messen</translation>
+    </message>
+    <message>
+        <source>The scanner also measures the peaks between the samples, as a player&apos;s converter produces them, and keeps a raised gain below -1 dBTP. Takes longer.</source>
+        <translation>Der Scanner misst auch die Spitzen zwischen den Samples, wie sie der Wandler eines Abspielgeräts erzeugt, und hält eine angehobene Verstärkung unter -1 dBTP. Dauert länger.</translation>
+    </message>
+    <message>
+        <source>Names that work on every file system</source>
+        <translation>Namen, die auf jedem Dateisystem funktionieren</translation>
+    </message>
+    <message>
+        <source>Replaces &lt; &gt; : &quot; | ? * with _ and drops dots and spaces at the end of a name, so that the files can be copied to FAT, exFAT and NTFS drives (phones, car sticks).</source>
+        <translation>Ersetzt &lt; &gt; : &quot; | ? * durch _ und entfernt Punkte und Leerzeichen am Ende eines Namens, damit sich die Dateien auf FAT-, exFAT- und NTFS-Laufwerke kopieren lassen (Telefone, USB-Sticks fürs Auto).</translation>
+    </message>
+    <message>
+        <source>Put the cover into the files too</source>
+        <translation>Cover auch in die Dateien einbetten</translation>
+    </message>
+    <message>
+        <source>The album&apos;s cover goes into each of its files as the front cover, besides cover.jpg. A larger cover that a file holds already is kept.</source>
+        <translation>Das Cover des Albums kommt neben cover.jpg als Frontcover in jede seiner Dateien. Ein größeres Cover, das eine Datei schon enthält, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Cover size</source>
+        <translation>Covergröße</translation>
+    </message>
+    <message>
+        <source>The size asked of the cover services. A smaller cover is taken when none larger exists.</source>
+        <translation>Die Größe, die bei den Cover-Diensten angefragt wird. Gibt es kein größeres Cover, wird ein kleineres genommen.</translation>
+    </message>
+    <message>
+        <source>500 px</source>
+        <translation>500 px</translation>
+    </message>
+    <message>
+        <source>1,200 px</source>
+        <translation>1.200 px</translation>
+    </message>
+    <message>
+        <source>The largest offered</source>
+        <translation>Das größte angebotene</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -595,8 +655,8 @@
         <translation>Nur teils rückgängig</translation>
     </message>
     <message>
-        <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
-        <translation>&lt;h2&gt;%1&lt;/h2&gt;ReplayGain-Oberfläche für MP3Gain, VorbisGain, AACGain und Metaflac.&lt;br&gt;Benennt Dateien und Ordner nach den Tags von MP3-, Ogg-Vorbis-, FLAC- und MP4-Dateien um.&lt;br&gt;Lädt Cover von Amazon oder über die Google-Bildersuche.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
+        <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
+        <translation>&lt;h2&gt;%1&lt;/h2&gt;Bringt eine Musiksammlung per ReplayGain auf eine Lautheit, mit den Gain-Programmen (MP3Gain, AACGain, VorbisGain, Metaflac) oder mit dem eigenen Scanner (ReplayGain-2.0-Tags für jede Art von Datei).&lt;br&gt;Benennt Dateien und Ordner nach ihren Tags um.&lt;br&gt;Holt Cover von mehreren Diensten (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Macht rückgängig, was ein Lauf geändert hat.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
     </message>
     <message>
         <source>Ready...</source>

@@ -21,16 +21,22 @@ void Sonvel::openDialog(QString text) {
     auto* layout = new QGridLayout(&dialog);
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(okay, 1, 1);
+    // The wrapped text needs more lines than its plain size hint tells: give the dialog the
+    // height its text takes at the width it opens with, so no line is cut off.
+    dialog.adjustSize();
+    const int width = dialog.width();
+    dialog.resize(width, qMin(dialog.maximumHeight(), dialog.heightForWidth(width)));
     dialog.exec();
 }
 
 QString Sonvel::aboutText() const {
     const QString link =
         QStringLiteral("<a href=\"%1\">%2</a><br><br>").arg(AppInfo::webPage(), tr("Website"));
-    return tr("<h2>%1</h2>Replay Gain frontend for MP3Gain, VorbisGain, AACGain and "
-              "Metaflac.<br>Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC "
-              "and MP4 files.<br>Cover Arts "
-              "Downloader via Amazon or Google Picture Search.<br><br>"
+    return tr("<h2>%1</h2>Brings a music collection to one loudness by ReplayGain, with the "
+              "gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner "
+              "(ReplayGain 2.0 tags for every kind of file).<br>Renames files and folders from "
+              "their tags.<br>Fetches covers from several services (MusicBrainz / Cover Art "
+              "Archive, iTunes, Deezer).<br>Undoes what a run changed.<br><br>"
               "Copyright &copy; the Sonvel developers. Free software, without any warranty."
               "<br><br>%6<h4>Thanks to the following translator(s):</h4>%5"
               "<h4>Statistic:</h4>Sonvel has %2 files processed (%3 files were replay gained) "

@@ -16,6 +16,93 @@ void markTool(QLabel* mark, const QString& path) {
 Preferences::Preferences(QWidget* parent)
     : QDialog(parent) {
     setupUi(this);
+    // The true peak is measured by the scanner only; the tools know the sample peak alone.
+    const auto offerTruePeak = [this] {
+        truePeak->setEnabled(gainMethod->currentIndex() ==
+                             static_cast<int>(RunSettings::GainMethod::Scanner));
+    };
+    connect(gainMethod, &QComboBox::currentIndexChanged, this, offerTruePeak);
+    offerTruePeak();
+    // The form opens at the size its texts need in the language loaded, and never smaller.
+    resize(sizeHint());
+}
+
+void Preferences::showSettings(const RunSettings& settings) {
+    MP3GainPfad->setText(settings.tools.mp3gain);
+    MP4GainPfad->setText(settings.tools.aacgain);
+    VorbisGainPfad->setText(settings.tools.vorbisgain);
+    FlacGainPfad->setText(settings.tools.metaflac);
+    setIcons();
+
+    TemplateFolderRename->setText(settings.folderTemplate);
+    TemplateFileRename->setText(settings.fileTemplate);
+    // The spin boxes keep the values within their ranges (80 to 99 dB, 1 to 16 jobs).
+    Pegel->setValue(settings.targetVolume);
+    // The two are exclusive: checking one unchecks the other.
+    if (settings.trackGainMode)
+        isTrackGain->setChecked(true);
+    else
+        isAlbumGain->setChecked(true);
+    gainMethod->setCurrentIndex(static_cast<int>(settings.gainMethod));
+    truePeak->setChecked(settings.truePeak);
+
+    isStartBrowserAtStartup->setChecked(settings.showBrowser);
+    isLogSkippedFiles->setChecked(settings.logSkippedFiles);
+    isAutoExit->setChecked(settings.autoExit);
+    isReplayGain->setChecked(settings.replayGainEnabled);
+    isAutorenameFiles->setChecked(settings.renameFiles);
+    isAutorenameFolder->setChecked(settings.renameFolders);
+    isDownloadCovers->setChecked(settings.downloadCovers);
+    searchEngine->setCurrentIndex(settings.searchEngine);
+    coverFallback->setChecked(settings.coverFallback);
+    embedCovers->setChecked(settings.embedCovers);
+    coverSize->setCurrentIndex(static_cast<int>(settings.coverSize));
+    parallelJobs->setValue(settings.parallelJobs);
+    isAlbumPerFolder->setChecked(settings.albumPerFolder);
+    previewRenames->setChecked(settings.previewRenames);
+    portableNames->setChecked(settings.portableNames);
+}
+
+void Preferences::readSettings(RunSettings& settings) const {
+    settings.tools.mp3gain = MP3GainPfad->text();
+    settings.tools.aacgain = MP4GainPfad->text();
+    settings.tools.vorbisgain = VorbisGainPfad->text();
+    settings.tools.metaflac = FlacGainPfad->text();
+    settings.tools.mp3gainFound = SettingsRules::toolPresent(settings.tools.mp3gain);
+    settings.tools.aacgainFound = SettingsRules::toolPresent(settings.tools.aacgain);
+    settings.tools.vorbisgainFound = SettingsRules::toolPresent(settings.tools.vorbisgain);
+    settings.tools.metaflacFound = SettingsRules::toolPresent(settings.tools.metaflac);
+
+    settings.targetVolume = Pegel->value();
+    settings.trackGainMode = isTrackGain->isChecked();
+    settings.gainMethod =
+        gainMethod->currentIndex() == static_cast<int>(RunSettings::GainMethod::Scanner)
+            ? RunSettings::GainMethod::Scanner
+            : RunSettings::GainMethod::Tools;
+    settings.truePeak = truePeak->isChecked();
+    settings.showBrowser = isStartBrowserAtStartup->isChecked();
+    settings.logSkippedFiles = isLogSkippedFiles->isChecked();
+    settings.autoExit = isAutoExit->isChecked();
+    settings.folderTemplate = TemplateFolderRename->text();
+    settings.fileTemplate = TemplateFileRename->text();
+    settings.replayGainEnabled = isReplayGain->isChecked();
+    settings.renameFolders = isAutorenameFolder->isChecked();
+    settings.renameFiles = isAutorenameFiles->isChecked();
+    settings.downloadCovers = isDownloadCovers->isChecked();
+    settings.searchEngine = searchEngine->currentIndex();
+    settings.coverFallback = coverFallback->isChecked();
+    settings.embedCovers = embedCovers->isChecked();
+    settings.coverSize = static_cast<RunSettings::CoverSize>(
+        qBound(0, coverSize->currentIndex(), static_cast<int>(RunSettings::CoverSize::Largest)));
+    settings.parallelJobs = parallelJobs->value();
+    settings.albumPerFolder = isAlbumPerFolder->isChecked();
+    settings.previewRenames = previewRenames->isChecked();
+    settings.portableNames = portableNames->isChecked();
+
+    // A run always has at least one job.
+    if (!settings.replayGainEnabled && !settings.renameFiles && !settings.renameFolders &&
+        !settings.downloadCovers)
+        settings.replayGainEnabled = true;
 }
 
 void Preferences::setIcons() {
