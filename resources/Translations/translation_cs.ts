@@ -752,5 +752,29 @@
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze zapsat, nic dalšího se nepřejmenuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: od běhu se změnilo&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>a path is not absolute and clean</source>
+        <translation>cesta není absolutní a čistá</translation>
+    </message>
+    <message>
+        <source>the two names are not in one folder</source>
+        <translation>oba názvy nejsou v jedné složce</translation>
+    </message>
+    <message>
+        <source>it holds nothing to check the file or folder against (an older journal)</source>
+        <translation>neobsahuje nic, podle čeho lze soubor nebo složku ověřit (starší deník)</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Záznam deníku odmítnut: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Probíhá jiné vracení nebo běh přejmenování, nic nebylo vráceno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

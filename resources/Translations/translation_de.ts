@@ -752,5 +752,29 @@
         <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsjournal kann nicht geschrieben werden, nichts weiter wird umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: seit dem Lauf verändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>a path is not absolute and clean</source>
+        <translation>ein Pfad ist nicht absolut und bereinigt</translation>
+    </message>
+    <message>
+        <source>the two names are not in one folder</source>
+        <translation>die beiden Namen liegen nicht im selben Ordner</translation>
+    </message>
+    <message>
+        <source>it holds nothing to check the file or folder against (an older journal)</source>
+        <translation>er enthält nichts, woran die Datei oder der Ordner geprüft werden kann (ein älteres Journal)</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Journaleintrag abgelehnt: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderes Rückgängigmachen oder ein Umbenennungslauf ist im Gange, nichts wurde rückgängig gemacht&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

@@ -109,6 +109,8 @@ void renameFiles::cancelAllOperations() {
     // Nothing of a stopped run is renamed later, not even when a cover request ends.
     folderRenaming.foldersToRename.clear();
     plannedFiles.clear();
+    if (journal)
+        journal->close();
     coverDownloader->cancelRun();
 }
 
@@ -241,6 +243,8 @@ void renameFiles::allDownloadsFinished() {
         return;
     if (autorenameFolders)
         executeRenameFolders();
+    // The run's renames are over: an undo may go ahead.
+    journal->close();
     skippedFiles = 0;
     fileIndex = 0;
     tagFile.clear();
