@@ -595,6 +595,10 @@
         <translation>Vráceno jen zčásti</translation>
     </message>
     <message>
+        <source>Nothing undone</source>
+        <translation>Nic nevráceno</translation>
+    </message>
+    <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
         <translation>&lt;h2&gt;%1&lt;/h2&gt;Grafické rozhraní ReplayGain pro MP3Gain, VorbisGain, AACGain a Metaflac.&lt;br&gt;Přejmenovává soubory a složky podle značek souborů MP3, Ogg Vorbis, FLAC a MP4.&lt;br&gt;Stahuje obaly alb z Amazonu nebo z vyhledávání obrázků Google.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
     </message>

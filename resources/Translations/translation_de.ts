@@ -595,6 +595,10 @@
         <translation>Nur teils rückgängig</translation>
     </message>
     <message>
+        <source>Nothing undone</source>
+        <translation>Nichts rückgängig gemacht</translation>
+    </message>
+    <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Replay Gain frontend for MP3Gain, VorbisGain, AACGain and Metaflac.&lt;br&gt;Renames files and folders from the tags of MP3, Ogg Vorbis, FLAC and MP4 files.&lt;br&gt;Cover Arts Downloader via Amazon or Google Picture Search.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
         <translation>&lt;h2&gt;%1&lt;/h2&gt;ReplayGain-Oberfläche für MP3Gain, VorbisGain, AACGain und Metaflac.&lt;br&gt;Benennt Dateien und Ordner nach den Tags von MP3-, Ogg-Vorbis-, FLAC- und MP4-Dateien um.&lt;br&gt;Lädt Cover von Amazon oder über die Google-Bildersuche.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
     </message>
