@@ -31,7 +31,16 @@ struct EntryIdentity {
     static std::optional<EntryIdentity> fromJson(const QJsonValue& value);
 };
 
-/// The rules of the journal's lines, shared by its writer and its reader.
+/// The rules of the journal's lines, shared by its writer and its reader. Each line is one
+/// JSON object; "op" says what it is:
+///   begin    format, time (the first line)
+///   rename   n (numbered from 1), kind ("file" or "folder"), old, new, time, and id (the
+///            EntryIdentity of old before the rename; absent in format 1, or when the entry
+///            could not be looked at)
+///   failed   n: the rename of that number was not done
+///   created  path, sha256 (hex), time: a file the run saved (a cover)
+///   undone   time: the run was reversed completely
+/// A reader passes over lines it cannot parse and fields it does not know.
 namespace JournalFormat {
 
 /// Written into each journal's first line. 1: renames without the identity of what was renamed.

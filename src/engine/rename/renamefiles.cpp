@@ -244,7 +244,8 @@ void renameFiles::allDownloadsFinished() {
     if (autorenameFolders)
         executeRenameFolders();
     // The run's renames are over: an undo may go ahead.
-    journal->close();
+    if (journal)
+        journal->close();
     skippedFiles = 0;
     fileIndex = 0;
     tagFile.clear();
