@@ -764,10 +764,11 @@ private Q_SLOTS:
             // The control rows: done, and nothing else moved.
             QVERIFY(problems.isEmpty());
             QVERIFY(report.markedUndone);
-            QVERIFY(!QFileInfo::exists(root.filePath("dir/b")));
-            QCOMPARE(readFile(root.filePath("dir/a")), QByteArray(kind == "file" ? "b" : ""));
-            QCOMPARE(readFile(root.filePath("victim")), QByteArray("victim"));
-            QCOMPARE(TagFixtures::folders(dir.path()), before.folders);
+            Snapshot expected = before;
+            const QByteArray hash = expected.hashes.take("dir/b");
+            if (kind == "file")
+                expected.hashes.insert("dir/a", hash);
+            QVERIFY(Snapshot(dir.path()) == expected);
             return;
         }
         QVERIFY(Snapshot(dir.path()) == before);
@@ -807,6 +808,7 @@ private Q_SLOTS:
         QVERIFY(entry.target.endsWith(QChar(0x2026)));
         QCOMPARE(entry.path, dir.filePath("b"));
         QVERIFY(LogFormat::html(entry).size() < 1000);
+        QCOMPARE(TagFixtures::fileHashes(dir.path()).keys(), QStringList{"b"});
         QCOMPARE(readFile(dir.filePath("b")), QByteArray("b"));
     }
 
