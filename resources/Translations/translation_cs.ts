@@ -120,6 +120,10 @@
         <translation>lze vrátit</translation>
     </message>
     <message>
+        <source>older journal, cannot be undone</source>
+        <translation>starší deník, nelze vrátit</translation>
+    </message>
+    <message>
         <source>%1  %2 renames  %3</source>
         <translation>%1  %2 přejmenování  %3</translation>
     </message>

@@ -120,6 +120,10 @@
         <translation>kann rückgängig gemacht werden</translation>
     </message>
     <message>
+        <source>older journal, cannot be undone</source>
+        <translation>älteres Journal, nicht rückgängig zu machen</translation>
+    </message>
+    <message>
         <source>%1  %2 renames  %3</source>
         <translation>%1  %2 Umbenennungen  %3</translation>
     </message>

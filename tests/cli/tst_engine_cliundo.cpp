@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -349,6 +351,54 @@ private Q_SLOTS:
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 0);
         QCOMPARE(snapshot(music.path()), before);
+    }
+
+    // A journal of the first format, as the program wrote it before it kept what it renamed:
+    // listed, but neither offered nor undone, since nothing in it can be checked; the tree
+    // stays as it is. A newer run behind it is undone as ever.
+    void olderJournalNotUndone() {
+        QTemporaryDir music;
+        QDir root(music.path());
+        for (const char* name : {"Art - One.mp3", "c.mp3"}) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        QVERIFY(QDir().mkpath(RenameJournal::folder()));
+        {
+            QFile old(RenameJournal::folder() + "/20250101-000000000-0000000001-0000.jsonl");
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(R"({"format":1,"op":"begin","time":"2025-01-01T10:00:00.000+01:00"})"
+                      "\n");
+            old.write(QJsonDocument(QJsonObject{{"kind", "file"},
+                                                {"n", 1},
+                                                {"new", root.filePath("Art - One.mp3")},
+                                                {"old", root.filePath("a.mp3")},
+                                                {"op", "rename"},
+                                                {"time", "2025-01-01T10:00:00.100+01:00"}})
+                          .toJson(QJsonDocument::Compact) +
+                      "\n");
+        }
+        const QStringList before = snapshot(music.path());
+        const CliResult listed = run({"--undo", "--list"});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY2(listed.out.trimmed().endsWith("1 renames  older journal, cannot be undone"),
+                 qPrintable(listed.out));
+        const CliResult nothing = run({"--undo"});
+        QCOMPARE(nothing.exitCode, 0);
+        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No renaming run to undo."));
+        QCOMPARE(snapshot(music.path()), before);
+
+        {
+            RenameJournal journal;
+            QVERIFY(journal.recordRename(root.filePath("c.mp3"), root.filePath("d.mp3"),
+                                         RenameJournal::EntryKind::File));
+            QVERIFY(renameNoReplace(root.filePath("c.mp3"), root.filePath("d.mp3")));
+        }
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 0);
+        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No renaming run to undo."));
     }
 
     // --dry-run prints one "old -> new" line per planned rename on stdout before the summary,

@@ -752,7 +752,7 @@ private Q_SLOTS:
         const QString journalPath = writeJournal({record}, identity == "none" ? 1 : 2);
         QVERIFY(!journalPath.isEmpty());
         if (identity == "none" && kind != "created")
-            QCOMPARE(JournalUndo::lastRun()->uncheckedRenames, 1);
+            QCOMPARE(JournalUndo::listRuns().first().uncheckedRenames, 1);
         const Snapshot before(dir.path());
 
         const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, true);

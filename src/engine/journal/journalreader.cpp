@@ -102,9 +102,15 @@ QList<RunInfo> listRuns() {
     return runs;
 }
 
+bool RunInfo::offered() const {
+    // A journal of an earlier version: nothing in it can be checked, so undo would do nothing.
+    const int renames = fileRenames + folderRenames;
+    return !undone && !(renames > 0 && uncheckedRenames == renames && createdFiles == 0);
+}
+
 std::optional<RunInfo> lastRun() {
     for (const RunInfo& run : listRuns()) {
-        if (!run.undone)
+        if (run.offered())
             return run;
     }
     return std::nullopt;

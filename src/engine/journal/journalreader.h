@@ -54,12 +54,15 @@ struct RunInfo {
     /// Renames without an identity (journals of an earlier version): undo refuses them.
     int uncheckedRenames = 0;
     bool undone = false; // the run was reversed completely
+
+    /// Not undone yet, and not all of it unchecked: undo has something to do.
+    bool offered() const;
 };
 
 /// Every kept run, newest first.
 QList<RunInfo> listRuns();
 
-/// "The last run": the newest run not undone yet, if any.
+/// "The last run": the newest run offered(), if any.
 std::optional<RunInfo> lastRun();
 
 } // namespace JournalUndo
