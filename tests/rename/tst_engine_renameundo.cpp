@@ -344,27 +344,46 @@ private Q_SLOTS:
         QCOMPARE(review.calls, 0);
     }
 
-    // The journal cannot be made (its folder's parent is a file): nothing at all is renamed,
-    // the log says so once, and no rename is reported as failed or done.
+    // The journal cannot be made (its folder's parent is a file), or an undo holds the
+    // journals all the while: nothing at all is renamed, the log says so once and why, and no
+    // rename is reported as failed or done.
+    void journalCannotBeWritten_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("folder blocked") << "blocked"
+                                        << "Cannot make the journal folder";
+        QTest::newRow("an undo under way") << "undo"
+                                           << "Another undo or a renaming run is under way";
+    }
     void journalCannotBeWritten() {
+        QFETCH(QString, cause);
+        QFETCH(QString, why);
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         QTemporaryDir blocked;
-        QFile blocker(blocked.filePath("Tavlin"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(blocked.path()));
+        JournalLock undo;
+        if (cause == "blocked") {
+            QFile blocker(blocked.filePath("Tavlin"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            qputenv("XDG_DATA_HOME", QFile::encodeName(blocked.path()));
+        } else {
+            QVERIFY(undo.acquire(JournalLock::Mode::Exclusive));
+            JournalLock::setWaitMilliseconds(200);
+        }
         const QStringList before = snapshot(root->path());
         renameFiles renamer;
         const TagRenameOutcome outcome = runRenamer(renamer, trackPaths(*root), both);
         qputenv("XDG_DATA_HOME", dataHome);
+        JournalLock::setWaitMilliseconds(1000);
 
         QCOMPARE(outcome.ends, 1);
         QCOMPARE(snapshot(root->path()), before);
         const QStringList log = plainLog(outcome);
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().startsWith(
-                     "The rename journal cannot be written, nothing more is renamed :: "),
+                     "The rename journal cannot be written, nothing more is renamed :: " + why),
                  qPrintable(log.first()));
+        QVERIFY(JournalUndo::listRuns().isEmpty());
     }
 
     // Covers: a renaming run writes the cover it saved into the journal (before the folder's
