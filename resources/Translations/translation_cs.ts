@@ -120,6 +120,10 @@
         <translation>lze vrátit</translation>
     </message>
     <message>
+        <source>older journal, cannot be undone</source>
+        <translation>starší deník, nelze vrátit</translation>
+    </message>
+    <message>
         <source>%1  %2 renames  %3</source>
         <translation>%1  %2 přejmenování  %3</translation>
     </message>
@@ -659,6 +663,10 @@
         <translation>&lt;h2&gt;%1&lt;/h2&gt;Sjednotí hlasitost hudební sbírky pomocí ReplayGain, nástroji pro zisk (MP3Gain, AACGain, VorbisGain, Metaflac) nebo vlastním skenerem (značky ReplayGain 2.0 pro všechny druhy souborů).&lt;br&gt;Přejmenovává soubory a složky podle jejich značek.&lt;br&gt;Stahuje obaly z několika služeb (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Vrátí zpět, co běh změnil.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; vývojáři Sonvelu. Svobodný software bez jakékoli záruky.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Poděkování překladatelům:&lt;/h4&gt;%5&lt;h4&gt;Statistika:&lt;/h4&gt;Sonvel od %4 zpracoval %2 souborů (u %3 z nich upravil hlasitost).</translation>
     </message>
     <message>
+        <source>Nothing undone</source>
+        <translation>Nic nevráceno</translation>
+    </message>
+    <message>
         <source>Ready...</source>
         <translation>Připraven...</translation>
     </message>
@@ -835,6 +843,30 @@
     <message>
         <source>two folders would get this name</source>
         <translation>tento název by dostaly dvě složky</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: od běhu se změnilo&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>a path is not absolute and clean</source>
+        <translation>cesta není absolutní a čistá</translation>
+    </message>
+    <message>
+        <source>the two names are not in one folder</source>
+        <translation>oba názvy nejsou v jedné složce</translation>
+    </message>
+    <message>
+        <source>it holds nothing to check the file or folder against (an older journal)</source>
+        <translation>neobsahuje nic, podle čeho lze soubor nebo složku ověřit (starší deník)</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Záznam deníku odmítnut: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Probíhá jiné vracení nebo běh přejmenování, nic nebylo vráceno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -120,6 +120,10 @@
         <translation>kann rückgängig gemacht werden</translation>
     </message>
     <message>
+        <source>older journal, cannot be undone</source>
+        <translation>älteres Journal, nicht rückgängig zu machen</translation>
+    </message>
+    <message>
         <source>%1  %2 renames  %3</source>
         <translation>%1  %2 Umbenennungen  %3</translation>
     </message>
@@ -659,6 +663,10 @@
         <translation>&lt;h2&gt;%1&lt;/h2&gt;Bringt eine Musiksammlung per ReplayGain auf eine Lautheit, mit den Gain-Programmen (MP3Gain, AACGain, VorbisGain, Metaflac) oder mit dem eigenen Scanner (ReplayGain-2.0-Tags für jede Art von Datei).&lt;br&gt;Benennt Dateien und Ordner nach ihren Tags um.&lt;br&gt;Holt Cover von mehreren Diensten (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Macht rückgängig, was ein Lauf geändert hat.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; die Sonvel-Entwickler. Freie Software, ohne jede Gewährleistung.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Dank an die Übersetzer:&lt;/h4&gt;%5&lt;h4&gt;Statistik:&lt;/h4&gt;Sonvel hat seit dem %4 %2 Dateien verarbeitet (%3 davon mit ReplayGain angepasst).</translation>
     </message>
     <message>
+        <source>Nothing undone</source>
+        <translation>Nichts rückgängig gemacht</translation>
+    </message>
+    <message>
         <source>Ready...</source>
         <translation>Bereit...</translation>
     </message>
@@ -835,6 +843,30 @@
     <message>
         <source>two folders would get this name</source>
         <translation>zwei Ordner bekämen diesen Namen</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: seit dem Lauf verändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>a path is not absolute and clean</source>
+        <translation>ein Pfad ist nicht absolut und bereinigt</translation>
+    </message>
+    <message>
+        <source>the two names are not in one folder</source>
+        <translation>die beiden Namen liegen nicht im selben Ordner</translation>
+    </message>
+    <message>
+        <source>it holds nothing to check the file or folder against (an older journal)</source>
+        <translation>er enthält nichts, woran die Datei oder der Ordner geprüft werden kann (ein älteres Journal)</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Journaleintrag abgelehnt: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderes Rückgängigmachen oder ein Umbenennungslauf ist im Gange, nichts wurde rückgängig gemacht&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -65,8 +65,9 @@ int listRuns() {
     if (runs.isEmpty())
         print(stderr, CliOptions::tr("No renaming run to undo."));
     for (const JournalUndo::RunInfo& run : runs) {
-        const QString state =
-            run.undone ? CliOptions::tr("undone") : CliOptions::tr("can be undone");
+        const QString state = run.undone      ? CliOptions::tr("undone")
+                              : run.offered() ? CliOptions::tr("can be undone")
+                                              : CliOptions::tr("older journal, cannot be undone");
         print(stdout,
               CliOptions::tr("%1  %2 renames  %3")
                   .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))

@@ -19,6 +19,8 @@ void Sonvel::undoLastRenaming() {
         addToErrorlog(LogFormat::html(entry));
     if (!result.found)
         ui.Statustext->setText(tr("Nothing to undo"));
+    else if (result.busy)
+        ui.Statustext->setText(tr("Nothing undone"));
     else if (result.problems.isEmpty())
         ui.Statustext->setText(tr("Renaming undone"));
     else

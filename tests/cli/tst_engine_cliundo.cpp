@@ -1,8 +1,11 @@
 // sonvel-cli's side of reversible renaming, run as a user runs it: a run killed with SIGKILL in
-// the middle and undone, --undo --list, --undo and the covers a run saved, and --dry-run.
+// the middle and undone, --undo --list, --undo and the covers a run saved, a file that is not
+// the run's any more, two undos at once, and --dry-run.
 
 #include "clirun.h"
+#include "journal/journalrecord.h"
 #include "journal/renamejournal.h"
+#include "rename/saferename.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 
@@ -10,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -176,6 +181,226 @@ private Q_SLOTS:
         QVERIFY2(undone.out.contains("Undone: 1  Not undone: 0"), qPrintable(undone.out));
     }
 
+    // The run renamed a.mp3; the user then put another file under the new name, or retagged
+    // the one there. --undo leaves it where it is, names it, and exits 1; the run stays
+    // offered.
+    void fileChangedSinceRun_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("deleted and made anew") << "anew";
+        QTest::newRow("retagged") << "retag";
+    }
+    void fileChangedSinceRun() {
+        QFETCH(QString, change);
+        QTemporaryDir music;
+        const QString folder = music.filePath("album");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TagFixtures::makeMp3(folder + "/a.mp3", {"Art", "One", "Album"}));
+        QVERIFY(TagFixtures::makeMp3(folder + "/b.mp3", {"Art", "Two", "Album"}));
+        const CliResult renamed = run({"--no-gain", "--rename-files", folder});
+        QCOMPARE(renamed.exitCode, 0);
+        const QString renamedName = folder + "/Art - One.mp3";
+        QVERIFY(QFileInfo::exists(renamedName));
+        QVERIFY(QFileInfo::exists(folder + "/Art - Two.mp3"));
+
+        if (change == "anew") {
+            QVERIFY(QFile::remove(renamedName));
+            QVERIFY(TagFixtures::makeMp3(renamedName, {"Someone", "Else", "Theirs"}));
+        } else {
+            QVERIFY(TagFixtures::run("id3v2", {"-t", "One (remastered)", renamedName}));
+        }
+        const QStringList before = snapshot(music.path());
+
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 1);
+        QVERIFY2(
+            undone.err.contains("Not renamed back: it changed since the run :: " + renamedName),
+            qPrintable(undone.err));
+        QVERIFY2(undone.out.contains("Undone: 1  Not undone: 1"), qPrintable(undone.out));
+        // b.mp3 is back, the changed file is where it was: nothing else moved.
+        QStringList expected = before;
+        expected.replaceInStrings(QRegularExpression("^album/Art - Two\\.mp3 "), "album/b.mp3 ");
+        expected.sort();
+        QStringList after = snapshot(music.path());
+        after.sort();
+        QCOMPARE(after, expected);
+        QVERIFY(!QFileInfo::exists(folder + "/a.mp3"));
+        const CliResult listed = run({"--undo", "--list"});
+        QVERIFY2(listed.out.trimmed().endsWith("2 renames  can be undone"), qPrintable(listed.out));
+    }
+
+    // Two undos started at once: one undoes the run, the other finds it under way (or, when
+    // it comes late, nothing left to undo); neither reports a failure of a rename the other
+    // did, the tree is back whole, and the run is not offered again. Several rounds of a tree
+    // big enough for the two to overlap.
+    void twoUndosAtOnce() {
+        constexpr int rounds = 2;
+        constexpr int folders = 40;
+        constexpr int perFolder = 25;
+        for (int round = 0; round < rounds; ++round) {
+            QDir(RenameJournal::folder()).removeRecursively();
+            QTemporaryDir music;
+            QDir root(music.path());
+            for (int f = 0; f < folders; ++f) {
+                QVERIFY(root.mkdir(QStringLiteral("album %1").arg(f)));
+                for (int t = 0; t < perFolder; ++t) {
+                    QFile file(root.filePath(QStringLiteral("album %1/%2.mp3").arg(f).arg(t)));
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write(QByteArray::number(f * perFolder + t));
+                }
+            }
+            const QStringList before = snapshot(music.path());
+            // The run as the renamer writes it, the files, then their folders; written here
+            // without a sync for each line, so that the tree can be big enough to be sure of
+            // an overlap.
+            QByteArray journal = JournalFormat::line({{"op", "begin"},
+                                                      {"format", JournalFormat::version},
+                                                      {"time", JournalFormat::now()}});
+            int number = 0;
+            auto rename = [&](const QString& from, const QString& to, const char* kind) {
+                journal += JournalFormat::line({{"op", "rename"},
+                                                {"n", ++number},
+                                                {"kind", kind},
+                                                {"old", from},
+                                                {"new", to},
+                                                {"id", EntryIdentity::of(from)->toJson()}});
+                return renameNoReplace(from, to);
+            };
+            for (int f = 0; f < folders; ++f) {
+                for (int t = 0; t < perFolder; ++t)
+                    QVERIFY(
+                        rename(root.filePath(QStringLiteral("album %1/%2.mp3").arg(f).arg(t)),
+                               root.filePath(QStringLiteral("album %1/Song %2.mp3").arg(f).arg(t)),
+                               "file"));
+            }
+            for (int f = 0; f < folders; ++f)
+                QVERIFY(rename(root.filePath(QStringLiteral("album %1").arg(f)),
+                               root.filePath(QStringLiteral("Artist - Album %1").arg(f)),
+                               "folder"));
+            QVERIFY(QDir().mkpath(RenameJournal::folder()));
+            QFile file(RenameJournal::folder() + "/20260101-000000000-0000000001-0000.jsonl");
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(journal) == journal.size());
+            file.close();
+            QVERIFY(snapshot(music.path()) != before);
+
+            QProcess first;
+            QProcess second;
+            for (QProcess* cli : {&first, &second}) {
+                cli->setProcessEnvironment(environment());
+                cli->setProgram(QStringLiteral(SONVEL_CLI));
+                cli->setArguments({"--undo"});
+            }
+            first.start();
+            second.start();
+            QVERIFY(first.waitForFinished(30000) && second.waitForFinished(30000));
+            const QString all = QStringLiteral("%1 renames").arg(folders * perFolder + folders);
+            int undid = 0;
+            for (QProcess* cli : {&first, &second}) {
+                const QString out = QString::fromUtf8(cli->readAllStandardOutput());
+                const QString err = QString::fromUtf8(cli->readAllStandardError()).trimmed();
+                if (cli->exitCode() == 0 && err.isEmpty()) {
+                    QCOMPARE(out.trimmed(), QStringLiteral("Undone: %1  Not undone: 0")
+                                                .arg(folders * perFolder + folders));
+                    ++undid;
+                } else if (cli->exitCode() == 0) {
+                    QCOMPARE(err, QStringLiteral("No renaming run to undo."));
+                } else {
+                    QCOMPARE(cli->exitCode(), 1);
+                    QVERIFY2(err.startsWith("Another undo or a renaming run is under way, nothing "
+                                            "was undone"),
+                             qPrintable(err));
+                    QCOMPARE(err.count('\n'), 0);
+                }
+            }
+            QCOMPARE(undid, 1);
+            QCOMPARE(snapshot(music.path()), before);
+            const CliResult listed = run({"--undo", "--list"});
+            QCOMPARE(listed.out.trimmed().section("  ", 1), all + "  undone");
+            QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No renaming run to undo."));
+        }
+    }
+
+    // An undo that cannot have the journals (another holds them past the wait) does nothing,
+    // says so on one line and exits 1; the next one, once they are free, undoes the run.
+    void undoWhileAnotherHoldsTheJournals() {
+        QTemporaryDir music;
+        QDir root(music.path());
+        {
+            QFile file(root.filePath("a.mp3"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a");
+        }
+        const QStringList before = snapshot(music.path());
+        {
+            RenameJournal journal;
+            QVERIFY(journal.recordRename(root.filePath("a.mp3"), root.filePath("b.mp3"),
+                                         RenameJournal::EntryKind::File));
+            QVERIFY(renameNoReplace(root.filePath("a.mp3"), root.filePath("b.mp3")));
+        }
+        const QStringList renamed = snapshot(music.path());
+        JournalLock other;
+        QVERIFY(other.acquire(JournalLock::Mode::Exclusive));
+        const CliResult busy = run({"--undo"});
+        QCOMPARE(busy.exitCode, 1);
+        QVERIFY2(busy.err.startsWith("Another undo or a renaming run is under way, nothing was "
+                                     "undone :: " +
+                                     RenameJournal::folder()),
+                 qPrintable(busy.err));
+        QCOMPARE(snapshot(music.path()), renamed);
+
+        other.release();
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 0);
+        QCOMPARE(snapshot(music.path()), before);
+    }
+
+    // A journal of the first format, as the program wrote it before it kept what it renamed:
+    // listed, but neither offered nor undone, since nothing in it can be checked; the tree
+    // stays as it is. A newer run behind it is undone as ever.
+    void olderJournalNotUndone() {
+        QTemporaryDir music;
+        QDir root(music.path());
+        for (const char* name : {"Art - One.mp3", "c.mp3"}) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        QVERIFY(QDir().mkpath(RenameJournal::folder()));
+        {
+            QFile old(RenameJournal::folder() + "/20250101-000000000-0000000001-0000.jsonl");
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(R"({"format":1,"op":"begin","time":"2025-01-01T10:00:00.000+01:00"})"
+                      "\n");
+            old.write(QJsonDocument(QJsonObject{{"kind", "file"},
+                                                {"n", 1},
+                                                {"new", root.filePath("Art - One.mp3")},
+                                                {"old", root.filePath("a.mp3")},
+                                                {"op", "rename"},
+                                                {"time", "2025-01-01T10:00:00.100+01:00"}})
+                          .toJson(QJsonDocument::Compact) +
+                      "\n");
+        }
+        const QStringList before = snapshot(music.path());
+        const CliResult listed = run({"--undo", "--list"});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY2(listed.out.trimmed().endsWith("1 renames  older journal, cannot be undone"),
+                 qPrintable(listed.out));
+        const CliResult nothing = run({"--undo"});
+        QCOMPARE(nothing.exitCode, 0);
+        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No renaming run to undo."));
+        QCOMPARE(snapshot(music.path()), before);
+
+        {
+            RenameJournal journal;
+            QVERIFY(journal.recordRename(root.filePath("c.mp3"), root.filePath("d.mp3"),
+                                         RenameJournal::EntryKind::File));
+            QVERIFY(renameNoReplace(root.filePath("c.mp3"), root.filePath("d.mp3")));
+        }
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 0);
+        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No renaming run to undo."));
+    }
+
     // --dry-run prints one "old -> new" line per planned rename on stdout before the summary,
     // with the renaming options of the settings or the command line, and changes nothing: no
     // rename, no gain, no cover, no journal.
@@ -190,7 +415,9 @@ private Q_SLOTS:
         writeSettings({{"isAutorenameFiles", true},
                        {"isReplayGain", true},
                        {"isDownloadCovers", true},
-                       {"previewRenames", false}});
+                       {"previewRenames", false},
+                       // Quotes kept: the names are for this file system only.
+                       {"portableNames", false}});
         const QStringList before = snapshot(music.path());
 
         const CliResult result = run({"--dry-run", "--rename-folders", music.path()});

@@ -27,6 +27,7 @@ TagRenameOutcome runRenamer(SonvelRun& run, const QStringList& files,
     settings.searchEngine = given.searchEngine;
     settings.coverFallback = given.coverFallback;
     settings.previewRenames = given.preview;
+    settings.portableNames = given.portable;
     // Every kind is listed, whichever tools this machine has.
     settings.tools.mp3gainFound = settings.tools.aacgainFound = true;
     settings.tools.vorbisgainFound = settings.tools.metaflacFound = true;

@@ -30,6 +30,8 @@ struct TagRenameSettings {
     int searchEngine = 0;
     bool coverFallback = true;
     bool preview = false;
+    /// The names the tests expect keep what only FAT and NTFS refuse (quotes, "?").
+    bool portable = false;
 };
 
 /// A run without gain over files, as settings ask; waits (up to 30 s) for its end.

@@ -7,7 +7,8 @@
 #include "httptestserver.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"
-#include "rename/renamefiles.h"
+#include "rename/renameplan.h"
+#include "run/sonvelrun.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 #include "testsupport.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
     // then undone: every path, link and byte as before, and the run no longer offered.
     void runThenUndo() {
         const QStringList before = snapshot(root->path());
-        renameFiles renamer;
+        SonvelRun renamer;
         const TagRenameOutcome outcome = runRenamer(renamer, trackPaths(*root), both);
         QCOMPARE(outcome.ends, 1);
         QVERIFY(QFileInfo::exists(at(*root, "in/AC\"DC - Live #1/AC\"DC - Back_In Black.mp3")));
@@ -177,7 +178,7 @@ private Q_SLOTS:
         const QStringList before = snapshot(root->path());
         TagRenameSettings settings;
         settings.folders = folders;
-        renameFiles renamer;
+        SonvelRun renamer;
         QCOMPARE(runRenamer(renamer, trackPaths(*root), settings).ends, 1);
 
         const QString newcomer = at(*root, taken);
@@ -225,7 +226,7 @@ private Q_SLOTS:
     // gives back the tree as it was before that run.
     void twoRunsTwoUndos() {
         const QStringList original = snapshot(root->path());
-        renameFiles renamer;
+        SonvelRun renamer;
         QCOMPARE(runRenamer(renamer, trackPaths(*root), both).ends, 1);
         const QStringList afterFirst = snapshot(root->path());
 
@@ -264,7 +265,7 @@ private Q_SLOTS:
     void preview() {
         QFETCH(QString, answer);
         const QStringList before = snapshot(root->path());
-        renameFiles renamer;
+        SonvelRun renamer;
         ScriptedReview review;
         QStringList existedAtReview;
         review.answer = [&](QList<PlannedRename>& plan) {
@@ -277,12 +278,13 @@ private Q_SLOTS:
             return answer != "cancel";
         };
         renamer.setRenameReview(&review);
-        QSignalSpy ended(&renamer, &renameFiles::signal_allJobsFinished);
-        QSignalSpy cancelled(&renamer, &renameFiles::signal_renamesCancelled);
-        QList<QString> files = trackPaths(*root);
-        renamer.startRenaming(files, true, true, false, both.folderTemplate, both.fileTemplate, 0,
-                              true);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count() + cancelled.count(), 1, 30000);
+        QSignalSpy ended(&renamer, &SonvelRun::ended);
+        TagRenameSettings withPreview = both;
+        withPreview.preview = true;
+        runRenamer(renamer, trackPaths(*root), withPreview);
+        QCOMPARE(ended.count(), 1);
+        // Cancel in the preview ends the run as Stop does.
+        const bool cancelledRun = ended.at(0).at(0).value<RunSummary>().stopped;
 
         QCOMPARE(review.calls, 1);
         QCOMPARE(existedAtReview, before);
@@ -303,14 +305,13 @@ private Q_SLOTS:
                        }));
 
         if (answer == "cancel") {
-            QCOMPARE(cancelled.count(), 1);
-            QCOMPARE(ended.count(), 0);
+            QVERIFY(cancelledRun);
             QCOMPARE(snapshot(root->path()), before);
             QVERIFY(JournalUndo::listRuns().isEmpty());
             QVERIFY(QDir(RenameJournal::folder()).entryList(QDir::Files).isEmpty());
             return;
         }
-        QCOMPARE(cancelled.count(), 0);
+        QVERIFY(!cancelledRun);
         const QString firstAlbum = "in/AC\"DC - Live #1";
         QVERIFY(QFileInfo::exists(at(*root, firstAlbum + "/AC\"DC - Back_In Black.mp3")));
         QCOMPARE(QFileInfo::exists(at(*root, firstAlbum + "/it's 02.mp3")),
@@ -326,45 +327,65 @@ private Q_SLOTS:
     // Without the preview asked for, a review set is never shown, and a plan holding nothing
     // (every name right already) is not shown either.
     void previewNotShown() {
-        renameFiles renamer;
+        SonvelRun renamer;
         ScriptedReview review;
         review.answer = [](QList<PlannedRename>&) { return false; };
         renamer.setRenameReview(&review);
         QCOMPARE(runRenamer(renamer, trackPaths(*root), both).ends, 1);
         QCOMPARE(review.calls, 0);
 
-        QSignalSpy ended(&renamer, &renameFiles::signal_allJobsFinished);
+        QSignalSpy ended(&renamer, &SonvelRun::ended);
         QList<QString> files;
         for (const QString& name :
              QDir(at(*root, "in/AC\"DC - Live #1")).entryList({"*.mp3"}, QDir::Files))
             files << at(*root, "in/AC\"DC - Live #1/" + name);
-        renamer.startRenaming(files, true, true, false, both.folderTemplate, both.fileTemplate, 0,
-                              true);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        TagRenameSettings withPreview = both;
+        withPreview.preview = true;
+        runRenamer(renamer, files, withPreview);
+        QCOMPARE(ended.count(), 1);
         QCOMPARE(review.calls, 0);
     }
 
-    // The journal cannot be made (its folder's parent is a file): nothing at all is renamed,
-    // the log says so once, and no rename is reported as failed or done.
+    // The journal cannot be made (its folder's parent is a file), or an undo holds the
+    // journals all the while: nothing at all is renamed, the log says so once and why, and no
+    // rename is reported as failed or done.
+    void journalCannotBeWritten_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("folder blocked") << "blocked"
+                                        << "Cannot make the journal folder";
+        QTest::newRow("an undo under way") << "undo"
+                                           << "Another undo or a renaming run is under way";
+    }
     void journalCannotBeWritten() {
+        QFETCH(QString, cause);
+        QFETCH(QString, why);
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         QTemporaryDir blocked;
-        QFile blocker(blocked.filePath("Tavlin"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(blocked.path()));
+        JournalLock undo;
+        if (cause == "blocked") {
+            QFile blocker(blocked.filePath("Tavlin"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            qputenv("XDG_DATA_HOME", QFile::encodeName(blocked.path()));
+        } else {
+            QVERIFY(undo.acquire(JournalLock::Mode::Exclusive));
+            JournalLock::setWaitMilliseconds(200);
+        }
         const QStringList before = snapshot(root->path());
-        renameFiles renamer;
+        SonvelRun renamer;
         const TagRenameOutcome outcome = runRenamer(renamer, trackPaths(*root), both);
         qputenv("XDG_DATA_HOME", dataHome);
+        JournalLock::setWaitMilliseconds(1000);
 
         QCOMPARE(outcome.ends, 1);
         QCOMPARE(snapshot(root->path()), before);
         const QStringList log = plainLog(outcome);
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().startsWith(
-                     "The rename journal cannot be written, nothing more is renamed :: "),
+                     "The rename journal cannot be written, nothing more is renamed :: " + why),
                  qPrintable(log.first()));
+        QVERIFY(JournalUndo::listRuns().isEmpty());
     }
 
     // Covers: a renaming run writes the cover it saved into the journal (before the folder's
@@ -400,9 +421,9 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(at(*root, "in/y/a.mp3"), at(*root, "in/y/Björk - Jóga.mp3")));
         }
         const QStringList before = snapshot(root->path());
-        renameFiles renamer;
-        renamer.coverDownloader->setFallback(false);
+        SonvelRun renamer;
         TagRenameSettings settings;
+        settings.coverFallback = false;
         settings.folders = rename;
         settings.covers = true;
         settings.searchEngine = 4;

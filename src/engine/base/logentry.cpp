@@ -194,6 +194,29 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>The rename journal cannot be "
                                             "written, nothing more is renamed</font> :: %1<br>"))
             .arg(e(entry.detail.isEmpty() ? entry.path : entry.detail));
+    case LogEntry::UndoEntryChanged:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Not renamed back: it changed "
+                                            "since the run</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::UndoRecordRefused: {
+        // code is a JournalUndo::Refusal: 1 not clean, 2 not one folder, 3 no identity.
+        const char* why = QT_TRANSLATE_NOOP("renameFiles", "a path is not absolute and clean");
+        if (entry.code == 2)
+            why = QT_TRANSLATE_NOOP("renameFiles", "the two names are not in one folder");
+        else if (entry.code == 3)
+            why = QT_TRANSLATE_NOOP("renameFiles", "it holds nothing to check the file or folder "
+                                                   "against (an older journal)");
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Journal record refused: "
+                                            "%3</font> :: %1 -> %2<br>"))
+            .arg(path, e(entry.target), e(renameText(why)));
+    }
+    case LogEntry::UndoBusy:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Another undo or a renaming run "
+                                            "is under way, nothing was undone</font> :: %1<br>"))
+            .arg(path);
     }
     return QString();
 }

@@ -45,6 +45,10 @@ struct LogEntry {
         UndoJournalError, ///< path = the journal, detail = why it cannot be used
         // the journal of a renaming run
         JournalWriteFailed, ///< path = the journal folder, detail = why: nothing more renamed
+        // undo of a renaming run, continued
+        UndoEntryChanged,  ///< path = the name the run gave, now another file or folder's
+        UndoRecordRefused, ///< path = new name, target = old name, code = JournalUndo::Refusal
+        UndoBusy,          ///< path = the journal folder: another undo or a run holds it
     };
 
     Kind kind = NotValid;

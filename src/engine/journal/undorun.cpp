@@ -1,39 +1,63 @@
 #include "journal/undorun.h"
 
+#include "journal/journalfiles.h"
+
 namespace UndoRun {
+
+namespace {
+
+QString cut(const QString& text) {
+    if (text.size() <= longestLogField)
+        return text;
+    return text.left(longestLogField - 1) + QChar(0x2026);
+}
+
+LogEntry logEntry(LogEntry::Kind kind, const QString& path, const QString& target = QString(),
+                  const QString& detail = QString(), int code = 0) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = cut(path);
+    entry.target = cut(target);
+    entry.detail = cut(detail);
+    entry.code = code;
+    return entry;
+}
+
+} // namespace
 
 QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
     using JournalUndo::Outcome;
     QList<LogEntry> list;
-    if (!report.error.isEmpty()) {
-        LogEntry entry;
-        entry.kind = LogEntry::UndoJournalError;
-        entry.path = report.journalPath;
-        entry.detail = report.error;
-        list.append(entry);
-    }
+    if (report.busy)
+        list.append(logEntry(LogEntry::UndoBusy, JournalFiles::folder()));
+    else if (!report.error.isEmpty())
+        list.append(
+            logEntry(LogEntry::UndoJournalError, report.journalPath, QString(), report.error));
     for (const JournalUndo::Entry& done : report.entries) {
-        LogEntry entry;
-        entry.path = done.newPath;
-        entry.target = done.oldPath;
-        entry.detail = done.error;
+        LogEntry::Kind kind;
         switch (done.outcome) {
         case Outcome::SkippedOldTaken:
-            entry.kind = LogEntry::UndoNameTaken;
+            kind = LogEntry::UndoNameTaken;
             break;
         case Outcome::SkippedNewGone:
-            entry.kind = LogEntry::UndoNameGone;
+            kind = LogEntry::UndoNameGone;
             break;
         case Outcome::Failed:
-            entry.kind = LogEntry::UndoFailed;
+            kind = LogEntry::UndoFailed;
             break;
         case Outcome::CoverChanged:
-            entry.kind = LogEntry::UndoCoverChanged;
+            kind = LogEntry::UndoCoverChanged;
+            break;
+        case Outcome::Changed:
+            kind = LogEntry::UndoEntryChanged;
+            break;
+        case Outcome::Refused:
+            kind = LogEntry::UndoRecordRefused;
             break;
         default:
             continue;
         }
-        list.append(entry);
+        list.append(logEntry(kind, done.newPath, done.oldPath, done.error, int(done.refusal)));
     }
     return list;
 }
@@ -44,7 +68,15 @@ Result undoLast(bool removeCreatedCovers) {
     if (!last)
         return result;
     result.found = true;
-    result.report = JournalUndo::undoRun(last->path, removeCreatedCovers);
+    // The run offered is the one to undo: when another undo finished it while this one
+    // waited for the lock, the run before it is not undone in its place.
+    result.report =
+        JournalUndo::undoRun(last->path, removeCreatedCovers, JournalUndo::IfUndone::Stop);
+    if (result.report.busy || result.report.wasUndone) {
+        result.busy = true;
+        result.problems = {logEntry(LogEntry::UndoBusy, JournalFiles::folder())};
+        return result;
+    }
     result.problems = problems(result.report);
     result.undone = result.report.count(JournalUndo::Outcome::Undone);
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/logentry.h"
-#include "journal/renamejournal.h"
+#include "journal/journalundo.h"
 
 #include <QList>
 
@@ -11,6 +11,9 @@ namespace UndoRun {
 struct Result {
     /// A run was there to undo.
     bool found = false;
+    /// Another undo or a renaming run held the journals, or undid this run while this one
+    /// waited: nothing was done, and problems says so.
+    bool busy = false;
     JournalUndo::UndoReport report;
     /// What could not be undone, as log entries.
     QList<LogEntry> problems;
@@ -22,7 +25,12 @@ struct Result {
 /// removeCreatedCovers is set and their content is still what the run saved.
 Result undoLast(bool removeCreatedCovers);
 
-/// The entries of a report that tell of something not undone.
+/// The entries of a report that tell of something not undone. A path or a text from the
+/// journal longer than a log line should hold is cut (a journal edited by hand may hold
+/// anything).
 QList<LogEntry> problems(const JournalUndo::UndoReport& report);
+
+/// The longest path or text an entry of problems() holds, ellipsis included.
+constexpr int longestLogField = 300;
 
 } // namespace UndoRun

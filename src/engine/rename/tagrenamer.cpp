@@ -85,6 +85,9 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
 
 void TagRenamer::stop() {
     stopped = true;
+    // The run's renames are over: an undo may read the journal now.
+    if (journal)
+        journal->close();
     // Nothing of a stopped run is renamed later, whatever still arrives.
     foldersToRename.clear();
     plannedFiles.clear();

@@ -1,4 +1,6 @@
+#include "journal/journalundo.h"
 #include "journal/renamejournal.h"
+#include "journal/undorun.h"
 #include "rename/saferename.h"
 #include "tagfixtures.h"
 
@@ -11,12 +13,15 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using JournalUndo::Outcome;
 using Kind = RenameJournal::EntryKind;
 
 Q_DECLARE_METATYPE(JournalUndo::Outcome)
+Q_DECLARE_METATYPE(JournalUndo::Refusal)
 
 namespace {
 
@@ -83,6 +88,27 @@ private:
     struct rlimit saved;
     void (*previousHandler)(int);
 };
+
+// A journal as someone may have written it by hand: the begin line and the given records.
+QString writeJournal(const QList<QJsonObject>& records, int format = 2) {
+    const QString folder = RenameJournal::folder();
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString path = folder + "/20260101-000000000-0000000001-0000.jsonl";
+    QByteArray text = QJsonDocument(QJsonObject{{"op", "begin"},
+                                                {"format", format},
+                                                {"time", "2026-01-01T00:00:00.000+00:00"}})
+                          .toJson(QJsonDocument::Compact) +
+                      '\n';
+    for (const QJsonObject& record : records)
+        text += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    return writeFile(path, text) ? path : QString();
+}
+
+QJsonObject identityOf(const QString& path) {
+    const std::optional<EntryIdentity> identity = EntryIdentity::of(path);
+    return identity ? identity->toJson() : QJsonObject();
+}
 
 } // namespace
 
@@ -247,8 +273,10 @@ private Q_SLOTS:
             journalPath = journal.path();
         }
         QVERIFY(writeFile(root.filePath("a"), "someone's new file"));
-        QVERIFY(QFile::remove(root.filePath("d")));
-        QVERIFY(root.rmdir("renamed") && writeFile(root.filePath("renamed"), "not the folder"));
+        // Moved aside, not deleted: what comes back later is still what the run renamed.
+        QVERIFY(root.rename("d", "d moved"));
+        QVERIFY(root.rename("renamed", "renamed moved") &&
+                writeFile(root.filePath("renamed"), "not the folder"));
 
         const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
         QCOMPARE(report.entries.size(), 4);
@@ -268,8 +296,8 @@ private Q_SLOTS:
 
         // Once the way is clear the second undo finishes it, passing over what is done.
         QVERIFY(QFile::rename(root.filePath("a"), root.filePath("elsewhere")));
-        QVERIFY(writeFile(root.filePath("d"), "c"));
-        QVERIFY(QFile::remove(root.filePath("renamed")) && root.mkdir("renamed"));
+        QVERIFY(root.rename("d moved", "d"));
+        QVERIFY(QFile::remove(root.filePath("renamed")) && root.rename("renamed moved", "renamed"));
         const JournalUndo::UndoReport second = JournalUndo::undoRun(journalPath, false);
         QCOMPARE(second.count(Outcome::Undone), 3);
         QCOMPARE(second.count(Outcome::NeverDone), 1);
@@ -483,6 +511,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(journalPath).size() > 0);
         QVERIFY(journaledRename(journal, root.filePath("c"), root.filePath("C"), Kind::File));
         QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 2);
+        journal.close(); // the run is over, as the renamer says at its end
 
         JournalUndo::UndoReport report;
         {
@@ -515,6 +544,354 @@ private Q_SLOTS:
             JournalUndo::undoRun(home.filePath("data/missing.jsonl"), false);
         QVERIFY(!report.error.isEmpty());
         QVERIFY(!report.complete());
+    }
+    // The entry at the name the run gave is not the one it renamed: undo leaves it where it
+    // is and says so; a folder whose files changed, or a file moved away and back, is still
+    // the run's and goes back.
+    void changedSinceRun_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<Outcome>("fileOutcome");
+        QTest::addColumn<Outcome>("folderOutcome");
+        QTest::newRow("file made anew") << "file anew" << Outcome::Changed << Outcome::Undone;
+        QTest::newRow("file written to") << "append" << Outcome::Changed << Outcome::Undone;
+        QTest::newRow("file's time changed") << "touch" << Outcome::Changed << Outcome::Undone;
+        QTest::newRow("folder made anew") << "folder anew" << Outcome::Undone << Outcome::Changed;
+        QTest::newRow("new file in the folder") << "add" << Outcome::Undone << Outcome::Undone;
+        QTest::newRow("moved away and back") << "away" << Outcome::Undone << Outcome::Undone;
+    }
+    void changedSinceRun() {
+        QFETCH(QString, change);
+        QFETCH(Outcome, fileOutcome);
+        QFETCH(Outcome, folderOutcome);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("Album/sub"));
+        QVERIFY(writeFile(root.filePath("Album/a.mp3"), "a"));
+        QVERIFY(writeFile(root.filePath("Album/sub/s.mp3"), "s"));
+        QString journalPath;
+        {
+            RenameJournal journal;
+            QVERIFY(journaledRename(journal, root.filePath("Album/a.mp3"),
+                                    root.filePath("Album/A.mp3"), Kind::File));
+            QVERIFY(journaledRename(journal, root.filePath("Album/sub"), root.filePath("Album/Sub"),
+                                    Kind::Folder));
+            journalPath = journal.path();
+        }
+        if (change == "file anew")
+            QVERIFY(QFile::remove(root.filePath("Album/A.mp3")) &&
+                    writeFile(root.filePath("Album/A.mp3"), "a"));
+        if (change == "append") {
+            QFile file(root.filePath("Album/A.mp3"));
+            QVERIFY(file.open(QIODevice::Append) && file.write("!") == 1);
+        }
+        if (change == "touch") {
+            QFile file(root.filePath("Album/A.mp3"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-3),
+                                     QFileDevice::FileModificationTime));
+        }
+        if (change == "folder anew")
+            QVERIFY(root.rename("Album/Sub", "Album/Sub moved") && root.mkdir("Album/Sub"));
+        if (change == "add")
+            QVERIFY(writeFile(root.filePath("Album/Sub/new.txt"), "mine"));
+        if (change == "away")
+            QVERIFY(root.rename("Album/A.mp3", "x") && root.rename("x", "Album/A.mp3"));
+
+        // What undo may do: give back the old names of what is still the run's, and nothing
+        // else. The expected tree is the changed one with exactly those renames.
+        Snapshot expected(dir.path());
+        auto undoInModel = [&expected](const QString& from, const QString& to) {
+            QMap<QString, QByteArray> hashes;
+            for (auto it = expected.hashes.begin(); it != expected.hashes.end(); ++it) {
+                QString key = it.key();
+                if (key == from || key.startsWith(from + '/'))
+                    key = to + key.mid(from.size());
+                hashes.insert(key, it.value());
+            }
+            expected.hashes = hashes;
+            for (QString& folder : expected.folders) {
+                if (folder == from || folder.startsWith(from + '/'))
+                    folder = to + folder.mid(from.size());
+            }
+            expected.folders.sort();
+        };
+        if (folderOutcome == Outcome::Undone)
+            undoInModel("Album/Sub", "Album/sub");
+        if (fileOutcome == Outcome::Undone)
+            undoInModel("Album/A.mp3", "Album/a.mp3");
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QCOMPARE(report.entries.size(), 2);
+        QCOMPARE(report.entries.at(0).outcome, folderOutcome);
+        QCOMPARE(report.entries.at(1).outcome, fileOutcome);
+        QVERIFY(Snapshot(dir.path()) == expected);
+        const bool whole = fileOutcome == Outcome::Undone && folderOutcome == Outcome::Undone;
+        QCOMPARE(report.markedUndone, whole);
+        QCOMPARE(JournalUndo::lastRun().has_value(), !whole);
+
+        // The log names the entry that was left, by the name the run gave it.
+        const QList<LogEntry> problems = UndoRun::problems(report);
+        QCOMPARE(problems.size(), whole ? 0 : 1);
+        if (!whole) {
+            QCOMPARE(problems.first().kind, LogEntry::UndoEntryChanged);
+            QCOMPARE(problems.first().path, fileOutcome == Outcome::Changed
+                                                ? root.filePath("Album/A.mp3")
+                                                : root.filePath("Album/Sub"));
+            QVERIFY(problems.first().isFailure());
+            QVERIFY(LogFormat::plain(problems.first()).startsWith("Not renamed back: it changed"));
+        }
+    }
+
+    // Journal lines the program would not have written: undo refuses them, touches nothing and
+    // says why. The first rows, as the program writes them, show that the rest is refused
+    // for the rule the row breaks alone.
+    void handEditedRecords_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("oldName"); // below the root, joined as written
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("identity"); // "real", "none", "forged", "victim's"
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<JournalUndo::Refusal>("refusal");
+        using R = JournalUndo::Refusal;
+        QTest::newRow("as written: rename") << "file"
+                                            << "/dir/a"
+                                            << "/dir/b"
+                                            << "real" << Outcome::Undone << R::None;
+        QTest::newRow("as written: created") << "created"
+                                             << ""
+                                             << "/dir/b"
+                                             << "real" << Outcome::CoverRemoved << R::None;
+        QTest::newRow("other folder") << "file"
+                                      << "/a"
+                                      << "/dir/b"
+                                      << "real" << Outcome::Refused << R::NotOneFolder;
+        QTest::newRow("folder to another folder") << "folder"
+                                                  << "/dir/moved"
+                                                  << "/folder"
+                                                  << "real" << Outcome::Refused << R::NotOneFolder;
+        QTest::newRow("dot-dot") << "file"
+                                 << "/dir/../a"
+                                 << "/dir/../victim"
+                                 << "victim's" << Outcome::Refused << R::NotClean;
+        QTest::newRow("dot") << "file"
+                             << "/dir/./a"
+                             << "/dir/./b"
+                             << "real" << Outcome::Refused << R::NotClean;
+        QTest::newRow("doubled slash") << "file"
+                                       << "/dir//a"
+                                       << "/dir//b"
+                                       << "real" << Outcome::Refused << R::NotClean;
+        QTest::newRow("trailing slash") << "folder"
+                                        << "/f/"
+                                        << "/folder/"
+                                        << "real" << Outcome::Refused << R::NotClean;
+        QTest::newRow("relative") << "file"
+                                  << "dir/a"
+                                  << "dir/b"
+                                  << "real" << Outcome::Refused << R::NotClean;
+        QTest::newRow("NUL in a name") << "file" << QString("/dir/a") + QChar(0) + "x"
+                                       << "/dir/b"
+                                       << "real" << Outcome::Refused << R::NotClean;
+        QTest::newRow("created outside") << "created"
+                                         << ""
+                                         << "/dir/../victim"
+                                         << "victim's" << Outcome::Refused << R::NotClean;
+        QTest::newRow("older journal, file") << "file"
+                                             << "/dir/a"
+                                             << "/dir/b"
+                                             << "none" << Outcome::Refused << R::NoIdentity;
+        QTest::newRow("older journal, folder") << "folder"
+                                               << "/f"
+                                               << "/folder"
+                                               << "none" << Outcome::Refused << R::NoIdentity;
+        QTest::newRow("forged identity") << "file"
+                                         << "/dir/a"
+                                         << "/dir/b"
+                                         << "forged" << Outcome::Changed << R::None;
+        QTest::newRow("another file's identity") << "file"
+                                                 << "/dir/a"
+                                                 << "/dir/b"
+                                                 << "victim's" << Outcome::Changed << R::None;
+    }
+    void handEditedRecords() {
+        QFETCH(QString, kind);
+        QFETCH(QString, oldName);
+        QFETCH(QString, newName);
+        QFETCH(QString, identity);
+        QFETCH(Outcome, outcome);
+        QFETCH(JournalUndo::Refusal, refusal);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath("dir") && root.mkpath("folder"));
+        QVERIFY(writeFile(root.filePath("dir/b"), "b"));
+        QVERIFY(writeFile(root.filePath("victim"), "victim"));
+        auto full = [&dir](const QString& name) {
+            return name.startsWith('/') ? dir.path() + name : name;
+        };
+        const QString target = QFileInfo(full(newName)).absoluteFilePath();
+        QJsonObject record;
+        if (kind == "created") {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            record = {
+                {"op", "created"},
+                {"path", full(newName)},
+                {"sha256", QString::fromLatin1(RenameJournal::contentDigest(file.readAll()))}};
+        } else {
+            record = {{"op", "rename"},
+                      {"n", 1},
+                      {"kind", kind},
+                      {"old", full(oldName)},
+                      {"new", full(newName)}};
+            QJsonObject id = identityOf(identity == "victim's" ? root.filePath("victim") : target);
+            if (identity == "forged")
+                id["ino"] = QString::number(id["ino"].toString().toULongLong() + 1);
+            if (identity != "none")
+                record.insert("id", id);
+        }
+        const QString journalPath = writeJournal({record}, identity == "none" ? 1 : 2);
+        QVERIFY(!journalPath.isEmpty());
+        if (identity == "none" && kind != "created")
+            QCOMPARE(JournalUndo::listRuns().first().uncheckedRenames, 1);
+        const Snapshot before(dir.path());
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, true);
+        QCOMPARE(report.entries.size(), 1);
+        QCOMPARE(report.entries.first().outcome, outcome);
+        QCOMPARE(report.entries.first().refusal, refusal);
+        const QList<LogEntry> problems = UndoRun::problems(report);
+        if (outcome == Outcome::Undone || outcome == Outcome::CoverRemoved) {
+            // The control rows: done, and nothing else moved.
+            QVERIFY(problems.isEmpty());
+            QVERIFY(report.markedUndone);
+            Snapshot expected = before;
+            const QByteArray hash = expected.hashes.take("dir/b");
+            if (kind == "file")
+                expected.hashes.insert("dir/a", hash);
+            QVERIFY(Snapshot(dir.path()) == expected);
+            return;
+        }
+        QVERIFY(Snapshot(dir.path()) == before);
+        QVERIFY(!report.markedUndone);
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().kind, outcome == Outcome::Refused ? LogEntry::UndoRecordRefused
+                                                                    : LogEntry::UndoEntryChanged);
+        QCOMPARE(problems.first().code, int(refusal));
+        QVERIFY(problems.first().isFailure());
+        const QString text = LogFormat::plain(problems.first());
+        const char* reason = refusal == JournalUndo::Refusal::NotClean ? "not absolute and clean"
+                             : refusal == JournalUndo::Refusal::NotOneFolder ? "not in one folder"
+                             : refusal == JournalUndo::Refusal::NoIdentity   ? "older journal"
+                                                                             : "changed since";
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+
+    // A journal line of megabytes (edited by hand, or garbage) is refused like any other, and
+    // the log line that names it stays a line.
+    void hugeFieldIsCutInTheLog() {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("b"), "b"));
+        const QString huge = "/" + QString(5 * 1024 * 1024, 'x');
+        QVERIFY(!writeJournal({{{"op", "rename"},
+                                {"n", 1},
+                                {"kind", "file"},
+                                {"old", huge},
+                                {"new", dir.filePath("b")},
+                                {"id", identityOf(dir.filePath("b"))}}})
+                     .isEmpty());
+        const UndoRun::Result result = UndoRun::undoLast(false);
+        QVERIFY(result.found);
+        QCOMPARE(result.problems.size(), 1);
+        const LogEntry& entry = result.problems.first();
+        QCOMPARE(entry.kind, LogEntry::UndoRecordRefused);
+        QCOMPARE(entry.target.size(), UndoRun::longestLogField);
+        QVERIFY(entry.target.endsWith(QChar(0x2026)));
+        QCOMPARE(entry.path, dir.filePath("b"));
+        QVERIFY(LogFormat::html(entry).size() < 1000);
+        QCOMPARE(TagFixtures::fileHashes(dir.path()).keys(), QStringList{"b"});
+        QCOMPARE(readFile(dir.filePath("b")), QByteArray("b"));
+    }
+
+    // An undo holds the journal folder alone: another undo, or a run still writing the journal
+    // of the run that would be undone, makes it wait; when they do not end soon it does
+    // nothing and says so, and the run stays offered.
+    void lockedJournals_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<int>("releaseAfterMs"); // -1: held to the end
+        QTest::newRow("another undo") << "undo" << 300 << -1;
+        QTest::newRow("a run writing") << "run" << 300 << -1;
+        QTest::newRow("another undo ending soon") << "undo" << 10000 << 150;
+        QTest::newRow("a run ending soon") << "run" << 10000 << 150;
+    }
+    void lockedJournals() {
+        QFETCH(QString, holder);
+        QFETCH(int, waitMs);
+        QFETCH(int, releaseAfterMs);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(writeFile(root.filePath("a"), "a"));
+        const Snapshot original(dir.path());
+        RenameJournal journal;
+        QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("b"), Kind::File));
+        JournalLock otherUndo;
+        if (holder == "undo") {
+            journal.close();
+            QVERIFY(otherUndo.acquire(JournalLock::Mode::Exclusive));
+        }
+        const Snapshot renamed(dir.path());
+        JournalLock::setWaitMilliseconds(waitMs);
+        std::thread release;
+        if (releaseAfterMs >= 0)
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
+                if (holder == "undo")
+                    otherUndo.release();
+                else
+                    journal.close();
+            });
+        const UndoRun::Result result = UndoRun::undoLast(false);
+        if (release.joinable())
+            release.join();
+        JournalLock::setWaitMilliseconds(1000);
+
+        QVERIFY(result.found);
+        if (releaseAfterMs >= 0) {
+            QVERIFY(!result.busy);
+            QVERIFY(result.problems.isEmpty());
+            QVERIFY(Snapshot(dir.path()) == original);
+            QVERIFY(!JournalUndo::lastRun());
+            return;
+        }
+        QVERIFY(result.busy);
+        QCOMPARE(result.problems.size(), 1);
+        QCOMPARE(result.problems.first().kind, LogEntry::UndoBusy);
+        QVERIFY(result.problems.first().isFailure());
+        QVERIFY(LogFormat::plain(result.problems.first())
+                    .startsWith("Another undo or a renaming run is under way, nothing was undone"));
+        QVERIFY(Snapshot(dir.path()) == renamed);
+        QCOMPARE(JournalUndo::lastRun()->path, journal.path());
+    }
+
+    // A run begun while an undo is under way writes no journal and so renames nothing.
+    void runWaitsForUndo() {
+        QTemporaryDir dir;
+        JournalLock undo;
+        QVERIFY(undo.acquire(JournalLock::Mode::Exclusive));
+        JournalLock::setWaitMilliseconds(200);
+        RenameJournal journal;
+        const bool recorded =
+            journal.recordRename(dir.filePath("a"), dir.filePath("b"), Kind::File);
+        JournalLock::setWaitMilliseconds(1000);
+        QVERIFY(!recorded);
+        QVERIFY2(journal.errorString().contains("under way"), qPrintable(journal.errorString()));
+        QVERIFY(journal.path().isEmpty());
+        QVERIFY(journalFiles().isEmpty());
+
+        // Once the undo is over the same journal records as ever.
+        undo.release();
+        QVERIFY(journal.recordRename(dir.filePath("a"), dir.filePath("b"), Kind::File));
+        QCOMPARE(journalFiles().size(), 1);
     }
 };
 

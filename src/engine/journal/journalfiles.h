@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// Where the journals of the runs live, and the lock that keeps an undo apart from another
+/// undo and from a run writing its journal.
+namespace JournalFiles {
+
+/// How many journals are kept; a new one deletes the oldest beyond this.
+constexpr int keptRuns = 20;
+
+/// $XDG_DATA_HOME/Tavlin/Sonvel/journal, or ~/.local/share/Tavlin/Sonvel/journal when
+/// XDG_DATA_HOME is unset, empty or not absolute. Read anew on every call; not created here.
+QString folder();
+
+/// The journals in folder(), oldest first (their names sort by the time they were begun).
+QStringList journals();
+
+/// Makes a folder's entries (a new file in it) durable. A file system that cannot sync a
+/// folder says EINVAL; that counts as done.
+bool syncFolder(const QString& folder);
+
+} // namespace JournalFiles
+
+/// A lock (flock(2) on a hidden file in the journal folder) held for as long as the object
+/// lives or until release(). A run writing its journal holds it shared, so runs go side by
+/// side; an undo holds it alone, so that two undos, or an undo and a run, never move the same
+/// tree at once.
+class JournalLock {
+public:
+    enum class Mode { Shared, Exclusive };
+
+    JournalLock() = default;
+    ~JournalLock();
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+
+    /// Takes the lock, waiting up to waitMilliseconds() while another holds it. False when it
+    /// could not be had: the folder or the lock file cannot be made, or another undo or run
+    /// kept it all that time (busy() tells the two apart; errorString() says why).
+    bool acquire(Mode mode);
+    void release();
+    bool held() const { return fd >= 0; }
+    bool busy() const { return wasBusy; }
+    QString errorString() const { return error; }
+
+    /// How long acquire() waits for another holder; one second unless a test sets it.
+    static int waitMilliseconds();
+    static void setWaitMilliseconds(int milliseconds);
+
+private:
+    int fd = -1;
+    bool wasBusy = false;
+    QString error;
+};

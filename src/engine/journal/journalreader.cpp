@@ -1,0 +1,119 @@
+#include "journal/journalreader.h"
+
+#include "journal/journalfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace JournalUndo {
+
+Journal readJournal(const QString& path) {
+    Journal journal;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        journal.error =
+            QStringLiteral("Cannot read the journal %1: %2").arg(path, file.errorString());
+        return journal;
+    }
+    journal.readable = true;
+    const QByteArray all = file.readAll();
+    journal.endsWithNewline = all.isEmpty() || all.endsWith('\n');
+    QHash<int, qsizetype> renameAt;
+    for (const QByteArray& text : all.split('\n')) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            continue;
+        const QJsonObject record = document.object();
+        const QString op = record.value(QStringLiteral("op")).toString();
+        if (op == QLatin1String("begin")) {
+            journal.begun = QDateTime::fromString(record.value(QStringLiteral("time")).toString(),
+                                                  Qt::ISODateWithMs);
+            journal.format = record.value(QStringLiteral("format")).toInt(1);
+        } else if (op == QLatin1String("rename")) {
+            Record entry;
+            const QString kind = record.value(QStringLiteral("kind")).toString();
+            if (kind != QLatin1String("file") && kind != QLatin1String("folder"))
+                continue;
+            entry.subject = kind == QLatin1String("folder") ? Subject::Folder : Subject::File;
+            entry.oldPath = record.value(QStringLiteral("old")).toString();
+            entry.newPath = record.value(QStringLiteral("new")).toString();
+            entry.number = record.value(QStringLiteral("n")).toInt();
+            entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));
+            if (entry.oldPath.isEmpty() || entry.newPath.isEmpty())
+                continue;
+            renameAt.insert(entry.number, journal.records.size());
+            journal.records << entry;
+        } else if (op == QLatin1String("failed")) {
+            const auto at = renameAt.constFind(record.value(QStringLiteral("n")).toInt());
+            if (at != renameAt.constEnd())
+                journal.records[*at].failed = true;
+        } else if (op == QLatin1String("created")) {
+            Record entry;
+            entry.subject = Subject::Created;
+            entry.newPath = record.value(QStringLiteral("path")).toString();
+            entry.sha256 = record.value(QStringLiteral("sha256")).toString().toLatin1();
+            if (!entry.newPath.isEmpty())
+                journal.records << entry;
+        } else if (op == QLatin1String("undone")) {
+            journal.undone = true;
+        }
+    }
+    if (!journal.begun.isValid()) {
+        const QFileInfo info(path);
+        journal.begun = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    }
+    return journal;
+}
+
+namespace {
+
+RunInfo infoOf(const QString& path, const Journal& journal) {
+    RunInfo info;
+    info.path = path;
+    info.time = journal.begun;
+    info.undone = journal.undone;
+    for (const Record& record : journal.records) {
+        if (record.subject == Subject::Created) {
+            ++info.createdFiles;
+        } else if (!record.failed) {
+            ++(record.subject == Subject::Folder ? info.folderRenames : info.fileRenames);
+            if (!record.identity)
+                ++info.uncheckedRenames;
+        }
+    }
+    return info;
+}
+
+} // namespace
+
+QList<RunInfo> listRuns() {
+    const QStringList paths = JournalFiles::journals();
+    QList<RunInfo> runs;
+    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
+        const Journal journal = readJournal(*path);
+        if (journal.readable)
+            runs << infoOf(*path, journal);
+    }
+    return runs;
+}
+
+bool RunInfo::offered() const {
+    // A journal of an earlier version: nothing in it can be checked, so undo would do nothing.
+    const int renames = fileRenames + folderRenames;
+    return !undone && !(renames > 0 && uncheckedRenames == renames && createdFiles == 0);
+}
+
+std::optional<RunInfo> lastRun() {
+    for (const RunInfo& run : listRuns()) {
+        if (run.offered())
+            return run;
+    }
+    return std::nullopt;
+}
+
+} // namespace JournalUndo

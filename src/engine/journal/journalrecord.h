@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <sys/stat.h>
+
+/// What a journal says of a renamed entry, so that undo knows it again: for a file its device,
+/// inode, size and modification time, for a folder its device and inode (its time changes
+/// whenever a file in it is renamed). A rename keeps all four; a file deleted and made anew
+/// under the same name, or written to, has another identity.
+struct EntryIdentity {
+    bool folder = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0; // since the epoch
+
+    static EntryIdentity fromStat(const struct stat& info);
+    /// The entry at path itself (a link, not what it points to); nothing when it cannot be
+    /// looked at.
+    static std::optional<EntryIdentity> of(const QString& path);
+    bool matches(const struct stat& info) const;
+
+    /// In the journal the numbers are decimal strings: a JSON number is a double, and an inode
+    /// or a device number may need all of 64 bits.
+    QJsonObject toJson() const;
+    /// Nothing when the value is not an identity the writer could have written.
+    static std::optional<EntryIdentity> fromJson(const QJsonValue& value);
+};
+
+/// The rules of the journal's lines, shared by its writer and its reader. Each line is one
+/// JSON object; "op" says what it is:
+///   begin    format, time (the first line)
+///   rename   n (numbered from 1), kind ("file" or "folder"), old, new, time, and id (the
+///            EntryIdentity of old before the rename; absent in format 1, or when the entry
+///            could not be looked at)
+///   failed   n: the rename of that number was not done
+///   created  path, sha256 (hex), time: a file the run saved (a cover)
+///   undone   time: the run was reversed completely
+/// A reader passes over lines it cannot parse and fields it does not know.
+namespace JournalFormat {
+
+/// Written into each journal's first line. 1: renames without the identity of what was renamed.
+/// 2: with it.
+constexpr int version = 2;
+
+/// One compact JSON object and its newline.
+QByteArray line(const QJsonObject& record);
+/// Now, with the offset to UTC, so that the time stays right when read in another zone.
+QString now();
+
+/// Absolute, and nothing to resolve: no "." or ".." component, no doubled or trailing slash,
+/// no NUL (which would end the name early for the system), and not the root itself.
+bool isCleanAbsolute(const QString& path);
+/// The program renames within a folder only: both names have the same parent.
+bool shareParent(const QString& oldPath, const QString& newPath);
+
+} // namespace JournalFormat
