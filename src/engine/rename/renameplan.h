@@ -24,6 +24,11 @@ struct PlannedRename {
     /// The other path involved: what holds the name (NameTaken), or the old path of the
     /// other entry planned onto the same name (SameNewName); empty without a conflict.
     QString conflictPath{};
+
+    /// For the order a person reads the plan in: the file's disc and track numbers (0 when
+    /// the tags hold none, and for folders).
+    int disc = 0;
+    int track = 0;
 };
 
 /// Shows a person every rename a run intends, before any is done: the window's preview dialog
