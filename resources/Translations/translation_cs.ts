@@ -868,5 +868,25 @@
         <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Probíhá jiné vracení nebo běh přejmenování, nic nebylo vráceno&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>Reading tags...</source>
+        <translation>Čtou se štítky...</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;No tags found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nenalezeny žádné štítky -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder share no tags to name it by -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubory této složky nemají společné štítky pro název -&gt; nepřejmenováno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Žádný soubor této složky neuvádí umělce a album -&gt; obal se nehledal&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat: název už má %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

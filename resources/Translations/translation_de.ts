@@ -868,5 +868,25 @@
         <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Ein anderes Rückgängigmachen oder ein Umbenennungslauf ist im Gange, nichts wurde rückgängig gemacht&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>Reading tags...</source>
+        <translation>Tags werden gelesen...</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;No tags found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Keine Tags gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder share no tags to name it by -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Dateien dieses Ordners haben keine gemeinsamen Tags für einen Namen -&gt; nicht umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Keine Datei dieses Ordners nennt Interpret und Album -&gt; kein Cover gesucht&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht umbenannt werden: der Name gehört schon %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

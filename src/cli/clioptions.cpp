@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -34,6 +35,14 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                            tr("Renames the album folders from the tags."));
     const QCommandLineOption covers(QStringLiteral("covers"),
                                     tr("Fetches a cover.jpg for each album folder."));
+    const QCommandLineOption noRenameFiles(QStringLiteral("no-rename-files"),
+                                           tr("Does not rename the files, whatever the settings "
+                                              "say."));
+    const QCommandLineOption noRenameFolders(QStringLiteral("no-rename-folders"),
+                                             tr("Does not rename the album folders, whatever the "
+                                                "settings say."));
+    const QCommandLineOption noCovers(QStringLiteral("no-covers"),
+                                      tr("Fetches no covers, whatever the settings say."));
     const QCommandLineOption fileTemplate(QStringLiteral("file-template"),
                                           tr("Template of the new file names."),
                                           QStringLiteral("TEXT"));
@@ -61,9 +70,11 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         tr("Prints the renames a run would do, one \"old -> new\" line each, and changes "
            "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
            "--rename-folders and the settings ask."));
-    parser.addOptions({help, version, track, album, volume, noGain, renameFiles, renameFolders,
-                       covers, fileTemplate, folderTemplate, service, jobs, logSkipped, quiet, undo,
-                       list, dryRun});
+    parser.addOptions(
+        {help,         version,        track,   album,         volume,          noGain,
+         renameFiles,  renameFolders,  covers,  noRenameFiles, noRenameFolders, noCovers,
+         fileTemplate, folderTemplate, service, jobs,          logSkipped,      quiet,
+         undo,         list,           dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -73,6 +84,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         return options;
     };
 
+    // The window's switch reads as seven short options here; say what does its job.
+    if (arguments.mid(1).contains(QStringLiteral("-GainOnly")))
+        return usageError(tr("-GainOnly is the window's switch; here --no-rename-files "
+                             "--no-rename-folders --no-covers gain only."));
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -120,6 +135,12 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.renameFiles = parser.isSet(renameFiles);
     options.renameFolders = parser.isSet(renameFolders);
     options.covers = parser.isSet(covers);
+    options.noRenameFiles = parser.isSet(noRenameFiles);
+    options.noRenameFolders = parser.isSet(noRenameFolders);
+    options.noCovers = parser.isSet(noCovers);
+    if ((options.renameFiles && options.noRenameFiles) ||
+        (options.renameFolders && options.noRenameFolders) || (options.covers && options.noCovers))
+        return usageError(tr("An option and its --no- twin exclude each other."));
     options.logSkipped = parser.isSet(logSkipped);
     options.quiet = parser.isSet(quiet);
     options.undo = parser.isSet(undo);
@@ -137,6 +158,11 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     }
     if (options.paths.isEmpty())
         return usageError(tr("Name at least one folder or file."));
+    for (const QString& path : std::as_const(options.paths)) {
+        // A link to nothing is no file either.
+        if (!QFileInfo::exists(path))
+            return usageError(tr("no such file or folder: %1").arg(path));
+    }
     return options;
 }
 
@@ -153,6 +179,12 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.renameFolders = true;
     if (covers)
         settings.downloadCovers = true;
+    if (noRenameFiles)
+        settings.renameFiles = false;
+    if (noRenameFolders)
+        settings.renameFolders = false;
+    if (noCovers)
+        settings.downloadCovers = false;
     if (fileTemplate)
         settings.fileTemplate = *fileTemplate;
     if (folderTemplate)

@@ -25,6 +25,10 @@ public:
     bool renameFiles = false;
     bool renameFolders = false;
     bool covers = false;
+    /// Switch off what the settings switch on.
+    bool noRenameFiles = false;
+    bool noRenameFolders = false;
+    bool noCovers = false;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

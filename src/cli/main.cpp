@@ -2,6 +2,7 @@
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
 #include "journal/undorun.h"
+#include "rename/planconflicts.h"
 #include "rename/renameplan.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
@@ -44,20 +45,29 @@ QString printable(const QString& path) {
     return text;
 }
 
-/// The dry run's review: prints the plan and unticks all of it, so nothing is renamed.
+/// The dry run's review: prints the plan, each conflict marked with why, and unticks all of
+/// it, so nothing is renamed.
 class PlanPrinter : public RenameReview {
 public:
     bool reviewRenames(QList<PlannedRename>& plan) override {
         shown = true;
         for (PlannedRename& rename : plan) {
-            print(stdout, QStringLiteral("%1 -> %2")
-                              .arg(printable(rename.oldPath), printable(rename.newPath)));
+            QString line = QStringLiteral("%1 -> %2")
+                               .arg(printable(rename.oldPath), printable(rename.newPath));
+            if (rename.conflict != PlannedRename::Conflict::None) {
+                ++conflicts;
+                line +=
+                    QStringLiteral("  [%1: %2]")
+                        .arg(PlanConflicts::conflictText(rename), printable(rename.conflictPath));
+            }
+            print(stdout, line);
             rename.chosen = false;
         }
         std::fflush(stdout);
         return true;
     }
     bool shown = false;
+    int conflicts = 0;
 };
 
 int listRuns() {
@@ -157,7 +167,10 @@ int main(int argc, char* argv[]) {
         sigaction(SIGTERM, &action, nullptr);
     }
 
-    const int status = cli.exec(options.paths);
+    int status = cli.exec(options.paths);
+    // A plan that cannot be done as it stands is a failure, though nothing was tried.
+    if (options.dryRun && planPrinter.conflicts > 0 && status == CliRun::Success)
+        status = CliRun::Failures;
     if (options.dryRun && !planPrinter.shown && !cli.result().noMediaFound &&
         status != CliRun::Interrupted)
         print(stderr, CliOptions::tr("Nothing would be renamed."));

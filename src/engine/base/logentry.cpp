@@ -27,6 +27,9 @@ bool LogEntry::isFailure() const {
     switch (kind) {
     case AlreadyGained:
     case NoTag:
+    case NoTagFound:
+    case FolderTagsDiffer:
+    case NoCoverTags:
     case TagsInvalid:
     case IgnoredPattern:
     case FolderProtected:
@@ -217,6 +220,28 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Another undo or a renaming run "
                                             "is under way, nothing was undone</font> :: %1<br>"))
             .arg(path);
+    case LogEntry::NoTagFound:
+        return renameText(
+                   QT_TRANSLATE_NOOP("renameFiles",
+                                     "<font color='red'>No tags found -> skipped</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::FolderTagsDiffer:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>The files of this folder share "
+                                            "no tags to name it by -> not renamed</font> :: "
+                                            "%1<br>"))
+            .arg(path);
+    case LogEntry::NoCoverTags:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>No file of this folder names "
+                                            "artist and album -> no cover searched</font> :: "
+                                            "%1<br>"))
+            .arg(path);
+    case LogEntry::NameTakenBy:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Could not rename file %1: the "
+                                            "name is taken by %2</font><br>"))
+            .arg(path, e(entry.target));
     }
     return QString();
 }

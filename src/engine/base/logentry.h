@@ -49,6 +49,11 @@ struct LogEntry {
         UndoEntryChanged,  ///< path = the name the run gave, now another file or folder's
         UndoRecordRefused, ///< path = new name, target = old name, code = JournalUndo::Refusal
         UndoBusy,          ///< path = the journal folder: another undo or a run holds it
+        // rename, continued
+        NoTagFound,       ///< path: a file other than MP3 without tags
+        FolderTagsDiffer, ///< path = the album folder: its files share no usable name
+        NoCoverTags,      ///< path = the album folder: no artist and album to search a cover by
+        NameTakenBy,      ///< path = the file, target = the file that holds its new name
     };
 
     Kind kind = NotValid;

@@ -1,7 +1,9 @@
 #include "rename/tagrenamer.h"
 
+#include "gain/gainrules.h"
 #include "gain/gaintools.h"
 #include "rename/nametemplate.h"
+#include "rename/planconflicts.h"
 #include "rename/saferename.h"
 #include "rename/tagreader.h"
 
@@ -25,9 +27,12 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
-// The renamer's texts keep the translation context they have always had.
-QString readingText() {
-    return QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
+// The renamer's texts keep the translation context they have always had. MP3 files carry
+// ID3 tags; the other kinds are told of in words that fit them.
+QString readingText(const QString& path) {
+    if (GainTools::kindOf(path) == GainTools::Kind::Mp3)
+        return QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
+    return QCoreApplication::translate("renameFiles", "Reading tags...");
 }
 
 // How long one slice of the tag walk reads before the event loop gets its turn.
@@ -77,8 +82,8 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
     fileIndex = 0;
     skippedFiles = 0;
     stopped = false;
-    lastFolder.clear();
-    lastRead.clear();
+    albums.clear();
+    albumOrder.clear();
     foldersToRename.clear();
     readSlice();
 }
@@ -97,7 +102,7 @@ void TagRenamer::showReading(const QString& path) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     PanelFigures figures;
-    figures.status = readingText();
+    figures.status = readingText(path);
     figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
     figures.file = info.fileName();
     figures.toDo = int(files.size()) - fileIndex;
@@ -115,10 +120,6 @@ void TagRenamer::readSlice() {
         const QString entry = files.at(fileIndex);
         ++fileIndex;
         if (!isTaggedKind(entry))
-            continue;
-        // Covers alone need one usable file of each folder.
-        if (!settings.renameFiles && !settings.renameFolders && !lastFolder.isEmpty() &&
-            folderOf(entry) == lastFolder)
             continue;
         shown = entry;
         readTags(entry);
@@ -142,6 +143,7 @@ void TagRenamer::readSlice() {
 }
 
 void TagRenamer::allRead() {
+    planAlbums();
     if (planning) {
         planning = false;
         if (!reviewAndRenameFiles())
@@ -155,55 +157,79 @@ void TagRenamer::readTags(const QString& path) {
     const QString folder = info.absolutePath();
     const std::optional<ID3Tags> read = TagReader::readTags(path);
     if (!read) {
-        log(LogEntry::NoTag, path);
+        log(GainTools::kindOf(path) == GainTools::Kind::Mp3 ? LogEntry::NoTag
+                                                            : LogEntry::NoTagFound,
+            path);
         ++skippedFiles;
         return;
     }
     const ID3Tags& tags = *read;
     // The translated placeholders; the English ones are accepted beside them in every locale.
     const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
-
-    if (!NameTemplate::tagsUsable(tags, settings.folderTemplate, settings.fileTemplate,
-                                  placeholders)) {
-        log(LogEntry::TagsInvalid, path);
-        ++skippedFiles;
-        return;
-    }
     if (NameTemplate::holdsIgnoredPattern(tags)) {
         log(LogEntry::IgnoredPattern, path);
         ++skippedFiles;
         return;
     }
+    // The file's tags name its album folder with the others of that album, whatever the
+    // file template asks of them.
+    const QString album = GainRules::albumFolderOf(info.absoluteFilePath());
+    if (!albums.contains(album))
+        albumOrder.append(album);
+    albums[album].append(tags);
 
-    if (settings.renameFiles) {
-        const QString newName = NameTemplate::fileName(settings.fileTemplate, tags, info.fileName(),
-                                                       settings.portableNames, placeholders);
-        if (newName.isEmpty()) {
-            log(LogEntry::NameRefused, path);
-        } else if (newName != info.fileName()) {
-            if (planning && NameTemplate::isSingleName(newName))
-                plannedFiles.append({PlannedRename::File, info.absoluteFilePath(),
-                                     folder + QLatin1Char('/') + newName});
-            else
-                renameFile(info.absoluteFilePath(), newName);
+    if (!settings.renameFiles)
+        return;
+    if (!NameTemplate::fileTagsUsable(tags, settings.fileTemplate, placeholders)) {
+        log(LogEntry::TagsInvalid, path);
+        ++skippedFiles;
+        return;
+    }
+    const QString newName = NameTemplate::fileName(settings.fileTemplate, tags, info.fileName(),
+                                                   settings.portableNames, placeholders);
+    if (newName.isEmpty()) {
+        log(LogEntry::NameRefused, path);
+    } else if (newName != info.fileName()) {
+        if (planning && NameTemplate::isSingleName(newName)) {
+            PlannedRename rename{PlannedRename::File, info.absoluteFilePath(),
+                                 folder + QLatin1Char('/') + newName};
+            rename.disc = tags.disc;
+            rename.track = tags.track;
+            plannedFiles.append(rename);
+        } else {
+            renameFile(info.absoluteFilePath(), newName);
         }
     }
+}
 
-    if (folder != lastFolder) {
+void TagRenamer::planAlbums() {
+    // Each album folder once: named from what its files share (the album artist of a
+    // compilation, not one track's artist), its cover searched for once and saved in it. A
+    // folder named like a disc keeps its name; its parent is the album folder.
+    const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
+    for (const QString& folder : std::as_const(albumOrder)) {
+        const ID3Tags shared = NameTemplate::sharedTags(albums.value(folder));
         if (settings.renameFolders) {
-            const QString newName = NameTemplate::folderName(settings.folderTemplate, tags,
-                                                             settings.portableNames, placeholders);
-            if (newName.isEmpty()) {
-                log(LogEntry::NameRefused, folder);
+            if (!NameTemplate::folderTagsUsable(shared, settings.folderTemplate, placeholders)) {
+                log(LogEntry::FolderTagsDiffer, folder);
             } else {
-                const QString newPath = NameTemplate::folderPath(folder, newName);
-                if (newPath != folder)
-                    foldersToRename.insert(folder, newPath);
+                const QString newName = NameTemplate::folderName(
+                    settings.folderTemplate, shared, settings.portableNames, placeholders);
+                if (newName.isEmpty()) {
+                    log(LogEntry::NameRefused, folder);
+                } else {
+                    const QString newPath = NameTemplate::folderPath(folder, newName);
+                    if (newPath != folder)
+                        foldersToRename.insert(folder, newPath);
+                }
             }
         }
-        if (settings.downloadCovers)
-            Q_EMIT albumFound(folder, tags);
-        lastFolder = folder;
+        if (settings.downloadCovers) {
+            if (shared.album.isEmpty() || NameTemplate::albumArtistOf(shared).isEmpty())
+                log(LogEntry::NoCoverTags, folder);
+            else
+                Q_EMIT albumFound(folder, shared);
+        }
     }
 }
 
@@ -234,6 +260,12 @@ bool TagRenamer::reviewAndRenameFiles() {
         if (!isProtected(oldPath, homes))
             plan.append({PlannedRename::Folder, oldPath, foldersToRename.value(oldPath)});
     }
+    // What cannot be done as planned is shown unticked, with why.
+    PlanConflicts::markConflicts(plan);
+    for (PlannedRename& rename : plan) {
+        if (rename.conflict != PlannedRename::Conflict::None)
+            rename.chosen = false;
+    }
     if (!plan.isEmpty()) {
         const int run = runNumber;
         Q_EMIT reviewStarted();
@@ -247,11 +279,16 @@ bool TagRenamer::reviewAndRenameFiles() {
             return false;
         }
     }
+    // Ticked entries that conflict with each other now are left out; the rest go in the
+    // order that frees a name before it is taken.
+    PlanConflicts::markConflicts(plan);
+    PlanConflicts::orderForRenaming(plan);
     for (const PlannedRename& rename : std::as_const(plan)) {
+        const bool doable = rename.chosen && rename.conflict == PlannedRename::Conflict::None;
         if (rename.kind == PlannedRename::Folder) {
-            if (!rename.chosen)
+            if (!doable)
                 foldersToRename.remove(rename.oldPath);
-        } else if (rename.chosen) {
+        } else if (doable) {
             renameFile(rename.oldPath, QFileInfo(rename.newPath).fileName());
         }
     }
@@ -264,7 +301,12 @@ void TagRenamer::renameFile(const QString& oldPath, const QString& newName) {
         return;
     }
     const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
-    if (renameJournaled(oldPath, newPath, RenameJournal::EntryKind::File) == Renamed::Failed)
+    if (renameJournaled(oldPath, newPath, RenameJournal::EntryKind::File) != Renamed::Failed)
+        return;
+    // The usual cause: another file holds the name (two tracks of one title, say).
+    if (PlanConflicts::holdsOnDisk(newPath, oldPath))
+        log(LogEntry::NameTakenBy, oldPath, newPath);
+    else
         log(LogEntry::RenameFileFailed, oldPath, newName);
 }
 

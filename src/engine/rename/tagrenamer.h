@@ -62,7 +62,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void figuresChanged(const PanelFigures& figures);
     void logEntry(const LogEntry& entry);
-    /// An album folder whose tags were read (the first usable file of the folder).
+    /// An album folder (a disc folder's parent) and the tags its files share.
     void albumFound(const QString& folder, const ID3Tags& tags);
     /// The plan goes to the review now.
     void reviewStarted();
@@ -78,6 +78,8 @@ private:
     /// Reads files for a few milliseconds, then gives the event loop its turn.
     void readSlice();
     void readTags(const QString& path);
+    /// Names each album folder and asks for its cover, from what its files share.
+    void planAlbums();
     /// The tags have all been read: the review, if asked, then the end of the walk.
     void allRead();
     void showReading(const QString& path);
@@ -101,10 +103,9 @@ private:
     int fileIndex = 0;
     int skippedFiles = 0;
     bool stopped = true;
-    // The folder of the file read last whose tags served its folder's once-per-folder step.
-    QString lastFolder;
-    // The last file read, for the covers alone: one usable file a folder is enough.
-    QString lastRead;
+    // The tags of each album folder's files, and the album folders in the order met.
+    QHash<QString, QList<ID3Tags>> albums;
+    QStringList albumOrder;
     // Present absolute path of an album folder -> its new absolute path.
     QHash<QString, QString> foldersToRename;
 
