@@ -326,8 +326,11 @@ TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QStri
         journalFailed();
         return Renamed::Stopped;
     }
-    if (renameNoReplace(from, to))
+    if (renameNoReplace(from, to)) {
+        if (kind == RenameJournal::EntryKind::File)
+            Q_EMIT fileRenamed(from, to);
         return Renamed::Done;
+    }
     // The record stands; undo leaves both names alone without the word that it failed, but
     // reports the entry.
     if (!journal->recordFailed())

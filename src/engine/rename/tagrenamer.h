@@ -72,6 +72,8 @@ Q_SIGNALS:
     void cancelled();
     /// The album folders were renamed.
     void foldersDone();
+    /// A file of the run has its new name now.
+    void fileRenamed(const QString& from, const QString& to);
 
 private:
     void log(LogEntry::Kind kind, const QString& path, const QString& target = QString());

@@ -66,6 +66,16 @@ SonvelRun::SonvelRun(QObject* parent)
     // Cancel in the preview ends the run as Stop does.
     connect(renamer, &TagRenamer::cancelled, this, &SonvelRun::stop);
     connect(renamer, &TagRenamer::foldersDone, this, &SonvelRun::advance);
+    // Files renamed before the gain (the preview first) are gained under their new names.
+    connect(renamer, &TagRenamer::fileRenamed, this,
+            [this](const QString& from, const QString& to) {
+                const qsizetype at = files.indexOf(from);
+                if (at >= 0) {
+                    files[at] = to;
+                    listed.remove(from);
+                    listed.insert(to);
+                }
+            });
 
     coverFetcher = new CoverDownload(this);
     connect(coverFetcher, &CoverDownload::signal_logEntry, this, &SonvelRun::log);
@@ -104,18 +114,29 @@ bool SonvelRun::acceptsDrops() const {
 
 SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, bool gainOnly) {
     const bool renaming = renames(settings) && !gainOnly;
+    // With the preview asked for, the plan is shown before anything is changed: the person
+    // sees it at once instead of after the whole gain, and Cancel leaves every file as it
+    // was. The files are then gained under the names chosen.
+    const bool reviewFirst =
+        renaming && settings.previewRenames && (settings.renameFiles || settings.renameFolders);
     switch (phase) {
     case Phase::Idle:
     case Phase::Ended:
         return Phase::Walking;
     case Phase::Walking:
+        if (reviewFirst)
+            return Phase::ReadingTags;
         if (settings.replayGainEnabled)
             return Phase::Gaining;
-        [[fallthrough]];
-    case Phase::Gaining:
         return renaming ? Phase::ReadingTags : Phase::Ended;
+    case Phase::Gaining:
+        if (!reviewFirst)
+            return renaming ? Phase::ReadingTags : Phase::Ended;
+        [[fallthrough]];
     case Phase::ReadingTags:
     case Phase::ReviewingRenames:
+        if (reviewFirst && phase != Phase::Gaining && settings.replayGainEnabled)
+            return Phase::Gaining;
         if (settings.downloadCovers)
             return Phase::FetchingCovers;
         [[fallthrough]];
