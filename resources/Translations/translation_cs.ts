@@ -155,6 +155,30 @@
         <source>Nothing would be renamed.</source>
         <translation>Nic by nebylo přejmenováno.</translation>
     </message>
+    <message>
+        <source>Does not rename the files, whatever the settings say.</source>
+        <translation>Nepřejmenuje soubory, ať nastavení říká cokoli.</translation>
+    </message>
+    <message>
+        <source>Does not rename the album folders, whatever the settings say.</source>
+        <translation>Nepřejmenuje složky alb, ať nastavení říká cokoli.</translation>
+    </message>
+    <message>
+        <source>Fetches no covers, whatever the settings say.</source>
+        <translation>Nestahuje obaly, ať nastavení říká cokoli.</translation>
+    </message>
+    <message>
+        <source>-GainOnly is the window&apos;s switch; here --no-rename-files --no-rename-folders --no-covers gain only.</source>
+        <translation>-GainOnly je přepínač okna; zde jen hlasitost upraví --no-rename-files --no-rename-folders --no-covers.</translation>
+    </message>
+    <message>
+        <source>An option and its --no- twin exclude each other.</source>
+        <translation>Volba a její protějšek --no- se navzájem vylučují.</translation>
+    </message>
+    <message>
+        <source>no such file or folder: %1</source>
+        <translation>takový soubor ani složka neexistuje: %1</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>

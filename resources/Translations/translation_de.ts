@@ -155,6 +155,30 @@
         <source>Nothing would be renamed.</source>
         <translation>Nichts würde umbenannt.</translation>
     </message>
+    <message>
+        <source>Does not rename the files, whatever the settings say.</source>
+        <translation>Benennt die Dateien nicht um, was auch immer die Einstellungen sagen.</translation>
+    </message>
+    <message>
+        <source>Does not rename the album folders, whatever the settings say.</source>
+        <translation>Benennt die Albumordner nicht um, was auch immer die Einstellungen sagen.</translation>
+    </message>
+    <message>
+        <source>Fetches no covers, whatever the settings say.</source>
+        <translation>Lädt keine Cover, was auch immer die Einstellungen sagen.</translation>
+    </message>
+    <message>
+        <source>-GainOnly is the window&apos;s switch; here --no-rename-files --no-rename-folders --no-covers gain only.</source>
+        <translation>-GainOnly ist der Schalter des Fensters; hier gleichen --no-rename-files --no-rename-folders --no-covers nur die Lautstärke an.</translation>
+    </message>
+    <message>
+        <source>An option and its --no- twin exclude each other.</source>
+        <translation>Eine Option und ihr --no--Gegenstück schließen einander aus.</translation>
+    </message>
+    <message>
+        <source>no such file or folder: %1</source>
+        <translation>keine solche Datei und kein solcher Ordner: %1</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>

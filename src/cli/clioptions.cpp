@@ -158,15 +158,22 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     }
     if (options.paths.isEmpty())
         return usageError(tr("Name at least one folder or file."));
-    for (const QString& path : std::as_const(options.paths)) {
-        // A link to nothing is no file either.
-        if (!QFileInfo::exists(path))
-            return usageError(tr("no such file or folder: %1").arg(path));
-    }
     return options;
 }
 
 bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
+    // What there is to do comes first, then whether the paths are there.
+    const auto pathsExist = [this, why] {
+        for (const QString& path : std::as_const(paths)) {
+            // A link to nothing is no file either.
+            if (!QFileInfo::exists(path)) {
+                if (why)
+                    *why = tr("no such file or folder: %1").arg(path);
+                return false;
+            }
+        }
+        return true;
+    };
     if (trackMode)
         settings.trackGainMode = *trackMode;
     if (volume)
@@ -205,7 +212,7 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
                 *why = tr("--dry-run shows renames: add --rename-files or --rename-folders.");
             return false;
         }
-        return true;
+        return pathsExist();
     }
     // The window's dialog never lets a run go without a job; here the user is told.
     if (!settings.replayGainEnabled && !settings.renameFiles && !settings.renameFolders &&
@@ -215,5 +222,5 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
                       "--covers.");
         return false;
     }
-    return true;
+    return pathsExist();
 }

@@ -99,6 +99,12 @@ void TestCli::usageErrors_data() {
     QTest::newRow("service out of range") << QStringList{"--service", "99", "x"} << "--service";
     QTest::newRow("nothing to do") << QStringList{"--no-gain", "x"} << "--no-gain";
     QTest::newRow("no media file") << QStringList{SONVEL_TESTS_DIR "/cli"} << "No media files";
+    QTest::newRow("no such path") << QStringList{"--track", "/no/such/-x"}
+                                  << "no such file or folder: /no/such/-x";
+    QTest::newRow("the window's switch") << QStringList{"-GainOnly", SONVEL_TESTS_DIR "/cli"}
+                                         << "--no-rename-files --no-rename-folders --no-covers";
+    QTest::newRow("an option and its twin")
+        << QStringList{"--covers", "--no-covers", SONVEL_TESTS_DIR "/cli"} << "--no- twin";
 }
 
 void TestCli::usageErrors() {

@@ -141,8 +141,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(at(*root, "in/Björk - Homogenic/Björk - Jóga.mp3")).isSymLink());
         // The link took the name its target wants: the target keeps its own, nothing replaced.
         QVERIFY(QFileInfo(at(*root, "in/Björk - Homogenic/a.mp3")).isFile());
-        QCOMPARE(plainLog(outcome), QStringList{"Could not rename file " + at(*root, "in/y/a.mp3") +
-                                                " to Björk - Jóga.mp3"});
+        // The log names the file that holds the name.
+        QCOMPARE(plainLog(outcome),
+                 QStringList{"Could not rename file " + at(*root, "in/y/a.mp3") +
+                             ": the name is taken by " + at(*root, "in/y/Björk - Jóga.mp3")});
 
         const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
         QCOMPARE(runs.size(), 1);
@@ -304,6 +306,12 @@ private Q_SLOTS:
                            "folder in/y -> Björk - Homogenic",
                        }));
 
+        // The link and its target would both get "Björk - Jóga.mp3": both are shown unticked,
+        // with why, and neither is renamed.
+        for (int i : {0, 3}) {
+            QCOMPARE(review.shown.at(i).conflict, PlannedRename::Conflict::SameNewName);
+            QVERIFY(!review.shown.at(i).chosen);
+        }
         if (answer == "cancel") {
             QVERIFY(cancelledRun);
             QCOMPARE(snapshot(root->path()), before);
@@ -316,9 +324,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(at(*root, firstAlbum + "/AC\"DC - Back_In Black.mp3")));
         QCOMPARE(QFileInfo::exists(at(*root, firstAlbum + "/it's 02.mp3")),
                  answer == "untick file");
-        QCOMPARE(QFileInfo::exists(at(*root, "in/Björk - Homogenic/Björk - Jóga.mp3")),
+        QVERIFY(!QFileInfo::exists(at(*root, "in/Björk - Homogenic/Björk - Jóga.mp3")));
+        QCOMPARE(QFileInfo::exists(at(*root, "in/Björk - Homogenic/a.mp3")),
                  answer != "untick folder");
-        QCOMPARE(QFileInfo::exists(at(*root, "in/y/Björk - Jóga.mp3")), answer == "untick folder");
+        QCOMPARE(QFileInfo::exists(at(*root, "in/y/a.mp3")), answer == "untick folder");
         // What was renamed can be undone as ever.
         QCOMPARE(UndoRun::undoLast(false).problems.size(), 0);
         QCOMPARE(snapshot(root->path()), before);
