@@ -2,8 +2,9 @@
 // Archive, iTunes and Deezer (JSON shaped as their documentation shows), and like the two page
 // services where a fault of theirs is mended.
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "cover/coverreview.h"
+#include "cover/coverreviewsession.h"
 #include "cover/coverservices.h"
 #include "httptestserver.h"
 #include "testsupport.h"
@@ -123,30 +124,34 @@ public:
     QList<QByteArray> seen;
     QList<bool> another;
 
-    void reviewCovers(CoverDownload& downloader) override {
-        seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
-        another << downloader.hasAnotherCover(0);
-        for (int i = 0; i < steps && downloader.hasAnotherCover(0); ++i) {
+    void reviewCovers(CoverReviewSession& session) override {
+        seen << readFile(session.coverPath(0));
+        another << session.hasAnotherCover(0);
+        for (int i = 0; i < steps && session.hasAnotherCover(0); ++i) {
             QEventLoop loop;
-            changed = [&loop] { loop.quit(); };
+            const QMetaObject::Connection changed = QObject::connect(
+                &session, &CoverReviewSession::coversChanged, &loop, &QEventLoop::quit);
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-            downloader.setCoverPicture(1);
-            downloader.LoadAnotherCover();
+            session.show(0);
+            session.loadAnotherCover();
             loop.exec();
-            changed = nullptr;
-            seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
-            another << downloader.hasAnotherCover(0);
+            QObject::disconnect(changed);
+            seen << readFile(session.coverPath(0));
+            another << session.hasAnotherCover(0);
         }
     }
-    void coversChanged() override {
-        if (changed)
-            changed();
-    }
-    void closeReview() override {}
-
-private:
-    std::function<void()> changed;
 };
+
+/// The waits of the services, short enough for a test: what is checked is that they are kept,
+/// not how long they are.
+CoverTimings testTimings() {
+    CoverTimings timings;
+    timings.musicBrainz = {1, 150};
+    timings.iTunes = {20, 1000};
+    timings.deezer = {50, 500};
+    timings.retryScale = 0.1;
+    return timings;
+}
 
 } // namespace
 
@@ -156,7 +161,8 @@ class tst_EngineCoverFetch : public QObject {
     QTemporaryDir settingsDir;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverFetcher> downloader;
+    CoverSettings runSettings;
     std::unique_ptr<QSignalSpy> finished;
     std::unique_ptr<QSignalSpy> saved;
     QList<LogEntry> log;
@@ -178,12 +184,13 @@ class tst_EngineCoverFetch : public QObject {
         settings.setValue("CoverHosts/storeImages", services.host());
         settings.setValue("CoverHosts/imageSearch", services.host());
         settings.sync();
-        downloader = std::make_unique<CoverDownload>();
-        finished = std::make_unique<QSignalSpy>(downloader.get(),
-                                                &CoverDownload::signal_allDownloadsFinished);
-        saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverDownload::coverSaved);
+        downloader = std::make_unique<CoverFetcher>();
+        downloader->setTimings(testTimings());
+        runSettings = CoverSettings();
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::coverSaved);
         log.clear();
-        connect(downloader.get(), &CoverDownload::signal_logEntry, this,
+        connect(downloader.get(), &CoverFetcher::logEntry, this,
                 [this](const LogEntry& entry) { log << entry; });
     }
 
@@ -193,12 +200,11 @@ class tst_EngineCoverFetch : public QObject {
     }
 
     void queue(const QString& folder, const QString& artist, const QString& title, int service) {
-        downloader->addDownloadJob(artist + " - " + title, title + " " + artist, folder, service,
-                                   artist, title);
+        downloader->addAlbum({folder, artist, title, artist + " - " + title, service});
     }
 
     void run() {
-        downloader->startDownloads();
+        downloader->start(runSettings);
         QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
     }
 
@@ -328,14 +334,14 @@ private Q_SLOTS:
                                     "/release-group/" + groupA + "/front-500", "/pictures/group"}));
     }
 
-    // Three albums, the second answered 503 once: every request to the MusicBrainz host a
-    // second apart by the server's clock, the archive's requests not held back.
-    void musicBrainzRequestsASecondApart() {
+    // Three albums, the second answered 503 once: every request to the MusicBrainz host its
+    // interval apart by the server's clock, the archive's requests not held back.
+    void musicBrainzRequestsPacedApart() {
         // The archive on a server of its own, so the server's times are MusicBrainz's alone.
         HttpTestServer archive;
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
-        downloader->setFallback(false);
+        runSettings.fallback = false;
         HttpTestServer::Answer found;
         found.body = mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)});
         const HttpTestServer::Answer busyOnce = busy(503, "0");
@@ -350,9 +356,12 @@ private Q_SLOTS:
         run();
 
         QCOMPARE(server->requests().size(), 4);
+        // The interval holds where the requests are sent, all but the little it has on top
+        // where they arrive.
+        const int interval = testTimings().musicBrainz.windowMs - 50;
         const QList<qint64> times = server->arrivalTimes();
         for (int i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 1000,
+            QVERIFY2(times[i] - times[i - 1] >= interval,
                      qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
         for (const QString& folder : folders)
             QVERIFY(QFileInfo::exists(folder + "/cover.jpg"));
@@ -379,7 +388,7 @@ private Q_SLOTS:
         QFETCH(int, busyAnswers);
         QFETCH(QByteArray, how);
         QFETCH(bool, found);
-        downloader->setFallback(false);
+        runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
         serveService(service, good, picture("JPG", Qt::red));
         const QByteArray path = service == Deezer ? "/search/album" : "/search";
@@ -415,11 +424,12 @@ private Q_SLOTS:
         QCOMPARE(logTexts(), found ? QStringList()
                                    : QStringList{QString::fromUtf8(
                                          "Can't find cover artwork for 'Björk - Homogenic'")});
-        // Retry-After: 1 is waited for; no header means the 2 s default.
+        // Retry-After: 1 is waited for; no header means the 2 s default (both scaled down).
+        const double scale = testTimings().retryScale;
         if (how == "503:1")
-            QVERIFY(clock.elapsed() >= 1000);
+            QVERIFY(clock.elapsed() >= 1000 * scale);
         if (how == "429:")
-            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs);
+            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs * scale);
     }
 
     void fallbackToTheNextService_data() {
@@ -431,7 +441,7 @@ private Q_SLOTS:
     // MusicBrainz offers only another artist's album: not taken, and iTunes is asked.
     void fallbackToTheNextService() {
         QFETCH(bool, fallback);
-        downloader->setFallback(fallback);
+        runSettings.fallback = fallback;
         server->serve("/ws/2/release/",
                       mbAnswer({mbRelease(releaseWrong, groupA, "Bjorn Again", "Homogenic", 100)}));
         server->serve("/release/" + releaseWrong + "/front-500", picture("JPG", Qt::red));
@@ -468,8 +478,10 @@ private Q_SLOTS:
     void hungRequestFailsOnlyItsAlbum() {
         QFETCH(int, service);
         QFETCH(QByteArray, hangs);
-        downloader->setWatchdogInterval(500);
-        downloader->setFallback(false);
+        CoverTimings timings = testTimings();
+        timings.requestTimeoutMs = 500;
+        downloader->setTimings(timings);
+        runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
         const QByteArray base = server->url("").toUtf8();
         server->serve("/search",
@@ -597,7 +609,7 @@ private Q_SLOTS:
                             QFile::link(outside, link);
                     });
         queue(folder, QString::fromUtf8("Björk"), "Homogenic", Deezer);
-        QCOMPARE(downloader->downloadJobs.size(), beforeQueueing ? 0 : 1);
+        QCOMPARE(downloader->albumCount(), beforeQueueing ? 0 : 1);
         run();
 
         QVERIFY(!QFileInfo::exists(outside));
@@ -615,7 +627,7 @@ private Q_SLOTS:
         const QString folder = album("Homogenic");
         for (const QString& form : {folder, folder + "/", folder + "/.", folder + "/../Homogenic"})
             queue(form, QString::fromUtf8("Björk"), "Homogenic", Deezer);
-        QCOMPARE(downloader->downloadJobs.size(), 1);
+        QCOMPARE(downloader->albumCount(), 1);
         run();
         QCOMPARE(server->requests().size(), 2);
         QCOMPARE(saved->count(), 1);
@@ -657,7 +669,7 @@ private Q_SLOTS:
         server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + server->url("").toUtf8() +
                                      "/pics/%C3%84lbum.jpg\\x26imgrefurl\\x3dhttp://x/\"</html>");
         const QString folder = album("Album");
-        downloader->addDownloadJob("A - Album", "Album", folder, CoverPages::ImageSearch);
+        downloader->addAlbum({folder, QString(), "Album", "A - Album", CoverPages::ImageSearch});
         run();
         QCOMPARE(server->requests().last(), QByteArray("/pics/%C3%84lbum.jpg"));
         QCOMPARE(readFile(folder + "/cover.jpg"), padded);

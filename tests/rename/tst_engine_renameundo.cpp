@@ -3,7 +3,7 @@
 // first; the plan shown before renaming is followed as ticked; a journal that cannot be written
 // stops the renaming; covers saved by a renaming run are journalled and removed only unchanged.
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "httptestserver.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"
@@ -401,7 +401,7 @@ private Q_SLOTS:
         }
         const QStringList before = snapshot(root->path());
         renameFiles renamer;
-        renamer.coverDownloader->setFallback(false);
+        renamer.coverSettings.fallback = false;
         TagRenameSettings settings;
         settings.folders = rename;
         settings.covers = true;

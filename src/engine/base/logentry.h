@@ -45,6 +45,8 @@ struct LogEntry {
         UndoJournalError, ///< path = the journal, detail = why it cannot be used
         // the journal of a renaming run
         JournalWriteFailed, ///< path = the journal folder, detail = why: nothing more renamed
+        // covers, later
+        DownloadTooLarge, ///< detail = the address, code = the limit in MB
     };
 
     Kind kind = NotValid;

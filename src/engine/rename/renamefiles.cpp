@@ -1,6 +1,6 @@
 #include "rename/renamefiles.h"
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "rename/nametemplate.h"
 #include "rename/saferename.h"
 #include "rename/tagreader.h"
@@ -27,14 +27,12 @@ QString folderOf(const QString& path) {
 
 renameFiles::renameFiles(QObject* parent)
     : QObject(parent) {
-    coverDownloader = new CoverDownload(this);
-    connect(coverDownloader, &CoverDownload::signal_allDownloadsFinished, this,
-            &renameFiles::allDownloadsFinished);
-    connect(coverDownloader, &CoverDownload::signal_logEntry, this,
+    coverFetcher = new CoverFetcher(this);
+    connect(coverFetcher, &CoverFetcher::finished, this, &renameFiles::allDownloadsFinished);
+    connect(coverFetcher, &CoverFetcher::logEntry, this,
             qOverload<const LogEntry&>(&renameFiles::log));
-    connect(coverDownloader, &CoverDownload::signal_updateDownloadInfos, this,
-            &renameFiles::updateDownloadInfos);
-    connect(coverDownloader, &CoverDownload::coverSaved, this, &renameFiles::journalCover);
+    connect(coverFetcher, &CoverFetcher::progressChanged, this, &renameFiles::updateDownloadInfos);
+    connect(coverFetcher, &CoverFetcher::coverSaved, this, &renameFiles::journalCover);
 }
 
 renameFiles::~renameFiles() = default;
@@ -60,7 +58,7 @@ QStringList renameFiles::homeFolders() {
 }
 
 void renameFiles::setCoverReview(CoverReview* review) {
-    coverDownloader->setReview(review);
+    coverFetcher->setReview(review);
 }
 
 void renameFiles::log(const LogEntry& entry) {
@@ -109,7 +107,7 @@ void renameFiles::cancelAllOperations() {
     // Nothing of a stopped run is renamed later, not even when a cover request ends.
     folderRenaming.foldersToRename.clear();
     plannedFiles.clear();
-    coverDownloader->cancelRun();
+    coverFetcher->stop();
 }
 
 void renameFiles::readID3Tags() {
@@ -146,8 +144,9 @@ void renameFiles::readID3Tags() {
         if (!reviewAndRenameFiles())
             return;
     }
+    coverSettings.service = searchEngine;
     if (downloadCovers)
-        coverDownloader->startDownloads();
+        coverFetcher->start(coverSettings);
     else
         allDownloadsFinished();
 }
@@ -215,24 +214,18 @@ void renameFiles::processID3Tags() {
             }
         }
         if (downloadCovers) {
-            coverDownloader->addDownloadJob(QStringLiteral("%1 - %2").arg(tags.artist, tags.album),
-                                            QStringLiteral("%1 %2").arg(tags.album, tags.artist),
-                                            folder, searchEngine, tags.artist, tags.album);
+            coverFetcher->addAlbum({folder, tags.artist, tags.album,
+                                    QStringLiteral("%1 - %2").arg(tags.artist, tags.album)});
         }
         folderRenaming.lastFolder = folder;
     }
     readID3Tags();
 }
 
-void renameFiles::updateDownloadInfos() {
-    const CoverDownload* d = coverDownloader;
-    const int jobs = d->downloadJobs.size();
-    const QString album = d->currentJob >= 0 && d->currentJob < jobs
-                              ? d->downloadJobs.at(d->currentJob).displayName
-                              : QString();
-    Q_EMIT signal_updateDownloadInfos(tr("Downloading Cover Artwork..."), album, QString(),
-                                      jobs - d->currentJob, d->coversNotFound,
-                                      d->coversAlreadyPresent, 0, d->currentJob, jobs, true);
+void renameFiles::updateDownloadInfos(const CoverProgress& progress) {
+    Q_EMIT signal_updateDownloadInfos(tr("Downloading Cover Artwork..."), progress.album, QString(),
+                                      progress.toDo, progress.notFound, progress.alreadyPresent, 0,
+                                      progress.done, progress.total, true);
 }
 
 void renameFiles::allDownloadsFinished() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/logentry.h"
+#include "cover/coveralbum.h"
 #include "journal/renamejournal.h"
 #include "rename/id3tags.h"
 #include "rename/renameplan.h"
@@ -14,7 +15,7 @@
 
 #include <memory>
 
-class CoverDownload;
+class CoverFetcher;
 class CoverReview;
 
 /// Folder bookkeeping of one renaming run.
@@ -67,7 +68,9 @@ public:
     /// and the home folder the user database names, when they differ.
     static QStringList homeFolders();
 
-    CoverDownload* coverDownloader = nullptr;
+    CoverFetcher* coverFetcher = nullptr;
+    /// The cover run's settings; the service is the one startRenaming() is given.
+    CoverSettings coverSettings;
     folderRenamingClass folderRenaming;
     QList<QString> files;
     QString tagFile;
@@ -83,7 +86,7 @@ public:
 
 public Q_SLOTS:
     void processID3Tags();
-    void updateDownloadInfos();
+    void updateDownloadInfos(const CoverProgress& progress);
     void allDownloadsFinished();
 
 Q_SIGNALS:

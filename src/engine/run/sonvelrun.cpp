@@ -1,6 +1,6 @@
 #include "run/sonvelrun.h"
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
@@ -341,7 +341,7 @@ void SonvelRun::startRenaming() {
     if (!running)
         setGUI_To(0, QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
     core.dropsAllowed = false;
-    tagRenamer->coverDownloader->setFallback(core.coverFallback);
+    tagRenamer->coverSettings.fallback = core.coverFallback;
     tagRenamer->startRenaming(core.fileList, core.autorenameFiles, core.autorenameFolders,
                               core.downloadCovers, core.folderTemplate, core.fileTemplate,
                               core.searchEngine, core.previewRenames);
