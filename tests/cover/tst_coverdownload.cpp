@@ -58,6 +58,14 @@ HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
     return answer;
 }
 
+/// answerFor(kind), a late answer coming well after the time limit of 200 ms.
+HttpTestServer::Answer lateAnswer(const QString& kind, const QByteArray& body) {
+    HttpTestServer::Answer answer = answerFor(kind, body);
+    if (kind.startsWith("late"))
+        answer.delayMs = 450;
+    return answer;
+}
+
 int sizeIn(const QString& kind) {
     return kind.section(':', 1).toInt();
 }
@@ -440,19 +448,19 @@ private Q_SLOTS:
     void watchdogTriesNextCandidate() {
         QFETCH(int, engine);
         QFETCH(QString, first);
-        setRequestTimeout(*downloader, 500);
+        setRequestTimeout(*downloader, 200);
         QList<QByteArray> bodies;
         QString folder;
         const QByteArray late = bytesOfSize(7000, 'L');
         if (engine == CoverPages::ImageSearch) {
             folder = imageAlbum(QStringLiteral("Album"), {first, "200:5000", "200:6000"}, &bodies);
             bodies[0] = late;
-            server->serve("/pics/Album0.jpg", answerFor(first, late));
+            server->serve("/pics/Album0.jpg", lateAnswer(first, late));
         } else {
             folder = makeAlbum(*albums, "Album");
             server->serve(storeSearch("Album"),
                           storeSearchPage(*server, {"/dp/1", "/dp/2", "/dp/3"}));
-            server->serve("/dp/1", answerFor(first, productPage(*server, "/images/pics/1.jpg")));
+            server->serve("/dp/1", lateAnswer(first, productPage(*server, "/images/pics/1.jpg")));
             server->serve("/dp/2", productPage(*server, "/images/pics/2.jpg"));
             bodies << late << bytesOfSize(0, 'b');
             server->serve("/images/pics/1.jpg", late);
@@ -461,7 +469,7 @@ private Q_SLOTS:
         }
         downloader->start();
         QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(1500); // room for the late answer to come and be ignored
+        QTest::qWait(600); // room for the late answer to come and be ignored
 
         // Had the cut-off reply's handler run as well, it would have tried a third candidate
         // or logged a download error.
@@ -518,7 +526,7 @@ private Q_SLOTS:
         HttpTestServer::Answer delayed = answerFor(answer, bytesOfSize(6000));
         delayed.delayMs = answer == "never" ? 0 : 200;
         if (answer == "never")
-            setRequestTimeout(*downloader, 500);
+            setRequestTimeout(*downloader, 300);
         if (cancelAt.startsWith("/images"))
             delayed.body = imageSearchPage({server->url("/pics/First0.jpg")});
         server->serve(cancelAt.startsWith("/images") ? imageSearch("First+Artist")
@@ -535,7 +543,7 @@ private Q_SLOTS:
                 });
         downloader->start();
         QTRY_VERIFY(stopped);
-        QTest::qWait(700);
+        QTest::qWait(450);
 
         // A stop ends the run at once: the run that asked for it has ended already.
         QCOMPARE(finished->count(), 0);

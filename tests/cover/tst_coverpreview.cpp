@@ -291,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QList<QByteArray> first, second;
         // The second picture of the first album comes late.
-        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 400);
+        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 250);
         const QString b = album("Second", {Qt::blue, Qt::yellow}, &second);
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
@@ -305,13 +305,13 @@ private Q_SLOTS:
             } else if (meanwhile == "delete") {
                 action(d, "Delete Cover")->trigger();
                 QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Second"));
-                QTest::qWait(700);
+                QTest::qWait(450);
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
             } else {
                 d->accept();
             }
         });
-        QTest::qWait(meanwhile == "close" ? 700 : 0);
+        QTest::qWait(meanwhile == "close" ? 450 : 0);
         QCOMPARE(readCover(a), meanwhile == "move"     ? first[1]
                                : meanwhile == "delete" ? QByteArray()
                                                        : first[0]);

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -146,10 +148,11 @@ public:
 /// not how long they are.
 CoverTimings testTimings() {
     CoverTimings timings;
-    timings.musicBrainz = {1, 150};
+    // Every service of a test sits on one loopback host, which takes MusicBrainz's pace.
+    timings.musicBrainz = {1, 40};
     timings.iTunes = {20, 1000};
     timings.deezer = {50, 500};
-    timings.retryScale = 0.1;
+    timings.retryScale = 0.05;
     return timings;
 }
 
@@ -341,6 +344,9 @@ private Q_SLOTS:
         HttpTestServer archive;
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
+        CoverTimings timings = testTimings();
+        timings.musicBrainz = {1, 300};
+        downloader->setTimings(timings);
         runSettings.fallback = false;
         HttpTestServer::Answer found;
         found.body = mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)});
@@ -358,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), 4);
         // The interval holds where the requests are sent, all but the little it has on top
         // where they arrive.
-        const int interval = testTimings().musicBrainz.windowMs - 50;
+        const int interval = 250;
         const QList<qint64> times = server->arrivalTimes();
         for (int i = 1; i < times.size(); ++i)
             QVERIFY2(times[i] - times[i - 1] >= interval,
@@ -479,7 +485,7 @@ private Q_SLOTS:
         QFETCH(int, service);
         QFETCH(QByteArray, hangs);
         CoverTimings timings = testTimings();
-        timings.requestTimeoutMs = 500;
+        timings.requestTimeoutMs = 250;
         downloader->setTimings(timings);
         runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
@@ -658,6 +664,139 @@ private Q_SLOTS:
         QCOMPARE(review.another, (QList<bool>{true, false}));
         QCOMPARE(server->count("/image/b/600x600bb.jpg"), 0);
         QCOMPARE(saved->count(), 2);
+    }
+
+    // An answer is read up to 20 MB and no further, however it comes, and it is logged.
+    void answerBeyondTheLimitStopped_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Deezer picture, Content-Length") << int(Deezer) << true;
+        QTest::newRow("Deezer picture, no length, 21 MB sent") << int(Deezer) << false;
+        QTest::newRow("image search picture, Content-Length")
+            << int(CoverPages::ImageSearch) << true;
+        QTest::newRow("image search picture, no length, 21 MB sent")
+            << int(CoverPages::ImageSearch) << false;
+    }
+
+    void answerBeyondTheLimitStopped() {
+        QFETCH(int, service);
+        QFETCH(bool, announced);
+        HttpTestServer::Answer huge;
+        if (announced) {
+            // Only the header says so; the body that follows is never waited for.
+            huge.body = picture("JPG", Qt::darkGreen);
+            huge.contentLength = 1024LL * 1024 * 1024;
+        } else {
+            huge.body = picture("JPG", Qt::darkGreen) + QByteArray(21 * 1024 * 1024, '\0');
+            huge.contentLength = -2;
+        }
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search/album",
+                      deezerAnswer({{"Band", "Album"}}, {base + "/pictures/huge"}));
+        server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + base +
+                                     "/pictures/huge\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        server->serve("/pictures/huge", huge);
+        runSettings.fallback = false;
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(saved->count(), 0);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first().kind, LogEntry::DownloadTooLarge);
+        QCOMPARE(log.first().code, 20);
+        QCOMPARE(log.first().detail, server->url("/pictures/huge"));
+        QVERIFY(log.first().isFailure());
+        QCOMPARE(LogFormat::plain(log.first()),
+                 "Download stopped at 20 MB, the answer is larger :: " +
+                     server->url("/pictures/huge"));
+    }
+
+    // A full disk while the cover is written: no cover.jpg at all (not an empty or a cut one),
+    // no temporary file left, a log line, and no cover reported saved.
+    void fullDiskLeavesNoCover_data() {
+        QTest::addColumn<int>("room");
+        QTest::newRow("disk full") << 0;
+        QTest::newRow("room for a part") << 16 * 1024;
+    }
+
+    void fullDiskLeavesNoCover() {
+        QFETCH(int, room);
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        QProcess mount;
+        mount.setProgram("mount");
+        mount.setArguments({"-t", "tmpfs", "-o", "size=2m", "tmpfs", mountPoint.path()});
+        mount.start();
+        if (!mount.waitForFinished(5000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0)
+            QSKIP("no small tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] {
+            QProcess umount;
+            umount.setProgram("umount");
+            umount.setArguments({mountPoint.path()});
+            umount.start();
+            umount.waitForFinished(5000);
+        });
+        const QString folder = mountPoint.path() + "/Album";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            // Fills the disk, then gives back the room asked for.
+            QFile filler(mountPoint.path() + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            if (room > 0)
+                QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - room)));
+        }
+        // A picture far larger than the room left.
+        QImage noise(800, 800, QImage::Format_RGB32);
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 800; ++x)
+                noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        QByteArray big;
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "JPG", 100));
+        QVERIFY(big.size() > 4 * room);
+        server->serve("/search/album",
+                      deezerAnswer({{"Band", "Album"}}, {server->url("/pictures/big").toUtf8()}));
+        server->serve("/pictures/big", big);
+        runSettings.fallback = false;
+        queue(folder, "Band", "Album", Deezer);
+        run();
+
+        QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, LogEntry::CannotSaveCover);
+        QCOMPARE(log.first().path, folder + "/cover.jpg");
+        QVERIFY(log.first().isFailure());
+    }
+
+    // A cover.jpg that another program writes while the picture comes stays as it is.
+    void coverThatAppearedMeanwhileKept() {
+        serveService(Deezer, picture("JPG", Qt::darkGreen), picture("JPG", Qt::red));
+        const QString folder = album("Homogenic");
+        connect(server.get(), &HttpTestServer::requestReceived, this,
+                [&](const QByteArray& target) {
+                    if (!target.startsWith("/pictures/"))
+                        return;
+                    QFile mine(folder + "/cover.jpg");
+                    if (mine.open(QIODevice::WriteOnly))
+                        mine.write("mine");
+                });
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", Deezer);
+        run();
+        QCOMPARE(readFile(folder + "/cover.jpg"), QByteArray("mine"));
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"cover.jpg"});
     }
 
     // A page's first candidate is percent-decoded; it goes out encoded as UTF-8 again.
