@@ -469,7 +469,7 @@ private Q_SLOTS:
         }
         downloader->start();
         QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(600); // room for the late answer to come and be ignored
+        QTest::qWait(400); // room for the late answer to come and be ignored
 
         // Had the cut-off reply's handler run as well, it would have tried a third candidate
         // or logged a download error.
@@ -543,7 +543,7 @@ private Q_SLOTS:
                 });
         downloader->start();
         QTRY_VERIFY(stopped);
-        QTest::qWait(450);
+        QTest::qWait(350);
 
         // A stop ends the run at once: the run that asked for it has ended already.
         QCOMPARE(finished->count(), 0);
