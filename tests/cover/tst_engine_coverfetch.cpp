@@ -666,6 +666,73 @@ private Q_SLOTS:
         QCOMPARE(saved->count(), 2);
     }
 
+    // Each service is asked for the size chosen where it offers sizes; a smaller picture is
+    // still taken when the larger one is missing.
+    void sizeAskedFor_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("largerMissing");
+        QTest::addColumn<QList<QByteArray>>("pictures");
+        const QByteArray release = "/release/" + releaseA;
+        const QByteArray group = "/release-group/" + groupA;
+        const int standard = int(CoverSize::Standard);
+        const int large = int(CoverSize::Large);
+        const int largest = int(CoverSize::Largest);
+        QTest::newRow("archive, 500")
+            << int(MusicBrainz) << standard << false << QList<QByteArray>{release + "/front-500"};
+        QTest::newRow("archive, 1200")
+            << int(MusicBrainz) << large << false << QList<QByteArray>{release + "/front-1200"};
+        QTest::newRow("archive, the original")
+            << int(MusicBrainz) << largest << false << QList<QByteArray>{release + "/front"};
+        QTest::newRow("archive, 1200 of the release group")
+            << int(MusicBrainz) << large << true
+            << QList<QByteArray>{release + "/front-1200", group + "/front-1200"};
+        QTest::newRow("iTunes, 600")
+            << int(ITunes) << standard << false << QList<QByteArray>{"/image/1/600x600bb.jpg"};
+        QTest::newRow("iTunes, 1200")
+            << int(ITunes) << large << false << QList<QByteArray>{"/image/1/1200x1200bb.jpg"};
+        QTest::newRow("iTunes, the largest")
+            << int(ITunes) << largest << false << QList<QByteArray>{"/image/1/3000x3000bb.jpg"};
+        QTest::newRow("iTunes, 1200 missing, 600 taken")
+            << int(ITunes) << large << true
+            << QList<QByteArray>{"/image/1/1200x1200bb.jpg", "/image/1/600x600bb.jpg"};
+        QTest::newRow("Deezer, its largest for any size")
+            << int(Deezer) << large << false << QList<QByteArray>{"/pictures/xl"};
+    }
+
+    void sizeAskedFor() {
+        QFETCH(int, service);
+        QFETCH(int, size);
+        QFETCH(bool, largerMissing);
+        QFETCH(QList<QByteArray>, pictures);
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseA, groupA, "Band", "Album", 100)}));
+        server->serve("/search",
+                      iTunesAnswer({{"Band", "Album"}}, {base + "/image/1/100x100bb.jpg"}));
+        server->serve("/search/album",
+                      R"({"data":[{"id":1,"title":"Album","cover_big":")" + base +
+                          R"(/pictures/big","cover_xl":")" + base +
+                          R"(/pictures/xl","artist":{"id":2,"name":"Band"},"type":"album"}]})");
+        // A picture smaller than asked is still a cover, as long as it has 300 x 300.
+        const QByteArray good = picture("JPG", Qt::darkGreen, 300);
+        for (int i = 0; i < pictures.size(); ++i) {
+            if (largerMissing && i == 0)
+                server->serve(pictures[i], "gone", 404);
+            else
+                server->serve(pictures[i], good);
+        }
+        runSettings.fallback = false;
+        runSettings.size = CoverSize(size);
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QCOMPARE(server->requests().mid(1), pictures);
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        QCOMPARE(logTexts(), QStringList());
+    }
+
     // An answer is read up to 20 MB and no further, however it comes, and it is logged.
     void answerBeyondTheLimitStopped_data() {
         QTest::addColumn<int>("service");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/runsettings.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -17,12 +19,9 @@ struct CoverAlbum {
     QString searchText() const;
 };
 
-/// The size of picture a user asks for, where a service offers several.
-enum class CoverSize {
-    Standard, ///< about 500 px
-    Large,    ///< about 1200 px
-    Largest,  ///< the largest offered
-};
+/// The size of picture a user asks for, where a service offers several: Standard about
+/// 500 px, Large about 1200 px, Largest the largest offered.
+using CoverSize = RunSettings::CoverSize;
 
 /// What a run of the cover fetcher is asked to do.
 struct CoverSettings {
