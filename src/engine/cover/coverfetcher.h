@@ -29,7 +29,7 @@ public:
     ~CoverFetcher() override;
 
     /// The time limit of a request, the services' paces and the waits after a busy answer;
-    /// tests shorten them.
+    /// tests shorten them. Set before start(): the paces start afresh.
     void setTimings(const CoverTimings& timings);
     const CoverTimings& timings() const;
     /// Who reviews the saved covers at the end of a run; none keeps every cover.
