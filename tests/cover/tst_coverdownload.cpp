@@ -488,7 +488,7 @@ private Q_SLOTS:
     void watchdogFailsOnlyItsAlbum() {
         // The album whose search never answers goes without a cover, with its log line; the
         // run goes on with the next album.
-        setRequestTimeout(*downloader, 500);
+        setRequestTimeout(*downloader, 250);
         const QString first = makeAlbum(*albums, "First");
         const QString done = makeAlbum(*albums, "Done");
         QVERIFY(writeCover(done, "old"));
