@@ -202,6 +202,9 @@ void CoverRequests::onFinished(quint64 id) {
     }
     ++it->retries;
     const QByteArray retryAfter = reply->rawHeader("Retry-After");
+    // The time limit starts again with the retry's own request.
+    if (it->limit)
+        it->limit->stop();
     it->reply = nullptr;
     it->limit = nullptr;
     dropReply(reply);
