@@ -218,6 +218,10 @@
         <source>Address refused, only http and https are fetched: </source>
         <translation>Adresa odmítnuta, stahuje se jen přes http a https: </translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Stahování zastaveno na %1 MB, odpověď je větší&lt;/font&gt; :: %2&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>

@@ -218,6 +218,10 @@
         <source>Address refused, only http and https are fetched: </source>
         <translation>Adresse abgelehnt, nur http und https werden abgerufen: </translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Herunterladen bei %1 MB abgebrochen, die Antwort ist größer&lt;/font&gt; :: %2&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>

@@ -1,8 +1,9 @@
 #include "ui/coverpreview.h"
 
-#include "cover/coverdownload.h"
+#include "cover/coverreviewsession.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -16,8 +17,9 @@
 
 namespace {
 
-QString coverFile(const DownloadJobClass& job) {
-    return job.folderPath + QStringLiteral("/cover.jpg");
+// The texts keep the context of the class that showed them first, so the catalogues stay valid.
+QString coverText(const char* text) {
+    return QCoreApplication::translate("CoverDownload", text);
 }
 
 } // namespace
@@ -25,9 +27,9 @@ QString coverFile(const DownloadJobClass& job) {
 CoverPreview::CoverPreview(QWidget* parent)
     : parentWidget(parent) {}
 
-void CoverPreview::reviewCovers(CoverDownload& covers) {
-    downloader = &covers;
-    const QList<DownloadJobClass>& jobs = covers.downloadJobs;
+void CoverPreview::reviewCovers(CoverReviewSession& covers) {
+    session = &covers;
+    const int count = covers.count();
 
     auto owned = std::make_unique<QDialog>(parentWidget);
     QDialog& dialog = *owned;
@@ -54,8 +56,8 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
     slider->setObjectName(QStringLiteral("coverSlider"));
     slider->setMinimum(1);
     slider->setPageStep(1);
-    slider->setMaximum(jobs.size());
-    slider->setEnabled(jobs.size() > 1);
+    slider->setMaximum(count);
+    slider->setEnabled(count > 1);
 
     containerLayout->addWidget(title);
     containerLayout->addWidget(picture);
@@ -67,21 +69,27 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
     dialogLayout->addWidget(closeButton);
 
     connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(slider, &QSlider::valueChanged, this, &CoverPreview::setCoverPicture);
+    connect(slider, &QSlider::valueChanged, this, &CoverPreview::showCover);
+    const QMetaObject::Connection changed =
+        connect(&covers, &CoverReviewSession::coversChanged, this, &CoverPreview::coversChanged);
+    const QMetaObject::Connection emptied =
+        connect(&covers, &CoverReviewSession::emptied, &dialog, &QDialog::accept);
 
     // Offered when any album of the run has another candidate; whichever album comes first.
     QAction* loadAnother = nullptr;
     bool anyOther = false;
-    for (int i = 0; i < jobs.size(); ++i)
+    for (int i = 0; i < count; ++i)
         anyOther = anyOther || covers.hasAnotherCover(i);
     if (anyOther) {
-        loadAnother = new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
-                                  CoverDownload::tr("Load another Cover"), &dialog);
+        loadAnother = new QAction(
+            QIcon(QStringLiteral(":/Icons/Download.png")),
+            coverText(QT_TRANSLATE_NOOP("CoverDownload", "Load another Cover")), &dialog);
         picture->addAction(loadAnother);
         connect(loadAnother, &QAction::triggered, this, &CoverPreview::loadAnotherCover);
     }
-    auto* deleteAction = new QAction(QIcon(QStringLiteral(":/Icons/unavailable.png")),
-                                     CoverDownload::tr("Delete Cover"), &dialog);
+    auto* deleteAction =
+        new QAction(QIcon(QStringLiteral(":/Icons/unavailable.png")),
+                    coverText(QT_TRANSLATE_NOOP("CoverDownload", "Delete Cover")), &dialog);
     picture->addAction(deleteAction);
     connect(deleteAction, &QAction::triggered, this, &CoverPreview::deleteCover);
 
@@ -91,69 +99,62 @@ void CoverPreview::reviewCovers(CoverDownload& covers) {
     coverSlider = slider;
     loadAnotherAction = loadAnother;
 
-    setCoverPicture(1);
+    showCover(1);
     dialog.exec();
 
+    disconnect(changed);
+    disconnect(emptied);
     owned.reset();
     coverTitleLabel = nullptr;
     coverPictureLabel = nullptr;
     coverSlider = nullptr;
     loadAnotherAction = nullptr;
-    downloader = nullptr;
+    session = nullptr;
 }
 
 void CoverPreview::coversChanged() {
     if (previewDialog)
-        setCoverPicture(coverSlider->value());
+        showCover(coverSlider->value());
 }
 
-void CoverPreview::closeReview() {
-    if (previewDialog)
-        previewDialog->accept();
-}
-
-void CoverPreview::setCoverPicture(int Nummer) {
-    if (!previewDialog || !downloader)
+void CoverPreview::showCover(int position) {
+    if (!previewDialog || !session)
         return;
-    const QList<DownloadJobClass>& jobs = downloader->downloadJobs;
-    if (jobs.isEmpty()) {
+    const int count = session->count();
+    if (count == 0) {
         previewDialog->accept();
         return;
     }
-    const int count = jobs.size();
     coverSlider->setMaximum(count);
     if (count == 1)
         coverSlider->setEnabled(false);
 
-    const int position = qBound(1, Nummer, count);
-    const DownloadJobClass& shown = jobs[position - 1];
-    coverTitleLabel->setText(shown.displayName);
+    const int shown = qBound(1, position, count);
+    session->show(shown - 1);
+    coverTitleLabel->setText(session->album(shown - 1).displayName);
     // Read from disk each time: the file may have been replaced within the same second.
-    coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(coverFile(shown))));
-    previewDialog->setWindowTitle(CoverDownload::tr("Coverpreview %1/%2").arg(position).arg(count));
-
-    downloader->setCoverPicture(coverSlider->value());
-    const int current = downloader->currentJob;
+    coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(session->coverPath(shown - 1))));
+    previewDialog->setWindowTitle(
+        coverText(QT_TRANSLATE_NOOP("CoverDownload", "Coverpreview %1/%2")).arg(shown).arg(count));
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
+        loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
 }
 
 void CoverPreview::deleteCover() {
-    if (!previewDialog || !downloader)
+    if (!previewDialog || !session)
         return;
     const int position = coverSlider->value();
-    downloader->setCoverPicture(position);
-    downloader->deleteCover();
+    session->show(position - 1);
+    session->deleteShownCover();
     if (previewDialog)
-        setCoverPicture(qMin(position, int(downloader->downloadJobs.size())));
+        showCover(qMin(position, session->count()));
 }
 
 void CoverPreview::loadAnotherCover() {
-    if (!previewDialog || !downloader)
+    if (!previewDialog || !session)
         return;
-    downloader->setCoverPicture(coverSlider->value());
-    downloader->LoadAnotherCover();
-    const int current = downloader->currentJob;
+    session->show(coverSlider->value() - 1);
+    session->loadAnotherCover();
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(downloader->hasAnotherCover(current));
+        loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
 }

@@ -19,17 +19,16 @@ public:
     /// The dialog opens over parent (none: a window of its own).
     explicit CoverPreview(QWidget* parent = nullptr);
 
-    void reviewCovers(CoverDownload& downloader) override;
-    void coversChanged() override;
-    void closeReview() override;
+    void reviewCovers(CoverReviewSession& session) override;
 
 private:
-    void setCoverPicture(int Nummer);
+    void showCover(int position);
+    void coversChanged();
     void deleteCover();
     void loadAnotherCover();
 
     QWidget* parentWidget = nullptr;
-    CoverDownload* downloader = nullptr;
+    CoverReviewSession* session = nullptr;
     QPointer<QDialog> previewDialog;
     QLabel* coverTitleLabel = nullptr;
     QLabel* coverPictureLabel = nullptr;

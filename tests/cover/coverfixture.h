@@ -4,7 +4,7 @@
 // pointed at a loopback server, album folders, pictures and canned pages, and a driver for the
 // modal preview dialog.
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "cover/coverpages.h"
 #include "httptestserver.h"
 #include "testsupport.h"
@@ -60,7 +60,7 @@ inline bool writeCover(const QString& folder, const QByteArray& bytes) {
 
 /// A real JPEG of one colour with a cross on it, padded after its end marker to at least
 /// minSize bytes (picture readers stop at the end marker).
-inline QByteArray jpegPicture(const QColor& colour, int minSize = 0) {
+inline QByteArray jpegPicture(const QColor& colour, int minSize = 0, int quality = -1) {
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(colour);
     for (int i = 0; i < 300; ++i) {
@@ -70,18 +70,38 @@ inline QByteArray jpegPicture(const QColor& colour, int minSize = 0) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
+    image.save(&buffer, "JPG", quality);
     if (bytes.size() < minSize)
         bytes.append(QByteArray(minSize - bytes.size(), '\0'));
     return bytes;
 }
 
-/// Arbitrary bytes of an exact size; the downloader never looks inside a picture.
+/// A picture of an exact size, its colour chosen by seed: a whole JPEG padded after its end
+/// marker, or, where size is below the JPEG's own, the JPEG cut short there (a broken picture);
+/// 0 gives the whole JPEG as it is.
 inline QByteArray bytesOfSize(int size, char seed = 'a') {
-    QByteArray bytes(size, seed);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 23);
-    return bytes;
+    const int n = static_cast<unsigned char>(seed);
+    // Quality 50 keeps every colour's picture well below the sizes the tests ask for.
+    const QByteArray whole =
+        jpegPicture(QColor((n * 67) % 256, (n * 131) % 256, (n * 29) % 256), 0, 50);
+    if (size <= 0)
+        return whole;
+    if (size < whole.size())
+        return whole.left(size);
+    return whole + QByteArray(size - whole.size(), '\0');
+}
+
+/// Shortens the fetcher's time limit for a request.
+inline void setRequestTimeout(CoverFetcher& fetcher, int milliseconds) {
+    CoverTimings timings = fetcher.timings();
+    timings.requestTimeoutMs = milliseconds;
+    fetcher.setTimings(timings);
+}
+
+/// Queues an album as the renamer does, for one service.
+inline void queueAlbum(CoverFetcher& fetcher, const QString& displayName, const QString& artist,
+                       const QString& album, const QString& folder, int service) {
+    fetcher.addAlbum({folder, artist, album, displayName, service});
 }
 
 /// A store results page: one linked product picture per product page target.
@@ -126,7 +146,7 @@ inline QByteArray imageSearchTarget(const QByteArray& cleaned) {
 
 /// Queues an image search album "Artist - <name>" in a new folder whose search page names one
 /// picture "/pics/<name><n>.jpg" per answer; returns the folder.
-inline QString queueImageAlbum(HttpTestServer& server, CoverDownload& downloader,
+inline QString queueImageAlbum(HttpTestServer& server, CoverFetcher& downloader,
                                const QTemporaryDir& root, const QString& name,
                                const QList<HttpTestServer::Answer>& pictures) {
     const QString folder = makeAlbum(root, name);
@@ -137,8 +157,8 @@ inline QString queueImageAlbum(HttpTestServer& server, CoverDownload& downloader
         urls << server.url(target);
     }
     server.serve(imageSearchTarget(name.toLatin1() + "+Artist"), imageSearchPage(urls));
-    downloader.addDownloadJob("Artist - " + name, name + " Artist", folder,
-                              CoverPages::ImageSearch);
+    queueAlbum(downloader, "Artist - " + name, QStringLiteral("Artist"), name, folder,
+               CoverPages::ImageSearch);
     return folder;
 }
 

@@ -1,9 +1,9 @@
-#include "cover/coverdownload.h"
 #include "coverfixture.h"
 #include "ui/coverpreview.h"
 #include "ui/resources.h"
 
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -37,7 +37,32 @@ HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
         answer.headers = {{"Location", "/elsewhere.jpg"}};
     } else if (kind.startsWith("late")) {
         answer.delayMs = 1500;
+    } else if (kind == "html") {
+        // A page where a picture was promised, big enough to pass for one by its length.
+        answer.body = "<html><body>" + QByteArray(8700, 'x') + "</body></html>";
+    } else if (kind.startsWith("broken")) {
+        // A good header and a body broken in its middle.
+        QRandomGenerator noise(7);
+        const int from = int(jpegPicture(Qt::black).size() / 2);
+        for (int i = from; i < from + 300; ++i)
+            answer.body[i] = char(noise.bounded(256));
+    } else if (kind == "tiny") {
+        QImage small(200, 200, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        QBuffer buffer(&answer.body);
+        answer.body.clear();
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "JPG");
+        answer.body.append(QByteArray(6000, '\0'));
     }
+    return answer;
+}
+
+/// answerFor(kind), a late answer coming well after the time limit of 200 ms.
+HttpTestServer::Answer lateAnswer(const QString& kind, const QByteArray& body) {
+    HttpTestServer::Answer answer = answerFor(kind, body);
+    if (kind.startsWith("late"))
+        answer.delayMs = 450;
     return answer;
 }
 
@@ -69,7 +94,7 @@ class tst_CoverDownload : public QObject {
     QTemporaryDir settingsDir;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
-    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverFetcher> downloader;
     std::unique_ptr<CoverPreview> preview;
     std::unique_ptr<QSignalSpy> finished;
     std::unique_ptr<QSignalSpy> updates;
@@ -78,24 +103,22 @@ class tst_CoverDownload : public QObject {
     ModalDriver modal;
 
     void buildDownloader() {
-        downloader = std::make_unique<CoverDownload>();
+        downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
         downloader->setReview(preview.get());
         // Long enough for any answer of the loopback server, even on a busy machine; the
         // watchdog tests shorten it further.
-        downloader->setWatchdogInterval(5000);
-        finished = std::make_unique<QSignalSpy>(downloader.get(),
-                                                &CoverDownload::signal_allDownloadsFinished);
-        updates = std::make_unique<QSignalSpy>(downloader.get(),
-                                               &CoverDownload::signal_updateDownloadInfos);
+        setRequestTimeout(*downloader, 5000);
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        updates = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::progressChanged);
         log.clear();
         figures.clear();
-        connect(downloader.get(), &CoverDownload::signal_addToErrorlog, this,
-                [this](const QString& line) { log << line; });
-        connect(downloader.get(), &CoverDownload::signal_updateDownloadInfos, this, [this] {
-            figures << Figures{downloader->currentJob, int(downloader->downloadJobs.size()),
-                               downloader->coversNotFound, downloader->coversAlreadyPresent};
-        });
+        connect(downloader.get(), &CoverFetcher::logEntry, this,
+                [this](const LogEntry& entry) { log << LogFormat::html(entry); });
+        connect(downloader.get(), &CoverFetcher::progressChanged, this,
+                [this](const CoverProgress& p) {
+                    figures << Figures{p.done, p.total, p.notFound, p.alreadyPresent};
+                });
     }
 
     /// An image search album with one candidate picture per answer kind.
@@ -103,7 +126,7 @@ class tst_CoverDownload : public QObject {
                        QList<QByteArray>* bodies = nullptr) {
         QList<HttpTestServer::Answer> answers;
         for (int i = 0; i < pictureKinds.size(); ++i) {
-            const QByteArray body = bytesOfSize(qMax(sizeIn(pictureKinds[i]), 1), char('a' + i));
+            const QByteArray body = bytesOfSize(sizeIn(pictureKinds[i]), char('a' + i));
             answers << answerFor(pictureKinds[i], body);
             if (bodies)
                 bodies->append(body);
@@ -151,12 +174,11 @@ private Q_SLOTS:
         server->serve("/dp/B1", productPage(*server, "/images/I/big%2B1.jpg"));
         server->serve("/images/I/big+1.jpg", picture);
 
-        downloader->addDownloadJob(QString::fromUtf8("Björk - Homogenic"),
-                                   QString::fromUtf8("Homogenic Björk"), folder,
-                                   CoverPages::StoreSearch);
-        QCOMPARE(downloader->downloadJobs.size(), 1);
-        downloader->startDownloads();
-        QVERIFY(downloader->downloadRunning);
+        queueAlbum(*downloader, QString::fromUtf8("Björk - Homogenic"), QString::fromUtf8("Björk"),
+                   "Homogenic", folder, CoverPages::StoreSearch);
+        QCOMPARE(downloader->albumCount(), 1);
+        downloader->start();
+        QVERIFY(downloader->isRunning());
         QTRY_COMPARE(finished->count(), 1);
 
         QCOMPARE(readCover(folder), picture);
@@ -164,8 +186,8 @@ private Q_SLOTS:
         QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
         QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 0}}));
         QCOMPARE(log, QStringList());
-        QVERIFY(!downloader->downloadRunning);
-        QVERIFY(downloader->downloadJobs.isEmpty());
+        QVERIFY(!downloader->isRunning());
+        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void fifteenMatchesGiveElevenCandidates() {
@@ -178,9 +200,8 @@ private Q_SLOTS:
         const QByteArray kept = bytesOfSize(6000, 'k');
         server->serve("/pics/a%2520b11.jpg", kept);
         server->serve(imageSearch("Many"), imageSearchPage(urls));
-        downloader->addDownloadJob(QStringLiteral("A - Many"), QStringLiteral("Many"), folder,
-                                   CoverPages::ImageSearch);
-        downloader->startDownloads();
+        queueAlbum(*downloader, "A - Many", QString(), "Many", folder, CoverPages::ImageSearch);
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
 
         QList<QByteArray> expected{imageSearch("Many"), "/pics/a%20b1.jpg"};
@@ -218,11 +239,25 @@ private Q_SLOTS:
             << image << QStringList{"404"} << -1 << 1 << "Download error: ";
         QTest::newRow("image: 4999, then closed")
             << image << QStringList{"200:4999", "close"} << -1 << 2 << "Download error: ";
-        QTest::newRow("store: small picture kept")
-            << store << QStringList{"200:120"} << 0 << 1 << "";
+        // Whatever a picture address returns must be a whole picture of at least 300 x 300.
+        const QString none = "<b>Can't find cover artwork for 'Artist - Album'</b><br>";
+        QTest::newRow("store: picture cut short refused")
+            << store << QStringList{"200:120"} << -1 << 1 << none;
         QTest::newRow("store: no length kept") << store << QStringList{"200:none"} << 0 << 1 << "";
-        QTest::newRow("store: redirect kept as it is")
-            << store << QStringList{"302"} << 0 << 1 << "";
+        QTest::newRow("store: redirect's body refused")
+            << store << QStringList{"302"} << -1 << 1 << none;
+        QTest::newRow("store: HTML page refused")
+            << store << QStringList{"html"} << -1 << 1 << none;
+        QTest::newRow("store: JPEG broken inside refused")
+            << store << QStringList{"broken:9000"} << -1 << 1 << none;
+        QTest::newRow("store: picture too small refused")
+            << store << QStringList{"tiny"} << -1 << 1 << none;
+        QTest::newRow("image: HTML page, then 5000")
+            << image << QStringList{"html", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: JPEG broken inside, then 5000")
+            << image << QStringList{"broken:9000", "200:5000"} << 1 << 2 << "";
+        QTest::newRow("image: HTML page with none left")
+            << image << QStringList{"html"} << -1 << 1 << none;
         QTest::newRow("store: 404") << store << QStringList{"404"} << -1 << 1 << "Download error: ";
     }
 
@@ -245,17 +280,17 @@ private Q_SLOTS:
                 const QByteArray n = QByteArray::number(i);
                 products << "/dp/" + n;
                 server->serve("/dp/" + n, productPage(*server, "/images/pics/Album" + n + ".jpg"));
-                const QByteArray body = bytesOfSize(qMax(sizeIn(pictures[i]), 1), char('a' + i));
+                const QByteArray body = bytesOfSize(sizeIn(pictures[i]), char('a' + i));
                 server->serve("/images/pics/Album" + n + ".jpg", answerFor(pictures[i], body));
                 bodies << body;
             }
             server->serve(storeSearch("Album+Artist"), storeSearchPage(*server, products));
-            downloader->addDownloadJob("Artist - Album", "Album Artist", folder, engine);
+            queueAlbum(*downloader, "Artist - Album", "Artist", "Album", folder, engine);
         }
         if (pictures.value(saved) == "302")
             bodies[saved] = "moved";
 
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
 
         // A connection closed before any answer is tried once more by the network layer.
@@ -274,7 +309,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().startsWith(logged), qPrintable(log.first()));
-            QVERIFY(!log.first().endsWith("<br>"));
+            // Its own line of the error log.
+            QVERIFY2(log.first().endsWith("<br>"), qPrintable(log.first()));
         }
     }
 
@@ -286,7 +322,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QLabel*>("coverTitleLabel")->text(),
                      QStringLiteral("Artist - Second"));
         });
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
 
         QCOMPARE(log.size(), 1);
@@ -321,9 +357,9 @@ private Q_SLOTS:
 
         const QString first = makeAlbum(*albums, "Live");
         const QString second = makeAlbum(*albums, "Live2");
-        downloader->addDownloadJob("Tom & Jerry - <Live>", "Live Tom & Jerry", first, 0);
-        downloader->addDownloadJob("Tom & Jerry - <Live>", "Live Tom & Jerry", second, 0);
-        downloader->startDownloads();
+        queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", first, 0);
+        queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", second, 0);
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
 
         const QString line =
@@ -332,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 1, 0}}));
         QCOMPARE(modal.shown, 0);
         QCOMPARE(server->count("/dp/1"), 0);
-        QCOMPARE(downloader->coversNotFound, 0);
+        QCOMPARE(downloader->progress().notFound, 0);
     }
 
     void productPageWithoutPicture() {
@@ -341,8 +377,8 @@ private Q_SLOTS:
         server->serve(storeSearch("Album"), storeSearchPage(*server, {"/dp/1", "/dp/2"}));
         server->serve("/dp/1", "<html><img src=\"elsewhere.jpg\" id=\"prodImage\"></html>");
         server->serve("/dp/2", productPage(*server, "/images/2.jpg"));
-        downloader->addDownloadJob("A & B", "Album", folder, 0);
-        downloader->startDownloads();
+        queueAlbum(*downloader, "A & B", QString(), "Album", folder, 0);
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
         QCOMPARE(server->requests(), (QList<QByteArray>{storeSearch("Album"), "/dp/1"}));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A &amp; B'</b><br>"});
@@ -354,40 +390,38 @@ private Q_SLOTS:
         QVERIFY(writeCover(withCover, "mine"));
         QList<QByteArray> bodies;
         const QString without = imageAlbum(QStringLiteral("Lacks"), {"200:5000"}, &bodies);
-        QCOMPARE(downloader->searchEngine, int(CoverPages::ImageSearch));
-        downloader->addDownloadJob("X - Has", "Has X", withCover, CoverPages::StoreSearch);
+        queueAlbum(*downloader, "X - Has", "X", "Has", withCover, CoverPages::StoreSearch);
 
-        QCOMPARE(downloader->downloadJobs.size(), 1);
-        QCOMPARE(downloader->coversAlreadyPresent, 1);
-        QCOMPARE(downloader->searchEngine, int(CoverPages::ImageSearch));
+        QCOMPARE(downloader->albumCount(), 1);
+        QCOMPARE(downloader->progress().alreadyPresent, 1);
 
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
         // The albums passed over still count while the run shows its figures.
         QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 1}}));
         QCOMPARE(readCover(withCover), QByteArray("mine"));
         QCOMPARE(readCover(without), bodies.first());
-        QCOMPARE(downloader->coversAlreadyPresent, 0);
+        QCOMPARE(downloader->progress().alreadyPresent, 0);
     }
 
     void allFoldersHaveCovers() {
         const QString folder = makeAlbum(*albums, "Has");
         QVERIFY(writeCover(folder, "mine"));
-        downloader->addDownloadJob("X - Has", "Has X", folder, 0);
-        downloader->startDownloads();
+        queueAlbum(*downloader, "X - Has", "X", "Has", folder, 0);
+        downloader->start();
         QCOMPARE(finished->count(), 1);
         QCOMPARE(updates->count(), 0);
-        QCOMPARE(downloader->coversAlreadyPresent, 0);
+        QCOMPARE(downloader->progress().alreadyPresent, 0);
         QVERIFY(server->requests().isEmpty());
     }
 
     void startDuringRunIsRefused() {
         QList<QByteArray> bodies;
         const QString folder = imageAlbum(QStringLiteral("Album"), {"200:5000"}, &bodies);
-        downloader->startDownloads();
-        downloader->startDownloads();
+        downloader->start();
+        downloader->start();
         QCOMPARE(finished->count(), 1);
-        QVERIFY(downloader->downloadRunning);
+        QVERIFY(downloader->isRunning());
         QTRY_COMPARE(finished->count(), 2);
         QCOMPARE(readCover(folder), bodies.first());
         QCOMPARE(updates->count(), 1);
@@ -395,9 +429,9 @@ private Q_SLOTS:
 
     void unknownServiceFindsNothing() {
         const QString folder = makeAlbum(*albums, "Album");
-        downloader->addDownloadJob("A - Album", "Album A", folder, 5);
-        QCOMPARE(downloader->downloadJobs.first().searchUrl, QString());
-        downloader->startDownloads();
+        queueAlbum(*downloader, "A - Album", "A", "Album", folder, 5);
+        QCOMPARE(downloader->albumCount(), 1);
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Album'</b><br>"});
         QVERIFY(server->requests().isEmpty());
@@ -414,28 +448,28 @@ private Q_SLOTS:
     void watchdogTriesNextCandidate() {
         QFETCH(int, engine);
         QFETCH(QString, first);
-        downloader->setWatchdogInterval(500);
+        setRequestTimeout(*downloader, 200);
         QList<QByteArray> bodies;
         QString folder;
         const QByteArray late = bytesOfSize(7000, 'L');
         if (engine == CoverPages::ImageSearch) {
             folder = imageAlbum(QStringLiteral("Album"), {first, "200:5000", "200:6000"}, &bodies);
             bodies[0] = late;
-            server->serve("/pics/Album0.jpg", answerFor(first, late));
+            server->serve("/pics/Album0.jpg", lateAnswer(first, late));
         } else {
             folder = makeAlbum(*albums, "Album");
             server->serve(storeSearch("Album"),
                           storeSearchPage(*server, {"/dp/1", "/dp/2", "/dp/3"}));
-            server->serve("/dp/1", answerFor(first, productPage(*server, "/images/pics/1.jpg")));
+            server->serve("/dp/1", lateAnswer(first, productPage(*server, "/images/pics/1.jpg")));
             server->serve("/dp/2", productPage(*server, "/images/pics/2.jpg"));
-            bodies << late << bytesOfSize(100, 'b');
+            bodies << late << bytesOfSize(0, 'b');
             server->serve("/images/pics/1.jpg", late);
             server->serve("/images/pics/2.jpg", bodies[1]);
-            downloader->addDownloadJob("A - Album", "Album", folder, engine);
+            queueAlbum(*downloader, "A - Album", QString(), "Album", folder, engine);
         }
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(1500); // room for the late answer to come and be ignored
+        QTest::qWait(400); // room for the late answer to come and be ignored
 
         // Had the cut-off reply's handler run as well, it would have tried a third candidate
         // or logged a download error.
@@ -454,15 +488,15 @@ private Q_SLOTS:
     void watchdogFailsOnlyItsAlbum() {
         // The album whose search never answers goes without a cover, with its log line; the
         // run goes on with the next album.
-        downloader->setWatchdogInterval(500);
+        setRequestTimeout(*downloader, 250);
         const QString first = makeAlbum(*albums, "First");
         const QString done = makeAlbum(*albums, "Done");
         QVERIFY(writeCover(done, "old"));
         server->serve(storeSearch("First"), HttpTestServer::never());
-        downloader->addDownloadJob("A - First", "First", first, 0);
+        queueAlbum(*downloader, "A - First", QString(), "First", first, 0);
         QList<QByteArray> bodies;
         const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
 
         QCOMPARE(server->requests().first(), storeSearch("First"));
@@ -472,8 +506,8 @@ private Q_SLOTS:
                  QStringList{"<b>No answer within 1 s, no cover artwork for 'A - First'</b><br>"});
         QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
         QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 1, 0}}));
-        QVERIFY(!downloader->downloadRunning);
-        QVERIFY(downloader->downloadJobs.isEmpty());
+        QVERIFY(!downloader->isRunning());
+        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void cancelEndsRunWithoutPreview_data() {
@@ -492,30 +526,32 @@ private Q_SLOTS:
         HttpTestServer::Answer delayed = answerFor(answer, bytesOfSize(6000));
         delayed.delayMs = answer == "never" ? 0 : 200;
         if (answer == "never")
-            downloader->setWatchdogInterval(500);
+            setRequestTimeout(*downloader, 300);
         if (cancelAt.startsWith("/images"))
             delayed.body = imageSearchPage({server->url("/pics/First0.jpg")});
         server->serve(cancelAt.startsWith("/images") ? imageSearch("First+Artist")
                                                      : "/pics/First0.jpg",
                       delayed);
         // What the renamer's stop does to the downloader.
+        bool stopped = false;
         connect(server.get(), &HttpTestServer::requestReceived, this,
-                [this, cancelAt](const QByteArray& target) {
+                [this, cancelAt, &stopped](const QByteArray& target) {
                     if (target.startsWith(cancelAt)) {
-                        downloader->downloadsCancelled = true;
-                        downloader->downloadJobs.clear();
+                        downloader->stop();
+                        stopped = true;
                     }
                 });
-        downloader->startDownloads();
-        QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(700);
+        downloader->start();
+        QTRY_VERIFY(stopped);
+        QTest::qWait(350);
 
-        QCOMPARE(finished->count(), 1);
+        // A stop ends the run at once: the run that asked for it has ended already.
+        QCOMPARE(finished->count(), 0);
         QCOMPARE(server->requests().size(), cancelAt.startsWith("/images") ? 1 : 2);
         QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
         QCOMPARE(modal.shown, 0);
-        QVERIFY(!downloader->downloadRunning);
-        QVERIFY(downloader->downloadJobs.isEmpty());
+        QVERIFY(!downloader->isRunning());
+        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void coverThatCannotBeSaved() {
@@ -523,9 +559,9 @@ private Q_SLOTS:
         const QString gone = imageAlbum(QStringLiteral("Gone"), {"200:5000"});
         const QString kept = imageAlbum(QStringLiteral("Kept"), {"200:5000"}, &bodies);
         QVERIFY(QDir(gone).removeRecursively());
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
-        QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg"});
+        QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg<br>"});
         QCOMPARE(readCover(kept), bodies.first());
         QCOMPARE(modal.shown, 1);
     }

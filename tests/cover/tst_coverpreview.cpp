@@ -1,4 +1,3 @@
-#include "cover/coverdownload.h"
 #include "coverfixture.h"
 #include "ui/coverpreview.h"
 #include "ui/resources.h"
@@ -65,7 +64,7 @@ class tst_CoverPreview : public QObject {
     QTemporaryDir settingsDir;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
-    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverFetcher> downloader;
     std::unique_ptr<CoverPreview> preview;
     std::unique_ptr<QSignalSpy> finished;
     QStringList log;
@@ -86,7 +85,7 @@ class tst_CoverPreview : public QObject {
 
     void runPreview(ModalDriver::Action act) {
         modal.arm(std::move(act));
-        downloader->startDownloads();
+        downloader->start();
         QTRY_COMPARE(finished->count(), 1);
         QCOMPARE(modal.shown, 1);
     }
@@ -103,14 +102,13 @@ private Q_SLOTS:
         QVERIFY(server->listen());
         pointCoverHostsAt(server->host());
         albums = std::make_unique<QTemporaryDir>();
-        downloader = std::make_unique<CoverDownload>();
+        downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
         downloader->setReview(preview.get());
-        finished = std::make_unique<QSignalSpy>(downloader.get(),
-                                                &CoverDownload::signal_allDownloadsFinished);
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
         log.clear();
-        connect(downloader.get(), &CoverDownload::signal_addToErrorlog, this,
-                [this](const QString& line) { log << line; });
+        connect(downloader.get(), &CoverFetcher::logEntry, this,
+                [this](const LogEntry& entry) { log << LogFormat::html(entry); });
         modal.shown = 0;
         modal.titles.clear();
     }
@@ -166,7 +164,7 @@ private Q_SLOTS:
             close->click();
         });
         QCOMPARE(readCover(folder), bodies[0]);
-        QVERIFY(downloader->downloadJobs.isEmpty());
+        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void deletingCovers() {
@@ -200,7 +198,7 @@ private Q_SLOTS:
             QVERIFY(!d->isVisible());
         });
         QVERIFY(!QFileInfo::exists(b + "/cover.jpg"));
-        QVERIFY(downloader->downloadJobs.isEmpty());
+        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void loadAnotherReplacesShownCover_data() {
@@ -224,12 +222,11 @@ private Q_SLOTS:
                 server->serve("/dp/" + n, productPage(*server, "/images/" + n + ".jpg"));
                 server->serve("/images/" + n + ".jpg", bodies[i]);
             }
-            downloader->addDownloadJob("Artist - Album", "Album Artist", folder, engine);
+            queueAlbum(*downloader, "Artist - Album", "Artist", "Album", folder, engine);
         }
         runPreview([&](QDialog* d) {
             QVERIFY(near(shownColour(d), Qt::red));
             action(d, "Load another Cover")->trigger();
-            QVERIFY(downloader->loadingAnotherCover);
             // The one candidate left is used now.
             QVERIFY(!action(d, "Load another Cover")->isEnabled());
             QTRY_VERIFY(near(shownColour(d), Qt::green));
@@ -238,7 +235,6 @@ private Q_SLOTS:
         });
         QCOMPARE(readCover(folder), bodies[1]);
         QCOMPARE(log, QStringList());
-        QVERIFY(!downloader->loadingAnotherCover);
     }
 
     void loadAnotherFailureKeepsCover() {
@@ -295,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QList<QByteArray> first, second;
         // The second picture of the first album comes late.
-        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 400);
+        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 250);
         const QString b = album("Second", {Qt::blue, Qt::yellow}, &second);
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
@@ -309,13 +305,13 @@ private Q_SLOTS:
             } else if (meanwhile == "delete") {
                 action(d, "Delete Cover")->trigger();
                 QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Second"));
-                QTest::qWait(700);
+                QTest::qWait(450);
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
             } else {
                 d->accept();
             }
         });
-        QTest::qWait(meanwhile == "close" ? 700 : 0);
+        QTest::qWait(meanwhile == "close" ? 450 : 0);
         QCOMPARE(readCover(a), meanwhile == "move"     ? first[1]
                                : meanwhile == "delete" ? QByteArray()
                                                        : first[0]);
@@ -332,13 +328,13 @@ private Q_SLOTS:
             QVERIFY(d->close());
         });
         QCOMPARE(readCover(folder), bodies[0]);
-        QVERIFY(downloader->downloadJobs.isEmpty());
-        QCOMPARE(downloader->currentJob, 0);
-        QVERIFY(!downloader->downloadsCancelled);
-        QVERIFY(!downloader->downloadRunning);
+        QCOMPARE(downloader->albumCount(), 0);
+        QCOMPARE(downloader->progress().done, 0);
+        QVERIFY(!downloader->isRunning());
+        QVERIFY(!downloader->reviewing());
 
         // With the queue emptied a second run opens nothing.
-        downloader->startDownloads();
+        downloader->start();
         QCOMPARE(finished->count(), 2);
         QTest::qWait(100);
         QCOMPARE(modal.shown, 1);

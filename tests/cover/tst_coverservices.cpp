@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +93,31 @@ QByteArray encodedPicture(const QSize& size, const char* format, bool transparen
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
+    return bytes;
+}
+
+/// A JPEG with detail in it, so that its coded data is long; progressive in several scans.
+QByteArray detailedJpeg(bool progressive = false) {
+    QImage image(400, 400, QImage::Format_RGB32);
+    QRandomGenerator noise(11);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, int(noise.bounded(256))));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+/// A JPEG whose coded data is overwritten in its middle, its header left good.
+QByteArray brokenInside() {
+    QByteArray bytes = detailedJpeg();
+    QRandomGenerator noise(3);
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i)
+        bytes[i] = char(noise.bounded(256));
     return bytes;
 }
 
@@ -496,6 +523,15 @@ void tst_CoverServices::pictureToSave_data() {
     QTest::newRow("garbage") << QByteArray("<html>Not found</html>") << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("PNG cut short") << encodedPicture(QSize(300, 300), "PNG").left(60) << false;
+    // Each of these decodes, with only a warning, into a picture half grey or full of noise.
+    const QByteArray detailed = detailedJpeg();
+    QTest::newRow("JPEG whole") << detailed << true;
+    QTest::newRow("progressive JPEG whole") << detailedJpeg(true) << true;
+    QTest::newRow("JPEG cut in its data") << detailed.left(detailed.size() * 2 / 3) << false;
+    QTest::newRow("JPEG without its end marker") << detailed.chopped(2) << false;
+    QTest::newRow("progressive JPEG cut between its scans")
+        << detailedJpeg(true).left(detailedJpeg(true).size() / 2) << false;
+    QTest::newRow("JPEG broken inside") << brokenInside() << false;
 }
 
 void tst_CoverServices::pictureToSave() {

@@ -2,8 +2,9 @@
 // Archive, iTunes and Deezer (JSON shaped as their documentation shows), and like the two page
 // services where a fault of theirs is mended.
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "cover/coverreview.h"
+#include "cover/coverreviewsession.h"
 #include "cover/coverservices.h"
 #include "httptestserver.h"
 #include "testsupport.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,30 +126,35 @@ public:
     QList<QByteArray> seen;
     QList<bool> another;
 
-    void reviewCovers(CoverDownload& downloader) override {
-        seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
-        another << downloader.hasAnotherCover(0);
-        for (int i = 0; i < steps && downloader.hasAnotherCover(0); ++i) {
+    void reviewCovers(CoverReviewSession& session) override {
+        seen << readFile(session.coverPath(0));
+        another << session.hasAnotherCover(0);
+        for (int i = 0; i < steps && session.hasAnotherCover(0); ++i) {
             QEventLoop loop;
-            changed = [&loop] { loop.quit(); };
+            const QMetaObject::Connection changed = QObject::connect(
+                &session, &CoverReviewSession::coversChanged, &loop, &QEventLoop::quit);
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-            downloader.setCoverPicture(1);
-            downloader.LoadAnotherCover();
+            session.show(0);
+            session.loadAnotherCover();
             loop.exec();
-            changed = nullptr;
-            seen << readFile(downloader.downloadJobs.first().folderPath + "/cover.jpg");
-            another << downloader.hasAnotherCover(0);
+            QObject::disconnect(changed);
+            seen << readFile(session.coverPath(0));
+            another << session.hasAnotherCover(0);
         }
     }
-    void coversChanged() override {
-        if (changed)
-            changed();
-    }
-    void closeReview() override {}
-
-private:
-    std::function<void()> changed;
 };
+
+/// The waits of the services, short enough for a test: what is checked is that they are kept,
+/// not how long they are.
+CoverTimings testTimings() {
+    CoverTimings timings;
+    // Every service of a test sits on one loopback host, which takes MusicBrainz's pace.
+    timings.musicBrainz = {1, 40};
+    timings.iTunes = {20, 1000};
+    timings.deezer = {50, 500};
+    timings.retryScale = 0.05;
+    return timings;
+}
 
 } // namespace
 
@@ -156,7 +164,8 @@ class tst_EngineCoverFetch : public QObject {
     QTemporaryDir settingsDir;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<CoverDownload> downloader;
+    std::unique_ptr<CoverFetcher> downloader;
+    CoverSettings runSettings;
     std::unique_ptr<QSignalSpy> finished;
     std::unique_ptr<QSignalSpy> saved;
     QList<LogEntry> log;
@@ -178,12 +187,13 @@ class tst_EngineCoverFetch : public QObject {
         settings.setValue("CoverHosts/storeImages", services.host());
         settings.setValue("CoverHosts/imageSearch", services.host());
         settings.sync();
-        downloader = std::make_unique<CoverDownload>();
-        finished = std::make_unique<QSignalSpy>(downloader.get(),
-                                                &CoverDownload::signal_allDownloadsFinished);
-        saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverDownload::coverSaved);
+        downloader = std::make_unique<CoverFetcher>();
+        downloader->setTimings(testTimings());
+        runSettings = CoverSettings();
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::coverSaved);
         log.clear();
-        connect(downloader.get(), &CoverDownload::signal_logEntry, this,
+        connect(downloader.get(), &CoverFetcher::logEntry, this,
                 [this](const LogEntry& entry) { log << entry; });
     }
 
@@ -193,12 +203,11 @@ class tst_EngineCoverFetch : public QObject {
     }
 
     void queue(const QString& folder, const QString& artist, const QString& title, int service) {
-        downloader->addDownloadJob(artist + " - " + title, title + " " + artist, folder, service,
-                                   artist, title);
+        downloader->addAlbum({folder, artist, title, artist + " - " + title, service});
     }
 
     void run() {
-        downloader->startDownloads();
+        downloader->start(runSettings);
         QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
     }
 
@@ -328,14 +337,17 @@ private Q_SLOTS:
                                     "/release-group/" + groupA + "/front-500", "/pictures/group"}));
     }
 
-    // Three albums, the second answered 503 once: every request to the MusicBrainz host a
-    // second apart by the server's clock, the archive's requests not held back.
-    void musicBrainzRequestsASecondApart() {
+    // Three albums, the second answered 503 once: every request to the MusicBrainz host its
+    // interval apart by the server's clock, the archive's requests not held back.
+    void musicBrainzRequestsPacedApart() {
         // The archive on a server of its own, so the server's times are MusicBrainz's alone.
         HttpTestServer archive;
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
-        downloader->setFallback(false);
+        CoverTimings timings = testTimings();
+        timings.musicBrainz = {1, 300};
+        downloader->setTimings(timings);
+        runSettings.fallback = false;
         HttpTestServer::Answer found;
         found.body = mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)});
         const HttpTestServer::Answer busyOnce = busy(503, "0");
@@ -350,9 +362,12 @@ private Q_SLOTS:
         run();
 
         QCOMPARE(server->requests().size(), 4);
+        // The interval holds where the requests are sent, all but the little it has on top
+        // where they arrive.
+        const int interval = 250;
         const QList<qint64> times = server->arrivalTimes();
         for (int i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 1000,
+            QVERIFY2(times[i] - times[i - 1] >= interval,
                      qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
         for (const QString& folder : folders)
             QVERIFY(QFileInfo::exists(folder + "/cover.jpg"));
@@ -379,7 +394,7 @@ private Q_SLOTS:
         QFETCH(int, busyAnswers);
         QFETCH(QByteArray, how);
         QFETCH(bool, found);
-        downloader->setFallback(false);
+        runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
         serveService(service, good, picture("JPG", Qt::red));
         const QByteArray path = service == Deezer ? "/search/album" : "/search";
@@ -415,11 +430,12 @@ private Q_SLOTS:
         QCOMPARE(logTexts(), found ? QStringList()
                                    : QStringList{QString::fromUtf8(
                                          "Can't find cover artwork for 'Björk - Homogenic'")});
-        // Retry-After: 1 is waited for; no header means the 2 s default.
+        // Retry-After: 1 is waited for; no header means the 2 s default (both scaled down).
+        const double scale = testTimings().retryScale;
         if (how == "503:1")
-            QVERIFY(clock.elapsed() >= 1000);
+            QVERIFY(clock.elapsed() >= 1000 * scale);
         if (how == "429:")
-            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs);
+            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs * scale);
     }
 
     void fallbackToTheNextService_data() {
@@ -431,7 +447,7 @@ private Q_SLOTS:
     // MusicBrainz offers only another artist's album: not taken, and iTunes is asked.
     void fallbackToTheNextService() {
         QFETCH(bool, fallback);
-        downloader->setFallback(fallback);
+        runSettings.fallback = fallback;
         server->serve("/ws/2/release/",
                       mbAnswer({mbRelease(releaseWrong, groupA, "Bjorn Again", "Homogenic", 100)}));
         server->serve("/release/" + releaseWrong + "/front-500", picture("JPG", Qt::red));
@@ -468,8 +484,10 @@ private Q_SLOTS:
     void hungRequestFailsOnlyItsAlbum() {
         QFETCH(int, service);
         QFETCH(QByteArray, hangs);
-        downloader->setWatchdogInterval(500);
-        downloader->setFallback(false);
+        CoverTimings timings = testTimings();
+        timings.requestTimeoutMs = 250;
+        downloader->setTimings(timings);
+        runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
         const QByteArray base = server->url("").toUtf8();
         server->serve("/search",
@@ -597,7 +615,7 @@ private Q_SLOTS:
                             QFile::link(outside, link);
                     });
         queue(folder, QString::fromUtf8("Björk"), "Homogenic", Deezer);
-        QCOMPARE(downloader->downloadJobs.size(), beforeQueueing ? 0 : 1);
+        QCOMPARE(downloader->albumCount(), beforeQueueing ? 0 : 1);
         run();
 
         QVERIFY(!QFileInfo::exists(outside));
@@ -615,7 +633,7 @@ private Q_SLOTS:
         const QString folder = album("Homogenic");
         for (const QString& form : {folder, folder + "/", folder + "/.", folder + "/../Homogenic"})
             queue(form, QString::fromUtf8("Björk"), "Homogenic", Deezer);
-        QCOMPARE(downloader->downloadJobs.size(), 1);
+        QCOMPARE(downloader->albumCount(), 1);
         run();
         QCOMPARE(server->requests().size(), 2);
         QCOMPARE(saved->count(), 1);
@@ -648,6 +666,206 @@ private Q_SLOTS:
         QCOMPARE(saved->count(), 2);
     }
 
+    // Each service is asked for the size chosen where it offers sizes; a smaller picture is
+    // still taken when the larger one is missing.
+    void sizeAskedFor_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("largerMissing");
+        QTest::addColumn<QList<QByteArray>>("pictures");
+        const QByteArray release = "/release/" + releaseA;
+        const QByteArray group = "/release-group/" + groupA;
+        const int standard = int(CoverSize::Standard);
+        const int large = int(CoverSize::Large);
+        const int largest = int(CoverSize::Largest);
+        QTest::newRow("archive, 500")
+            << int(MusicBrainz) << standard << false << QList<QByteArray>{release + "/front-500"};
+        QTest::newRow("archive, 1200")
+            << int(MusicBrainz) << large << false << QList<QByteArray>{release + "/front-1200"};
+        QTest::newRow("archive, the original")
+            << int(MusicBrainz) << largest << false << QList<QByteArray>{release + "/front"};
+        QTest::newRow("archive, 1200 of the release group")
+            << int(MusicBrainz) << large << true
+            << QList<QByteArray>{release + "/front-1200", group + "/front-1200"};
+        QTest::newRow("iTunes, 600")
+            << int(ITunes) << standard << false << QList<QByteArray>{"/image/1/600x600bb.jpg"};
+        QTest::newRow("iTunes, 1200")
+            << int(ITunes) << large << false << QList<QByteArray>{"/image/1/1200x1200bb.jpg"};
+        QTest::newRow("iTunes, the largest")
+            << int(ITunes) << largest << false << QList<QByteArray>{"/image/1/3000x3000bb.jpg"};
+        QTest::newRow("iTunes, 1200 missing, 600 taken")
+            << int(ITunes) << large << true
+            << QList<QByteArray>{"/image/1/1200x1200bb.jpg", "/image/1/600x600bb.jpg"};
+        QTest::newRow("Deezer, its largest for any size")
+            << int(Deezer) << large << false << QList<QByteArray>{"/pictures/xl"};
+    }
+
+    void sizeAskedFor() {
+        QFETCH(int, service);
+        QFETCH(int, size);
+        QFETCH(bool, largerMissing);
+        QFETCH(QList<QByteArray>, pictures);
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/ws/2/release/",
+                      mbAnswer({mbRelease(releaseA, groupA, "Band", "Album", 100)}));
+        server->serve("/search",
+                      iTunesAnswer({{"Band", "Album"}}, {base + "/image/1/100x100bb.jpg"}));
+        server->serve("/search/album",
+                      R"({"data":[{"id":1,"title":"Album","cover_big":")" + base +
+                          R"(/pictures/big","cover_xl":")" + base +
+                          R"(/pictures/xl","artist":{"id":2,"name":"Band"},"type":"album"}]})");
+        // A picture smaller than asked is still a cover, as long as it has 300 x 300.
+        const QByteArray good = picture("JPG", Qt::darkGreen, 300);
+        for (int i = 0; i < pictures.size(); ++i) {
+            if (largerMissing && i == 0)
+                server->serve(pictures[i], "gone", 404);
+            else
+                server->serve(pictures[i], good);
+        }
+        runSettings.fallback = false;
+        runSettings.size = CoverSize(size);
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QCOMPARE(server->requests().mid(1), pictures);
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        QCOMPARE(logTexts(), QStringList());
+    }
+
+    // An answer is read up to 20 MB and no further, however it comes, and it is logged.
+    void answerBeyondTheLimitStopped_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Deezer picture, Content-Length") << int(Deezer) << true;
+        QTest::newRow("Deezer picture, no length, 21 MB sent") << int(Deezer) << false;
+        QTest::newRow("image search picture, Content-Length")
+            << int(CoverPages::ImageSearch) << true;
+        QTest::newRow("image search picture, no length, 21 MB sent")
+            << int(CoverPages::ImageSearch) << false;
+    }
+
+    void answerBeyondTheLimitStopped() {
+        QFETCH(int, service);
+        QFETCH(bool, announced);
+        HttpTestServer::Answer huge;
+        if (announced) {
+            // Only the header says so; the body that follows is never waited for.
+            huge.body = picture("JPG", Qt::darkGreen);
+            huge.contentLength = 1024LL * 1024 * 1024;
+        } else {
+            huge.body = picture("JPG", Qt::darkGreen) + QByteArray(21 * 1024 * 1024, '\0');
+            huge.contentLength = -2;
+        }
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search/album",
+                      deezerAnswer({{"Band", "Album"}}, {base + "/pictures/huge"}));
+        server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + base +
+                                     "/pictures/huge\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        server->serve("/pictures/huge", huge);
+        runSettings.fallback = false;
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(saved->count(), 0);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first().kind, LogEntry::DownloadTooLarge);
+        QCOMPARE(log.first().code, 20);
+        QCOMPARE(log.first().detail, server->url("/pictures/huge"));
+        QVERIFY(log.first().isFailure());
+        QCOMPARE(LogFormat::plain(log.first()),
+                 "Download stopped at 20 MB, the answer is larger :: " +
+                     server->url("/pictures/huge"));
+    }
+
+    // A full disk while the cover is written: no cover.jpg at all (not an empty or a cut one),
+    // no temporary file left, a log line, and no cover reported saved.
+    void fullDiskLeavesNoCover_data() {
+        QTest::addColumn<int>("room");
+        QTest::newRow("disk full") << 0;
+        QTest::newRow("room for a part") << 16 * 1024;
+    }
+
+    void fullDiskLeavesNoCover() {
+        QFETCH(int, room);
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        QProcess mount;
+        mount.setProgram("mount");
+        mount.setArguments({"-t", "tmpfs", "-o", "size=2m", "tmpfs", mountPoint.path()});
+        mount.start();
+        if (!mount.waitForFinished(5000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0)
+            QSKIP("no small tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] {
+            QProcess umount;
+            umount.setProgram("umount");
+            umount.setArguments({mountPoint.path()});
+            umount.start();
+            umount.waitForFinished(5000);
+        });
+        const QString folder = mountPoint.path() + "/Album";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            // Fills the disk, then gives back the room asked for.
+            QFile filler(mountPoint.path() + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            if (room > 0)
+                QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - room)));
+        }
+        // A picture far larger than the room left.
+        QImage noise(800, 800, QImage::Format_RGB32);
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 800; ++x)
+                noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        QByteArray big;
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "JPG", 100));
+        QVERIFY(big.size() > 4 * room);
+        server->serve("/search/album",
+                      deezerAnswer({{"Band", "Album"}}, {server->url("/pictures/big").toUtf8()}));
+        server->serve("/pictures/big", big);
+        runSettings.fallback = false;
+        queue(folder, "Band", "Album", Deezer);
+        run();
+
+        QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().kind, LogEntry::CannotSaveCover);
+        QCOMPARE(log.first().path, folder + "/cover.jpg");
+        QVERIFY(log.first().isFailure());
+    }
+
+    // A cover.jpg that another program writes while the picture comes stays as it is.
+    void coverThatAppearedMeanwhileKept() {
+        serveService(Deezer, picture("JPG", Qt::darkGreen), picture("JPG", Qt::red));
+        const QString folder = album("Homogenic");
+        connect(server.get(), &HttpTestServer::requestReceived, this,
+                [&](const QByteArray& target) {
+                    if (!target.startsWith("/pictures/"))
+                        return;
+                    QFile mine(folder + "/cover.jpg");
+                    if (mine.open(QIODevice::WriteOnly))
+                        mine.write("mine");
+                });
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", Deezer);
+        run();
+        QCOMPARE(readFile(folder + "/cover.jpg"), QByteArray("mine"));
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"cover.jpg"});
+    }
+
     // A page's first candidate is percent-decoded; it goes out encoded as UTF-8 again.
     void decodedAddressEncodedAsUtf8() {
         const QByteArray good = picture("JPG", Qt::darkGreen, 300);
@@ -657,7 +875,7 @@ private Q_SLOTS:
         server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + server->url("").toUtf8() +
                                      "/pics/%C3%84lbum.jpg\\x26imgrefurl\\x3dhttp://x/\"</html>");
         const QString folder = album("Album");
-        downloader->addDownloadJob("A - Album", "Album", folder, CoverPages::ImageSearch);
+        downloader->addAlbum({folder, QString(), "Album", "A - Album", CoverPages::ImageSearch});
         run();
         QCOMPARE(server->requests().last(), QByteArray("/pics/%C3%84lbum.jpg"));
         QCOMPARE(readFile(folder + "/cover.jpg"), padded);

@@ -3,7 +3,6 @@
 // first; the plan shown before renaming is followed as ticked; a journal that cannot be written
 // stops the renaming; covers saved by a renaming run are journalled and removed only unchanged.
 
-#include "cover/coverdownload.h"
 #include "httptestserver.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"

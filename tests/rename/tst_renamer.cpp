@@ -1,7 +1,7 @@
 #include "../cover/coverfixture.h"
 #include "audiofixtures.h"
 #include "base/catalogue.h"
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "rename/renamefiles.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
@@ -440,7 +440,7 @@ private Q_SLOTS:
 
     // The downloader's three signals reach the renamer.
     void downloaderWiring() {
-        CoverDownload* d = renamer->coverDownloader;
+        CoverFetcher* d = renamer->coverFetcher;
         QCOMPARE(d->parent(), renamer);
         QSignalSpy log(renamer, &renameFiles::signal_addToErrorlog);
         QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
@@ -449,36 +449,31 @@ private Q_SLOTS:
         LogEntry entry;
         entry.kind = LogEntry::DownloadError;
         entry.detail = QStringLiteral("<line>");
-        Q_EMIT d->signal_logEntry(entry);
+        Q_EMIT d->logEntry(entry);
         QCOMPARE(log.count(), 1);
-        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Download error: &lt;line&gt;"));
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Download error: &lt;line&gt;<br>"));
 
-        const QList<DownloadJobClass> saved = d->downloadJobs;
-        d->downloadJobs.clear();
-        for (const char* name : {"Band - Live", "Band - Film", "Other - X"}) {
-            DownloadJobClass job;
-            job.displayName = name;
-            d->downloadJobs << job;
-        }
-        d->currentJob = 1;
-        d->coversNotFound = 1;
-        d->coversAlreadyPresent = 2;
-        Q_EMIT d->signal_updateDownloadInfos();
-        d->currentJob = 3;
-        Q_EMIT d->signal_updateDownloadInfos();
+        CoverProgress progress;
+        progress.album = "Band - Film";
+        progress.toDo = 2;
+        progress.notFound = 1;
+        progress.alreadyPresent = 2;
+        progress.done = 1;
+        progress.total = 3;
+        Q_EMIT d->progressChanged(progress);
+        progress.album.clear();
+        progress.toDo = 0;
+        progress.done = 3;
+        Q_EMIT d->progressChanged(progress);
         QCOMPARE(status.count(), 2);
         QCOMPARE(status.at(0), (QVariantList{"Downloading Cover Artwork...", "Band - Film", "", 2,
                                              1, 2, 0, 1, 3, true}));
         QCOMPARE(status.at(1),
                  (QVariantList{"Downloading Cover Artwork...", "", "", 0, 1, 2, 0, 3, 3, true}));
-        d->downloadJobs = saved;
-        d->currentJob = 0;
-        d->coversNotFound = 0;
-        d->coversAlreadyPresent = 0;
 
         renamer->tagFile = "x";
         renamer->fileIndex = 4;
-        Q_EMIT d->signal_allDownloadsFinished();
+        Q_EMIT d->finished();
         QCOMPARE(end.count(), 1);
         QVERIFY(renamer->tagFile.isEmpty());
         QCOMPARE(renamer->fileIndex, 0);
@@ -487,25 +482,20 @@ private Q_SLOTS:
     // The cover job of a folder: display name, search text, the folder and the engine. Seen
     // in the downloader's queue; a downloader that queues nothing cannot show it.
     void coverJob() {
-        CoverDownload* d = renamer->coverDownloader;
+        CoverFetcher* d = renamer->coverFetcher;
         QTemporaryDir dir;
-        d->addDownloadJob("probe", "probe", dir.path(), 7);
-        const bool queues = !d->downloadJobs.isEmpty();
-        d->downloadJobs.clear();
-        if (!queues)
-            QSKIP("the cover downloader queues no jobs");
 
         QVERIFY(QDir(dir.path()).mkdir("a"));
         QVERIFY(makeMp3(dir.filePath("a/1.mp3"), {"Band", "Song", "Live", "", "", "Soundtrack"},
                         Writer::V2Only));
         QVERIFY(makeMp3(dir.filePath("a/2.mp3"), {"Band", "Song 2", "Live"}, Writer::V2Only));
-        QList<DownloadJobClass> queued;
+        QList<CoverAlbum> queued;
         // The queue as it stands when the downloads start. The engine index 7 names no
         // service, so nothing is ever requested.
         QMetaObject::Connection c =
             connect(renamer, &renameFiles::signal_updateDownloadInfos, this, [&] {
                 if (queued.isEmpty())
-                    queued = d->downloadJobs;
+                    queued = d->queuedAlbums();
             });
         TagRenameSettings settings;
         settings.files = false;
@@ -517,8 +507,10 @@ private Q_SLOTS:
         QCOMPARE(run.ends, 1);
         QCOMPARE(queued.size(), 1);
         QCOMPARE(queued.at(0).displayName, QStringLiteral("Band - Live"));
-        QCOMPARE(queued.at(0).folderPath, dir.filePath("a"));
-        QCOMPARE(d->searchEngine, 7);
+        QCOMPARE(queued.at(0).folder, dir.filePath("a"));
+        QCOMPARE(queued.at(0).artist, QStringLiteral("Band"));
+        QCOMPARE(queued.at(0).album, QStringLiteral("Live"));
+        QCOMPARE(renamer->coverSettings.service, 7);
     }
 
     // A stop during the walk: the tool's later finish is ignored, no folder is renamed and
@@ -587,7 +579,7 @@ private Q_SLOTS:
         server->serve(imageSearchTarget("Live+Band"), pending);
         server->serve(imageSearchTarget("Next+Other"), imageSearchPage({}));
         server->clearRequests();
-        renamer->coverDownloader->setWatchdogInterval(500);
+        setRequestTimeout(*renamer->coverFetcher, 500);
 
         QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
         QMetaObject::Connection c;
@@ -628,7 +620,7 @@ private Q_SLOTS:
         QCOMPARE(end.count(), 1);
         QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Other - Next", "a", "b"}));
         QVERIFY(!QFile::exists(root.filePath("a/cover.jpg")));
-        renamer->coverDownloader->setWatchdogInterval(15000);
+        setRequestTimeout(*renamer->coverFetcher, 15000);
     }
 };
 

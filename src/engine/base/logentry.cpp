@@ -150,9 +150,12 @@ QString html(const LogEntry& entry) {
                                            "<b>Can't find cover artwork for '%1'</b><br>"))
             .arg(e(entry.detail));
     case LogEntry::DownloadError:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail);
+        // Each its own line of the error log, as every other entry.
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail) +
+               QStringLiteral("<br>");
     case LogEntry::CannotSaveCover:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path;
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path +
+               QStringLiteral("<br>");
     case LogEntry::CoverTimedOut:
         return coverText(QT_TRANSLATE_NOOP("CoverDownload",
                                            "<b>No answer within %1 s, no cover artwork for "
@@ -166,7 +169,7 @@ QString html(const LogEntry& entry) {
     case LogEntry::AddressRefused:
         return coverText(QT_TRANSLATE_NOOP("CoverDownload",
                                            "Address refused, only http and https are fetched: ")) +
-               e(entry.detail);
+               e(entry.detail) + QStringLiteral("<br>");
     case LogEntry::UndoNameTaken:
         return renameText(QT_TRANSLATE_NOOP("renameFiles",
                                             "<font color='red'>Not renamed back: %2 is taken "
@@ -242,6 +245,11 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Could not rename file %1: the "
                                             "name is taken by %2</font><br>"))
             .arg(path, e(entry.target));
+    case LogEntry::DownloadTooLarge:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<font color='red'>Download stopped at %1 MB, the "
+                                           "answer is larger</font> :: %2<br>"))
+            .arg(QString::number(entry.code), e(entry.detail));
     }
     return QString();
 }

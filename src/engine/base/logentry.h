@@ -54,6 +54,8 @@ struct LogEntry {
         FolderTagsDiffer, ///< path = the album folder: its files share no usable name
         NoCoverTags,      ///< path = the album folder: no artist and album to search a cover by
         NameTakenBy,      ///< path = the file, target = the file that holds its new name
+        // covers, later
+        DownloadTooLarge, ///< detail = the address, code = the limit in MB
     };
 
     Kind kind = NotValid;

@@ -360,6 +360,63 @@ int retryDelayMs(const QByteArray& retryAfter, const QDateTime& now) {
     return int(std::clamp<qint64>(wait, 0, maxRetryMs));
 }
 
+bool jpegWhole(const QByteArray& bytes) {
+    const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const qsizetype size = bytes.size();
+    if (size < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return false;
+    qsizetype pos = 2;
+    bool scanned = false;
+    while (pos < size) {
+        if (at(pos) != 0xFF)
+            return false;
+        while (pos < size && at(pos) == 0xFF)
+            ++pos;
+        if (pos >= size)
+            return false;
+        const unsigned char marker = at(pos++);
+        if (marker == 0xD9)
+            return scanned;
+        if (marker >= 0xD0 && marker <= 0xD7)
+            continue;
+        // The segments a JPEG may hold between its start and its end; anything else is a
+        // broken file.
+        const bool known = (marker >= 0xC0 && marker <= 0xCF) || marker == 0xDA || marker == 0xDB ||
+                           marker == 0xDC || marker == 0xDD || marker == 0xDE || marker == 0xDF ||
+                           (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!known || pos + 2 > size)
+            return false;
+        const int length = (at(pos) << 8) | at(pos + 1);
+        if (length < 2 || pos + length > size)
+            return false;
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        // The scan's coded data runs to the next marker; inside it 0xFF is only ever followed
+        // by 0x00 (a stuffed byte), a restart marker or more 0xFF.
+        scanned = true;
+        while (pos < size) {
+            if (at(pos) != 0xFF) {
+                ++pos;
+                continue;
+            }
+            if (pos + 1 >= size)
+                return false;
+            const unsigned char next = at(pos + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                pos += 2;
+                continue;
+            }
+            if (next == 0xFF) {
+                ++pos;
+                continue;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 QByteArray pictureToSave(const QByteArray& downloaded) {
     QBuffer buffer;
     buffer.setData(downloaded);
@@ -369,7 +426,10 @@ QByteArray pictureToSave(const QByteArray& downloaded) {
     const QImage image = reader.read();
     if (image.isNull() || image.width() < minPictureSide || image.height() < minPictureSide)
         return QByteArray();
-    if (format == "jpeg" || format == "jpg")
+    const bool isJpeg = format == "jpeg" || format == "jpg";
+    if (isJpeg && !jpegWhole(downloaded))
+        return QByteArray();
+    if (isJpeg)
         return downloaded;
 
     QImage flat(image.size(), QImage::Format_RGB32);

@@ -146,9 +146,14 @@ int retryDelayMs(const QByteArray& retryAfter, const QDateTime& now);
 /// The smallest picture kept, in pixels each way.
 constexpr int minPictureSide = 300;
 
+/// Whether bytes are a JPEG whose every segment is there and well formed, up to its end
+/// marker: a picture cut short or broken inside still decodes, with only a warning.
+bool jpegWhole(const QByteArray& bytes);
+
 /// The bytes to save as cover.jpg for a downloaded picture: a JPEG as it came, any other
 /// picture format converted to JPEG (quality 90, transparency on white). Empty when the bytes
-/// are no picture or the picture is smaller than minPictureSide either way.
+/// are no picture, do not decode whole, or the picture is smaller than minPictureSide either
+/// way.
 QByteArray pictureToSave(const QByteArray& downloaded);
 
 } // namespace CoverServices

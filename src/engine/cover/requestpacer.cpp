@@ -1,12 +1,19 @@
 #include "cover/requestpacer.h"
 
+#include <algorithm>
+
 RequestPacer::RequestPacer(int intervalMs, QObject* parent)
+    : RequestPacer(1, intervalMs, parent) {}
+
+RequestPacer::RequestPacer(int count, int windowMs, QObject* parent)
     : QObject(parent)
-    , intervalMs(intervalMs) {
+    , maxStarts(std::max(1, count))
+    , windowMs(std::max(0, windowMs)) {
     timer.setSingleShot(true);
     // A coarse timer may fire up to 5 % early, which would bring two starts too close.
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, &RequestPacer::runNext);
+    clock.start();
 }
 
 void RequestPacer::enqueue(std::function<void()> start) {
@@ -19,24 +26,32 @@ void RequestPacer::clear() {
     timer.stop();
 }
 
+qint64 RequestPacer::waitForRoom() const {
+    if (recentStarts.size() < maxStarts)
+        return 0;
+    // The oldest start of a full window must leave it first.
+    const qint64 oldest = recentStarts.at(recentStarts.size() - maxStarts);
+    return std::max<qint64>(0, oldest + windowMs - clock.elapsed());
+}
+
 void RequestPacer::schedule() {
     if (queue.isEmpty() || timer.isActive())
         return;
-    const qint64 wait =
-        sinceLastStart.isValid() ? std::max<qint64>(0, intervalMs - sinceLastStart.elapsed()) : 0;
-    timer.start(int(wait));
+    timer.start(int(waitForRoom()));
 }
 
 void RequestPacer::runNext() {
     if (queue.isEmpty())
         return;
-    // Even a precise timer is only as good as the system's; the interval is a promise.
-    if (sinceLastStart.isValid() && sinceLastStart.elapsed() < intervalMs) {
+    // Even a precise timer is only as good as the system's; the window is a promise.
+    if (waitForRoom() > 0) {
         schedule();
         return;
     }
     const std::function<void()> start = queue.dequeue();
-    sinceLastStart.start();
+    recentStarts.enqueue(clock.elapsed());
+    while (recentStarts.size() > maxStarts)
+        recentStarts.dequeue();
     start();
     schedule();
 }

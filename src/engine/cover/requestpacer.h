@@ -7,22 +7,27 @@
 
 #include <functional>
 
-/// Starts requests to one host no closer together than a given interval, for as long as the
-/// object lives, however the starts are queued: MusicBrainz asks for at most one request a
-/// second from each program. A start is always run from the event loop, never from inside
-/// enqueue(). Engine code: QtCore only.
+/// Starts requests to one service no more often than it allows, for as long as the object
+/// lives, however the starts are queued: at most a number of starts within any window of
+/// time (MusicBrainz: one a second; Deezer: 50 in 5 s). A start is always run from the event
+/// loop, never from inside enqueue(). Engine code: QtCore only.
 class RequestPacer : public QObject {
     Q_OBJECT
 public:
+    /// One start per intervalMs.
     explicit RequestPacer(int intervalMs, QObject* parent = nullptr);
+    /// At most count starts within any windowMs.
+    RequestPacer(int count, int windowMs, QObject* parent = nullptr);
 
-    int interval() const { return intervalMs; }
+    /// The window; with one start per window, the least time between two starts.
+    int interval() const { return windowMs; }
+    int count() const { return maxStarts; }
 
-    /// Queues start; it runs once every start queued before it has run and at least the
-    /// interval after the previous start.
+    /// Queues start; it runs once every start queued before it has run and the window holds
+    /// fewer than count() starts.
     void enqueue(std::function<void()> start);
 
-    /// Drops every start not run yet (the run is cancelled). The time of the last start is
+    /// Drops every start not run yet (the run is cancelled). The times of the last starts are
     /// kept, so the next one still waits for its turn.
     void clear();
 
@@ -32,9 +37,14 @@ public:
 private:
     void schedule();
     void runNext();
+    /// How long until the window has room for one more start; 0 when it has now.
+    qint64 waitForRoom() const;
 
-    int intervalMs;
+    int maxStarts;
+    int windowMs;
     QQueue<std::function<void()>> queue;
     QTimer timer;
-    QElapsedTimer sinceLastStart;
+    QElapsedTimer clock;
+    /// When the starts within the window ran, by clock, oldest first.
+    QQueue<qint64> recentStarts;
 };

@@ -1,12 +1,13 @@
 #include "run/sonvelrun.h"
 
-#include "cover/coverdownload.h"
+#include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
 #include "rename/id3tags.h"
+#include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
 
 #include <QCoreApplication>
@@ -77,12 +78,15 @@ SonvelRun::SonvelRun(QObject* parent)
                 }
             });
 
-    coverFetcher = new CoverDownload(this);
-    connect(coverFetcher, &CoverDownload::signal_logEntry, this, &SonvelRun::log);
-    connect(coverFetcher, &CoverDownload::signal_updateDownloadInfos, this,
-            &SonvelRun::showCoverFigures);
-    connect(coverFetcher, &CoverDownload::coverSaved, renamer, &TagRenamer::journalCover);
-    connect(coverFetcher, &CoverDownload::signal_allDownloadsFinished, this, [this] {
+    coverFetcher = new CoverFetcher(this);
+    connect(coverFetcher, &CoverFetcher::logEntry, this, &SonvelRun::log);
+    connect(coverFetcher, &CoverFetcher::progressChanged, this, &SonvelRun::showCoverFigures);
+    connect(coverFetcher, &CoverFetcher::coverSaved, renamer, &TagRenamer::journalCover);
+    connect(coverFetcher, &CoverFetcher::reviewStarted, this, [this] {
+        if (current == Phase::FetchingCovers)
+            moveTo(Phase::ReviewingCovers);
+    });
+    connect(coverFetcher, &CoverFetcher::finished, this, [this] {
         if (current == Phase::FetchingCovers || current == Phase::ReviewingCovers)
             advance();
     });
@@ -327,18 +331,22 @@ void SonvelRun::startTags() {
     figures.maximum = int(files.size());
     figures.toDo = int(files.size());
     showFigures(figures);
-    coverFetcher->setFallback(run.coverFallback);
     renamer->start(run, files);
 }
 
 void SonvelRun::startCovers() {
-    coverFetcher->startDownloads();
+    coverFetcher->start({run.searchEngine, run.coverFallback, run.coverSize});
 }
 
 void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
-    coverFetcher->addDownloadJob(QStringLiteral("%1 - %2").arg(tags.artist, tags.album),
-                                 QStringLiteral("%1 %2").arg(tags.album, tags.artist), folder,
-                                 run.searchEngine, tags.artist, tags.album);
+    // A compilation is searched by its album artist ("Various Artists"), not one track's.
+    const QString artist = NameTemplate::albumArtistOf(tags);
+    CoverAlbum album;
+    album.folder = folder;
+    album.artist = artist;
+    album.album = tags.album;
+    album.displayName = QStringLiteral("%1 - %2").arg(artist, tags.album);
+    coverFetcher->addAlbum(album);
 }
 
 void SonvelRun::log(const LogEntry& entry) {
@@ -361,18 +369,15 @@ void SonvelRun::showFigures(const PanelFigures& figures) {
     Q_EMIT figuresChanged(figures);
 }
 
-void SonvelRun::showCoverFigures() {
-    const CoverDownload* d = coverFetcher;
-    const int jobs = int(d->downloadJobs.size());
+void SonvelRun::showCoverFigures(const CoverProgress& progress) {
     PanelFigures figures;
     figures.status = QCoreApplication::translate("renameFiles", "Downloading Cover Artwork...");
-    if (d->currentJob >= 0 && d->currentJob < jobs)
-        figures.folder = d->downloadJobs.at(d->currentJob).displayName;
-    figures.toDo = jobs - d->currentJob;
-    figures.errors = d->coversNotFound;
-    figures.skipped = d->coversAlreadyPresent;
-    figures.value = d->currentJob;
-    figures.maximum = jobs;
+    figures.folder = progress.album;
+    figures.toDo = progress.toDo;
+    figures.errors = progress.notFound;
+    figures.skipped = progress.alreadyPresent;
+    figures.value = progress.done;
+    figures.maximum = progress.total;
     figures.download = true;
     showFigures(figures);
 }
@@ -392,7 +397,7 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     if (pass)
         pass->stop();
     renamer->stop();
-    coverFetcher->cancelRun();
+    coverFetcher->stop();
 
     RunSummary summary = tally.summary();
     summary.stopped = stopped;

@@ -13,7 +13,8 @@
 #include <QStringList>
 #include <QUrl>
 
-class CoverDownload;
+class CoverFetcher;
+struct CoverProgress;
 class CoverReview;
 class RenameReview;
 class TagRenamer;
@@ -72,7 +73,7 @@ public:
 
     /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
-    CoverDownload* covers() const { return coverFetcher; }
+    CoverFetcher* covers() const { return coverFetcher; }
 
     /// The phase that follows current for a run with these settings; pure, so that the order
     /// can be read (and tested) in one place.
@@ -104,7 +105,7 @@ private:
     void fileEnded(const GainFileEnd& end);
     void showGainProgress(const GainProgress& progress);
     void showFigures(const PanelFigures& figures);
-    void showCoverFigures();
+    void showCoverFigures(const CoverProgress& progress);
     void albumFound(const QString& folder, const ID3Tags& tags);
     QString gainStatus() const;
 
@@ -128,6 +129,6 @@ private:
     ToolPool* pool = nullptr;
     GainPass* pass = nullptr;
     TagRenamer* renamer = nullptr;
-    CoverDownload* coverFetcher = nullptr;
+    CoverFetcher* coverFetcher = nullptr;
     GainProgress lastProgress;
 };
