@@ -37,7 +37,6 @@ public:
 
     /// At most this many tools run at once (1..16); a lower limit ends no running tool.
     void setLimit(int jobs);
-    int limit() const { return jobLimit; }
 
     /// Number of jobs started whose end has not been handed on yet.
     int busy() const;

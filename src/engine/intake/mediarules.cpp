@@ -1,21 +1,22 @@
 #include "intake/mediarules.h"
 
-#include <QRegularExpression>
+#include "base/mediakind.h"
 
 namespace MediaRules {
 
 bool isMediaFile(const QString& path, const ToolsFound& found) {
-    static const QRegularExpression mp4(QStringLiteral("\\.(mp4|m4a)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+    switch (MediaKind::of(path)) {
+    case MediaKind::Kind::Mp3:
         return found.mp3gain;
-    if (path.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive))
+    case MediaKind::Kind::Ogg:
         return found.vorbisgain;
-    if (path.endsWith(QLatin1String(".flac"), Qt::CaseInsensitive))
+    case MediaKind::Kind::Flac:
         return found.metaflac;
-    if (mp4.match(path).hasMatch())
+    case MediaKind::Kind::Mp4:
         return found.aacgain;
-    return false;
+    default:
+        return false;
+    }
 }
 
 void rebuildIndex(const QStringList& list, QSet<QString>& index) {
