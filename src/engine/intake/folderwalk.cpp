@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <QPair>
+#include <dirent.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -68,16 +71,18 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return true;
-    QList<QByteArray> names;
+    // The entry's type as readdir tells it: most file systems say whether an entry is a
+    // plain file, a folder or a link, which saves a stat per file.
+    QList<QPair<QByteArray, unsigned char>> names;
     while (const dirent* entry = readdir(dir)) {
         // Hidden entries (and "." and "..") are neither listed nor entered.
         if (entry->d_name[0] != '.')
-            names.append(QByteArray(entry->d_name));
+            names.append({QByteArray(entry->d_name), entry->d_type});
     }
     closedir(dir);
 
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const QByteArray& name : std::as_const(names)) {
+    for (const auto& [name, type] : std::as_const(names)) {
         // Pending events (Stop, the timer, a running tool's output) are handled every few
         // entries: once per entry, the repaints of the growing figure would cost more than
         // the walk itself.
@@ -87,14 +92,22 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
                 return false;
         }
         const QByteArray path = prefix + name;
-        struct stat target {};
-        struct stat link {};
-        if (lstat(path.constData(), &link) != 0)
-            continue;
-        const bool isLink = S_ISLNK(link.st_mode);
-        if (isLink && stat(path.constData(), &target) != 0)
-            continue; // a dangling link
-        const mode_t mode = isLink ? target.st_mode : link.st_mode;
+        mode_t mode = 0;
+        bool isLink = false;
+        if (type == DT_REG) {
+            mode = S_IFREG;
+        } else if (type == DT_DIR) {
+            mode = S_IFDIR;
+        } else {
+            struct stat target {};
+            struct stat link {};
+            if (lstat(path.constData(), &link) != 0)
+                continue;
+            isLink = S_ISLNK(link.st_mode);
+            if (isLink && stat(path.constData(), &target) != 0)
+                continue; // a dangling link
+            mode = isLink ? target.st_mode : link.st_mode;
+        }
 
         const QString decoded = QFile::decodeName(path);
         if (QFile::encodeName(decoded) != path) {
