@@ -1,10 +1,11 @@
 #include "rename/tagreader.h"
 
-#include "gain/gaintools.h"
+#include "base/mediakind.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1genres.h>
@@ -13,9 +14,12 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <sys/stat.h>
@@ -134,6 +138,46 @@ ID3Tags readMp4(TagLib::IOStream* stream) {
     return tags;
 }
 
+ID3Tags readOpus(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::Ogg::Opus::File file(stream, false);
+    if (file.isValid())
+        fillFrom(tags, file.tag());
+    return tags;
+}
+
+ID3Tags readWav(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::RIFF::WAV::File file(stream, false);
+    if (!file.isValid())
+        return tags;
+    if (file.hasID3v2Tag())
+        fillFrom(tags, file.ID3v2Tag());
+    if (file.hasInfoTag())
+        fillFrom(tags, file.InfoTag());
+    return tags;
+}
+
+ID3Tags readAiff(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::RIFF::AIFF::File file(stream, false);
+    if (file.isValid() && file.hasID3v2Tag())
+        fillFrom(tags, file.tag());
+    return tags;
+}
+
+ID3Tags readWavPack(TagLib::IOStream* stream) {
+    ID3Tags tags;
+    TagLib::WavPack::File file(stream, false);
+    if (!file.isValid())
+        return tags;
+    if (file.hasAPETag())
+        fillFrom(tags, file.APETag());
+    if (file.hasID3v1Tag())
+        fillFrom(tags, file.ID3v1Tag());
+    return tags;
+}
+
 } // namespace
 
 std::optional<ID3Tags> readTags(const QString& path) {
@@ -145,8 +189,8 @@ std::optional<ID3Tags> readTagsAt(const QByteArray& encodedPath) {
     struct stat status {};
     if (::stat(encodedPath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    const GainTools::Kind kind = GainTools::kindOf(QFile::decodeName(encodedPath));
-    if (kind == GainTools::Kind::None)
+    const MediaKind::Kind kind = MediaKind::of(QFile::decodeName(encodedPath));
+    if (kind == MediaKind::Kind::None)
         return std::nullopt;
     TagLib::FileStream stream(encodedPath.constData(), true);
     if (!stream.isOpen())
@@ -154,19 +198,31 @@ std::optional<ID3Tags> readTagsAt(const QByteArray& encodedPath) {
 
     ID3Tags tags;
     switch (kind) {
-    case GainTools::Kind::Mp3:
+    case MediaKind::Kind::Mp3:
         tags = readMp3(&stream);
         break;
-    case GainTools::Kind::Flac:
+    case MediaKind::Kind::Flac:
         tags = readFlac(&stream);
         break;
-    case GainTools::Kind::Ogg:
+    case MediaKind::Kind::Ogg:
         tags = readOgg(&stream);
         break;
-    case GainTools::Kind::Mp4:
+    case MediaKind::Kind::Mp4:
         tags = readMp4(&stream);
         break;
-    default:
+    case MediaKind::Kind::Opus:
+        tags = readOpus(&stream);
+        break;
+    case MediaKind::Kind::Wav:
+        tags = readWav(&stream);
+        break;
+    case MediaKind::Kind::Aiff:
+        tags = readAiff(&stream);
+        break;
+    case MediaKind::Kind::WavPack:
+        tags = readWavPack(&stream);
+        break;
+    case MediaKind::Kind::None:
         break;
     }
     if (isBlank(tags))

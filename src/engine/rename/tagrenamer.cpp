@@ -46,7 +46,7 @@ TagRenamer::TagRenamer(QObject* parent)
 TagRenamer::~TagRenamer() = default;
 
 bool TagRenamer::isTaggedKind(const QString& path) {
-    return GainTools::kindOf(path) != GainTools::Kind::None;
+    return MediaKind::of(path) != MediaKind::Kind::None;
 }
 
 QStringList TagRenamer::homeFolders() {

@@ -49,7 +49,7 @@ public:
     /// renames are done as planned.
     void setRenameReview(RenameReview* review) { renameReview = review; }
 
-    /// True for the kinds whose tags are read (MP3, Ogg Vorbis, FLAC, MP4/M4A).
+    /// True for the kinds whose tags are read: every kind the program knows.
     static bool isTaggedKind(const QString& path);
     /// The folders never renamed whatever the templates say are judged against these: $HOME
     /// and the home folder the user database names, when they differ.
