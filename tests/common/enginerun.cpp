@@ -79,3 +79,35 @@ Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringLi
 }
 
 } // namespace EngineRun
+
+namespace EngineRun {
+
+LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target,
+               const QString& detail, int code) {
+    LogEntry made;
+    made.kind = kind;
+    made.path = path;
+    made.target = target;
+    made.detail = detail;
+    made.code = code;
+    return made;
+}
+
+bool waitForEnd(SonvelRun& run, int timeoutMs) {
+    return QTest::qWaitFor([&run] { return !run.isRunning(); }, timeoutMs);
+}
+
+} // namespace EngineRun
+
+bool operator==(const LogEntry& a, const LogEntry& b) {
+    return a.kind == b.kind && a.path == b.path && a.target == b.target && a.detail == b.detail &&
+           a.code == b.code;
+}
+
+char* toString(const LogEntry& entry) {
+    return QTest::toString(QStringLiteral("kind %1 [%2|%3|%4|%5]: %6")
+                               .arg(int(entry.kind))
+                               .arg(entry.path, entry.target, entry.detail)
+                               .arg(entry.code)
+                               .arg(LogFormat::plain(entry)));
+}
