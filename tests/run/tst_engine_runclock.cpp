@@ -1,51 +1,55 @@
-#include "run/core.h"
+#include "run/runclock.h"
+#include "run/sonvelrun.h"
 
 #include <QtTest>
 
-class TestCore : public QObject {
+class TestRunClock : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void freshCore();
+    void freshRun();
     void bareName_data();
     void bareName();
     void elapsedText_data();
     void elapsedText();
-    void timeUpdateStringMeasuresFromRunStart();
-    void resetKeepsCancelAndFile();
 };
 
-void TestCore::freshCore() {
-    Core core;
-    QVERIFY(core.dropsAllowed);
-    QVERIFY(!core.cancelRequested);
-    QVERIFY(core.fileList.isEmpty());
-    QCOMPARE(core.currentIndex, 0);
-    QVERIFY(core.runStartTime.isNull());
-    QVERIFY(!core.installDate.isValid());
+void TestRunClock::freshRun() {
+    SonvelRun run;
+    QCOMPARE(run.phase(), SonvelRun::Phase::Idle);
+    QVERIFY(!run.isRunning());
+    QVERIFY(run.acceptsDrops());
+    QCOMPARE(run.elapsedMs(), 0);
+    // Stop before any run changes nothing and tells nothing.
+    QSignalSpy ended(&run, &SonvelRun::ended);
+    run.stop();
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(run.phase(), SonvelRun::Phase::Idle);
 }
 
-void TestCore::bareName_data() {
+void TestRunClock::bareName_data() {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("inner dots") << "/music/Song.Name.mp3" << 0 << "Song.Name";
-    QTest::newRow("no dot") << "/music/README" << 0 << "README";
-    QTest::newRow("only leading dot") << "/music/.hidden" << 0 << "";
-    QTest::newRow("dot in folder only") << "/mu.sic/track" << 0 << "track";
-    QTest::newRow("index equal to size") << "/music/a.mp3" << 1 << "";
-    QTest::newRow("negative index") << "/music/a.mp3" << -1 << "";
+    QTest::newRow("inner dots") << "/music/Song.Name.mp3"
+                                << "Song.Name";
+    QTest::newRow("no dot") << "/music/README"
+                            << "README";
+    QTest::newRow("only leading dot") << "/music/.hidden"
+                                      << "";
+    QTest::newRow("dot in folder only") << "/mu.sic/track"
+                                        << "track";
+    QTest::newRow("no folder") << "a.mp3"
+                               << "a";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
-void TestCore::bareName() {
+void TestRunClock::bareName() {
     QFETCH(QString, entry);
-    QFETCH(int, index);
     QFETCH(QString, expected);
-    Core core;
-    core.fileList << entry;
-    QCOMPARE(core.FilenameWithoutPath(index), expected);
+    QCOMPARE(RunClock::bareName(entry), expected);
 }
 
-void TestCore::elapsedText_data() {
+void TestRunClock::elapsedText_data() {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("expected");
     QTest::newRow("start") << qint64(0) << "00:00:00";
@@ -56,39 +60,11 @@ void TestCore::elapsedText_data() {
     QTest::newRow("clock set back a minute") << qint64(-65) << "00:-1:-5";
 }
 
-void TestCore::elapsedText() {
+void TestRunClock::elapsedText() {
     QFETCH(qint64, seconds);
     QFETCH(QString, expected);
-    QCOMPARE(CoreRules::elapsedText(seconds), expected);
+    QCOMPARE(RunClock::elapsedText(seconds), expected);
 }
 
-void TestCore::timeUpdateStringMeasuresFromRunStart() {
-    Core core;
-    core.runStartTime = QDateTime::currentDateTime().addSecs(-3661);
-    // A second may tick over between the two readings of the clock.
-    const QString text = core.TimeUpdateString();
-    QVERIFY2(text == "01:01:01" || text == "01:01:02", qPrintable(text));
-}
-
-void TestCore::resetKeepsCancelAndFile() {
-    Core core;
-    core.fileList << "/a.mp3"
-                  << "/b.mp3";
-    core.currentIndex = 2;
-    core.errorCount = 1;
-    core.skippedCount = 1;
-    core.dropsAllowed = false;
-    core.cancelRequested = true;
-    core.currentFile = "/b.mp3";
-    core.resetVariables();
-    QVERIFY(core.fileList.isEmpty());
-    QCOMPARE(core.currentIndex, 0);
-    QCOMPARE(core.errorCount, 0);
-    QCOMPARE(core.skippedCount, 0);
-    QVERIFY(core.dropsAllowed);
-    QVERIFY(core.cancelRequested);
-    QCOMPARE(core.currentFile, QString("/b.mp3"));
-}
-
-QTEST_GUILESS_MAIN(TestCore)
-#include "tst_engine_core.moc"
+QTEST_GUILESS_MAIN(TestRunClock)
+#include "tst_engine_runclock.moc"
