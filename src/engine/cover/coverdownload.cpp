@@ -738,6 +738,7 @@ void CoverDownload::previewCovers() {
 
     currentJob = 0;
     reviewOpen = true;
+    Q_EMIT reviewStarted();
     coverReview->reviewCovers(*this);
     reviewOpen = false;
     // A cover still on its way belongs to a review that is gone.

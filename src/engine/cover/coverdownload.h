@@ -89,6 +89,8 @@ Q_SIGNALS:
     void signal_addToErrorlog(QString Error);
     /// A cover.jpg was written at path with content.
     void coverSaved(const QString& path, const QByteArray& content);
+    /// The covers of the run are shown to a person now (the review returns when done).
+    void reviewStarted();
 
 public Q_SLOTS:
     // What the review asks for, always about the album at position Nummer (1-based) that it

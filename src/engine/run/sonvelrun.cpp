@@ -72,6 +72,8 @@ SonvelRun::SonvelRun(QObject* parent)
     connect(coverFetcher, &CoverDownload::signal_updateDownloadInfos, this,
             &SonvelRun::showCoverFigures);
     connect(coverFetcher, &CoverDownload::coverSaved, renamer, &TagRenamer::journalCover);
+    connect(coverFetcher, &CoverDownload::reviewStarted, this,
+            [this] { moveTo(Phase::ReviewingCovers); });
     connect(coverFetcher, &CoverDownload::signal_allDownloadsFinished, this, [this] {
         if (current == Phase::FetchingCovers || current == Phase::ReviewingCovers)
             advance();
@@ -144,6 +146,9 @@ void SonvelRun::moveTo(Phase phase) {
     }
     current = phase;
     Q_EMIT phaseChanged(phase);
+    // A listener may have stopped the run: its job is not started then.
+    if (current != phase)
+        return;
     switch (phase) {
     case Phase::Idle:
     case Phase::Walking:
@@ -214,6 +219,8 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     lastProgress = GainProgress();
     clock.start();
     moveTo(Phase::Walking);
+    if (current != Phase::Walking)
+        return;
     PanelFigures figures;
     figures.status = text("Scanning directories...");
     figures.maximum = 0;
