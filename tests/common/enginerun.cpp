@@ -2,7 +2,11 @@
 
 #include "audiofixtures.h"
 
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
 #include <QTest>
+#include <QTimer>
 
 namespace EngineRun {
 
@@ -111,3 +115,47 @@ char* toString(const LogEntry& entry) {
                                .arg(entry.code)
                                .arg(LogFormat::plain(entry)));
 }
+
+namespace EngineRun {
+
+QByteArray coverPicture() {
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    bytes.append(QByteArray(qMax(0, 6000 - int(bytes.size())), '\0'));
+    return bytes;
+}
+
+QByteArray imageSearchTarget(const QByteArray& cleaned) {
+    return "/images?as_q=" + cleaned +
+           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
+}
+
+QByteArray imageSearchPage(const QString& pictureUrl) {
+    return "<html><script>var d=[\"/imgres?imgurl\\x3d" + pictureUrl.toLatin1() +
+           "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
+}
+
+void openFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Reviews::reviewRenames(QList<PlannedRename>&) {
+    ++renamesShown;
+    if (onRenames)
+        onRenames();
+    return true;
+}
+
+void Reviews::reviewCovers(CoverDownload&) {
+    ++coversShown;
+    if (onCovers)
+        onCovers();
+}
+
+} // namespace EngineRun
