@@ -44,6 +44,8 @@ RunSettings settingsFor(const Switches& s) {
     settings.previewRenames = s.preview;
     settings.searchEngine = 1; // the image search page: no pacer between its requests
     settings.coverFallback = false;
+    // The two albums' files are gained side by side: the order of phases is the same.
+    settings.parallelJobs = 2;
     return settings;
 }
 
