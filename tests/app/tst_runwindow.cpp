@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "ui/resources.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void showsTheFileUnderWayAndStop();
     void dragAndDrop();
     void directoryDialog();
+    void albumBarMovesForFlacAndOgg_data();
+    void albumBarMovesForFlacAndOgg();
     void automaticExit();
 };
 
@@ -215,6 +218,57 @@ void TestRunWindow::directoryDialog() {
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
     QCOMPARE(cancelled->currentRun().phase(), SonvelRun::Phase::Idle);
     QVERIFY(!A::stopAction(*cancelled)->isEnabled());
+}
+
+void TestRunWindow::albumBarMovesForFlacAndOgg_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("FLAC: the bar turns") << "flac";
+    QTest::newRow("Ogg: the bar moves by the files analysed") << "ogg";
+}
+
+void TestRunWindow::albumBarMovesForFlacAndOgg() {
+    QFETCH(QString, extension);
+    QTemporaryDir tmp;
+    const QString wav = tmp.filePath("tone.wav");
+    int code = 1;
+    AudioFixtures::runTool("sox",
+                           {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "5", "sine",
+                            "440", "vol", "0.5"},
+                           &code);
+    QCOMPARE(code, 0);
+    for (int i = 0; i < 4; ++i) {
+        const QString file = tmp.filePath(QStringLiteral("album/%1.%2").arg(i).arg(extension));
+        QDir().mkpath(tmp.filePath("album"));
+        if (extension == "flac")
+            AudioFixtures::runTool("flac", {"-s", "-f", "-o", file, wav}, &code);
+        else
+            AudioFixtures::runTool("oggenc", {"-Q", "-o", file, wav}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    auto w = AudioRun::makeWindow({{"TrackGain", false}});
+    auto& ui = A::ui(*w);
+    // What the panel showed while nothing was counted yet, looked at as often as it paints.
+    bool turned = false, moved = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (ui.sumFilesGained->text() != QStringLiteral("0"))
+            return;
+        turned = turned || ui.progressBar->maximum() == 0;
+        moved = moved || (ui.progressBar->maximum() == 100 && ui.progressBar->value() > 0);
+    });
+    look.start(5);
+    AudioRun::intake(*w, {tmp.filePath("album")});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    look.stop();
+    QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("4"));
+    QCOMPARE(ui.Statustext->text(), QStringLiteral("AlbumGain finished!"));
+    QCOMPARE(ui.progressBar->maximum(), 100);
+    QCOMPARE(ui.progressBar->value(), 100);
+    if (extension == "flac")
+        QVERIFY(turned);
+    else
+        QVERIFY(moved && !turned);
 }
 
 void TestRunWindow::automaticExit() {
