@@ -739,6 +739,11 @@ void CoverDownload::previewCovers() {
     currentJob = 0;
     reviewOpen = true;
     Q_EMIT reviewStarted();
+    // A listener may have stopped the run as the review began: its albums are gone.
+    if (downloadJobs.isEmpty()) {
+        reviewOpen = false;
+        return;
+    }
     coverReview->reviewCovers(*this);
     reviewOpen = false;
     // A cover still on its way belongs to a review that is gone.
