@@ -238,6 +238,11 @@ void TestEngineRun::stopInEachPhase() {
     QVERIFY(EngineRun::waitForEnd(run, 20000));
 
     QCOMPARE(stoppedIn, target);
+    // A review whose phase was stopped as it began is not shown at all.
+    if (atOnce && target == Phase::ReviewingRenames)
+        QCOMPARE(reviews.renamesShown, 0);
+    if (atOnce && target == Phase::ReviewingCovers)
+        QCOMPARE(reviews.coversShown, 0);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
     QVERIFY(seen.summary->stopped);
