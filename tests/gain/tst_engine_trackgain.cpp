@@ -290,7 +290,7 @@ void TestTrackGain::stopDuringPassThenNewRun() {
     QCOMPARE(ended.count(), 1);
 
     // The same run object starts again, with the real tool and only b.
-    settings.tools.mp3gain = QStringLiteral("/usr/bin/mp3gain");
+    settings.tools.mp3gain = EngineRun::toolSettings().tools.mp3gain;
     seen.summary.reset();
     run.setSettings(settings);
     run.start({b});
