@@ -2,7 +2,11 @@
 
 #include "audiofixtures.h"
 
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
 #include <QTest>
+#include <QTimer>
 
 namespace EngineRun {
 
@@ -76,6 +80,82 @@ Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringLi
     run.start(paths);
     recording->waitForEnd(timeoutMs);
     return recording;
+}
+
+} // namespace EngineRun
+
+namespace EngineRun {
+
+LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target,
+               const QString& detail, int code) {
+    LogEntry made;
+    made.kind = kind;
+    made.path = path;
+    made.target = target;
+    made.detail = detail;
+    made.code = code;
+    return made;
+}
+
+bool waitForEnd(SonvelRun& run, int timeoutMs) {
+    return QTest::qWaitFor([&run] { return !run.isRunning(); }, timeoutMs);
+}
+
+} // namespace EngineRun
+
+bool operator==(const LogEntry& a, const LogEntry& b) {
+    return a.kind == b.kind && a.path == b.path && a.target == b.target && a.detail == b.detail &&
+           a.code == b.code;
+}
+
+char* toString(const LogEntry& entry) {
+    return QTest::toString(QStringLiteral("kind %1 [%2|%3|%4|%5]: %6")
+                               .arg(int(entry.kind))
+                               .arg(entry.path, entry.target, entry.detail)
+                               .arg(entry.code)
+                               .arg(LogFormat::plain(entry)));
+}
+
+namespace EngineRun {
+
+QByteArray coverPicture() {
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    bytes.append(QByteArray(qMax(0, 6000 - int(bytes.size())), '\0'));
+    return bytes;
+}
+
+QByteArray imageSearchTarget(const QByteArray& cleaned) {
+    return "/images?as_q=" + cleaned +
+           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
+}
+
+QByteArray imageSearchPage(const QString& pictureUrl) {
+    return "<html><script>var d=[\"/imgres?imgurl\\x3d" + pictureUrl.toLatin1() +
+           "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
+}
+
+void openFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Reviews::reviewRenames(QList<PlannedRename>&) {
+    ++renamesShown;
+    if (onRenames)
+        onRenames();
+    return true;
+}
+
+void Reviews::reviewCovers(CoverReviewSession&) {
+    ++coversShown;
+    if (onCovers)
+        onCovers();
 }
 
 } // namespace EngineRun

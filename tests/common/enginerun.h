@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cover/coverreview.h"
+#include "rename/renameplan.h"
 #include "run/sonvelrun.h"
 #include "settings/runsettings.h"
 
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 /// Helpers for tests that drive whole runs of the engine, without a window.
@@ -44,5 +47,48 @@ public:
 /// The recording lives as long as run does.
 Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringList& paths,
                     int timeoutMs = 60000);
+
+} // namespace EngineRun
+
+namespace EngineRun {
+
+/// A log entry of kind with its fields, for comparing with what a run logged.
+LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target = QString(),
+               const QString& detail = QString(), int code = 0);
+/// Runs to its end a run that was started some other way (up to timeoutMs): false when it
+/// did not end.
+bool waitForEnd(SonvelRun& run, int timeoutMs = 60000);
+
+} // namespace EngineRun
+
+/// Entries are equal when kind and every field are.
+bool operator==(const LogEntry& a, const LogEntry& b);
+/// For QCOMPARE: the kind's number and the plain text of the entry.
+char* toString(const LogEntry& entry);
+
+namespace EngineRun {
+
+/// A real 300 x 300 JPEG, padded after its end marker past the image search's size floor.
+QByteArray coverPicture();
+/// The request target of the image search page for the cleaned search words ("Album+Band").
+QByteArray imageSearchTarget(const QByteArray& cleaned);
+/// An image search page naming the given picture the way its script does.
+QByteArray imageSearchPage(const QString& pictureUrl);
+
+/// Keeps a review open for ms: an event loop of its own, as a modal dialog runs it.
+/// (QTest::qWait would also delete every object whose deletion is pending, which no dialog
+/// does.)
+void openFor(int ms);
+
+/// The reviews a person would give: each counts when it was shown and may do something then
+/// (press Stop, say); the renames are taken as planned and every cover kept.
+struct Reviews : RenameReview, CoverReview {
+    std::function<void()> onRenames;
+    std::function<void()> onCovers;
+    int renamesShown = 0;
+    int coversShown = 0;
+    bool reviewRenames(QList<PlannedRename>& plan) override;
+    void reviewCovers(CoverReviewSession& session) override;
+};
 
 } // namespace EngineRun

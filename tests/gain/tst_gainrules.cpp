@@ -265,7 +265,8 @@ void TestGainRules::groups() {
             return "ogg";
         case Kind::Flac:
             return "flac";
-        case Kind::None:
+        default:
+            // None, and the kinds only the scanner reads: no tool's album.
             break;
         }
         return "none";

@@ -2,129 +2,69 @@
 // tree, the cover service played by a loopback server, and Stop in each phase of a run.
 
 #include "audiofixtures.h"
+#include "enginerun.h"
 #include "gain/toolpool.h"
 #include "httptestserver.h"
-#include "rename/renamefiles.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QDirIterator>
-#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <functional>
-
+using Phase = SonvelRun::Phase;
+using Phases = QList<Phase>;
 using TagFixtures::contents;
 using TagFixtures::Tags;
 using TagFixtures::tree;
-
-namespace {
-
-/// A real 300 x 300 JPEG, padded after its end marker past the image search's size floor.
-QByteArray bytesOfPicture() {
-    QImage image(300, 300, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    bytes.append(QByteArray(qMax(0, 6000 - int(bytes.size())), '\0'));
-    return bytes;
-}
-
-QByteArray searchTarget(const QByteArray& cleaned) {
-    return "/images?as_q=" + cleaned +
-           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
-}
-
-/// An image search page naming the given picture the way its script does.
-QByteArray imageSearchPage(const QString& pictureUrl) {
-    return "<html><script>var d=[\"/imgres?imgurl\\x3d" + pictureUrl.toLatin1() +
-           "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
-}
-
-/// A walk control that handles pending events and can press Stop at its first question.
-struct Control : WalkControl {
-    std::function<bool()> ask;
-    bool keepGoing() override { return ask(); }
-};
-
-/// Everything a run told, in order.
-struct Recording {
-    QList<QPair<int, QString>> statuses;
-    QList<PanelFigures> figures;
-    QList<LogEntry> entries;
-
-    explicit Recording(SonvelRun& run) {
-        QObject::connect(&run, &SonvelRun::statusChanged, [this](int status, const QString& text) {
-            statuses.append({status, text});
-        });
-        QObject::connect(&run, &SonvelRun::figuresChanged,
-                         [this](const PanelFigures& f) { figures.append(f); });
-        QObject::connect(&run, &SonvelRun::logEntry,
-                         [this](const LogEntry& entry) { entries.append(entry); });
-    }
-    bool ended() const {
-        for (const auto& status : statuses)
-            if (status.first != 0)
-                return true;
-        return false;
-    }
-    QString endText() const {
-        for (const auto& status : statuses)
-            if (status.first != 0)
-                return status.second;
-        return QString();
-    }
-    bool sawStatus(const QString& text) const {
-        for (const PanelFigures& f : figures)
-            if (f.status == text)
-                return true;
-        return false;
-    }
-};
-
-} // namespace
 
 class TestEngineRun : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void init();
     void gainRenameAndFetchCovers();
     void brokenFileLogged();
     void stopInEachPhase_data();
     void stopInEachPhase();
 
 private:
-    void writeSettings(const QVariantHash& values);
+    /// The run's settings as the settings file with values (over the defaults) gives them.
+    RunSettings settingsFrom(const QVariantHash& values);
+    /// Two albums of one tagged MP3 each under a fresh folder; returns the folder.
+    QString makeAlbums(QTemporaryDir& root);
     QTemporaryDir config;
     HttpTestServer server;
-    Core core;
 };
 
 void TestEngineRun::initTestCase() {
     QVERIFY(config.isValid());
     useSettingsFolder(config.path());
     QVERIFY(server.listen());
+    // The cover fetcher reads its hosts from the settings file when it is made.
+    writeProgramSettings({{"CoverHosts/imageSearch", server.host()}});
 }
 
-void TestEngineRun::init() {
-    QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
-    core = Core();
-}
-
-void TestEngineRun::writeSettings(const QVariantHash& values) {
+RunSettings TestEngineRun::settingsFrom(const QVariantHash& values) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    settings.clear();
     QVariantHash all = values;
     all.insert(QStringLiteral("CoverHosts/imageSearch"), server.host());
     writeProgramSettings(all);
-    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-    QVERIFY(SettingsStore::load(core, settings));
+    SettingsStore::Stored stored;
+    SettingsStore::load(stored, settings);
+    return stored.run;
+}
+
+QString TestEngineRun::makeAlbums(QTemporaryDir& root) {
+    const QString music = root.filePath("in");
+    QDir().mkpath(music + "/a");
+    QDir().mkpath(music + "/b");
+    TagFixtures::makeMp3(music + "/a/1.mp3", Tags("Band A", "One", "Album X", "2001", "1", "Rock"));
+    TagFixtures::makeMp3(music + "/b/2.mp3", Tags("Band B", "Two", "Album Y", "1999", "1", "Jazz"));
+    return music;
 }
 
 void TestEngineRun::gainRenameAndFetchCovers() {
@@ -137,33 +77,41 @@ void TestEngineRun::gainRenameAndFetchCovers() {
                                  Tags("Band A", "Two", "Album X", "2001", "2", "Rock")));
     QVERIFY(TagFixtures::makeMp3(music + "/b/3.mp3",
                                  Tags("Band B", "Three", "Album Y", "1999", "1", "Jazz")));
-    const QByteArray picture = bytesOfPicture();
+    const QByteArray picture = EngineRun::coverPicture();
     server.serve("/x.jpg", picture);
-    server.serve(searchTarget("Album+X+Band+A"), imageSearchPage(server.url("/x.jpg")));
-    writeSettings({{"isReplayGain", true},
-                   {"TrackGain", true},
-                   {"isAutorenameFiles", true},
-                   {"isAutorenameFolder", true},
-                   {"isDownloadCovers", true},
-                   {"SearchEngine", 1}});
+    server.serve(EngineRun::imageSearchTarget("Album+X+Band+A"),
+                 EngineRun::imageSearchPage(server.url("/x.jpg")));
+    server.serve(EngineRun::imageSearchTarget("Album+Y+Band+B"), QByteArray("none"), 404);
+    const RunSettings settings = settingsFrom({{"isReplayGain", true},
+                                               {"TrackGain", true},
+                                               {"isAutorenameFiles", true},
+                                               {"isAutorenameFolder", true},
+                                               {"isDownloadCovers", true},
+                                               {"SearchEngine", 1}});
+    QVERIFY(settings.tools.mp3gainFound);
 
-    SonvelRun run(core);
-    Recording seen(run);
-    run.start({music});
-    QTRY_VERIFY_WITH_TIMEOUT(seen.ended(), 60000);
-
-    QCOMPARE(seen.statuses.first().first, 0);
-    QCOMPARE(seen.endText(), QStringLiteral("TrackGain finished!"));
+    SonvelRun run;
+    QSignalSpy ended(&run, &SonvelRun::ended);
+    auto* seen = EngineRun::runToEnd(run, settings, {music});
+    QVERIFY(seen->ended());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(seen->phases.first(), Phase::Walking);
+    QCOMPARE(seen->summary->status, QStringLiteral("TrackGain finished!"));
+    QCOMPARE(seen->summary->gained, 3);
+    QCOMPARE(seen->summary->processed, 3);
+    QVERIFY(!seen->summary->keepFigures);
     // The gain pass counted every file once, and the last gain figures add up.
     bool allGained = false;
-    for (const PanelFigures& f : seen.figures)
+    for (const PanelFigures& f : seen->figures)
         allGained = allGained || (f.gained == 3 && f.toDo == 0 && f.value == 3 && f.maximum == 3);
     QVERIFY(allGained);
-    QVERIFY(seen.sawStatus(QStringLiteral("Processing ID3-Tags...")));
-    QVERIFY(seen.sawStatus(QStringLiteral("Downloading Cover Artwork...")));
+    QVERIFY(seen->sawStatus(QStringLiteral("Processing ID3-Tags...")));
+    QVERIFY(seen->sawStatus(QStringLiteral("Downloading Cover Artwork...")));
     // Album Y has no search answer: the only log entry.
-    QCOMPARE(seen.entries.size(), 1);
-    QCOMPARE(LogFormat::plain(seen.entries.first()),
+    QCOMPARE(seen->entries.size(), 1);
+    QCOMPARE(seen->entries.first().kind, LogEntry::SearchFoundNothing);
+    QCOMPARE(seen->entries.first().detail, QStringLiteral("Band B - Album Y"));
+    QCOMPARE(LogFormat::plain(seen->entries.first()),
              QStringLiteral("Can't find cover artwork for 'Band B - Album Y'"));
 
     QCOMPARE(tree(music),
@@ -173,99 +121,153 @@ void TestEngineRun::gainRenameAndFetchCovers() {
     QCOMPARE(contents(music + "/Band A - Album X/cover.jpg"), picture);
     QVERIFY(
         contents(music + "/Band B - Album Y/Band B - Three.mp3").contains("REPLAYGAIN_TRACK_GAIN"));
-    QVERIFY(core.fileList.isEmpty());
-    QVERIFY(core.dropsAllowed);
+    QVERIFY(!run.isRunning());
+    QVERIFY(run.acceptsDrops());
 }
 
 void TestEngineRun::brokenFileLogged() {
     QTemporaryDir root;
     QVERIFY(AudioFixtures::makeAudio(root.filePath("good.mp3")));
     QVERIFY(AudioFixtures::writeText(root.filePath("bad <b>.mp3"), "not audio at all\n"));
-    writeSettings({{"isReplayGain", true}, {"TrackGain", true}});
-
-    SonvelRun run(core);
-    Recording seen(run);
-    run.start({root.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(seen.ended(), 30000);
-    QCOMPARE(seen.entries.size(), 1);
-    const LogEntry& entry = seen.entries.first();
-    QCOMPARE(entry.kind, LogEntry::NotValid);
-    QCOMPARE(entry.path, root.filePath("bad <b>.mp3"));
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(
+        run, settingsFrom({{"isReplayGain", true}, {"TrackGain", true}}), {root.path()});
+    QCOMPARE(seen->entries.size(), 1);
+    const LogEntry& entry = seen->entries.first();
+    QCOMPARE(entry, EngineRun::entry(LogEntry::NotValid, root.filePath("bad <b>.mp3")));
     QVERIFY(entry.isFailure());
     QCOMPARE(LogFormat::html(entry),
              QStringLiteral("<font color='red'>Not a valid media file</font> :: %1<br>")
                  .arg(root.filePath("bad &lt;b&gt;.mp3")));
     QCOMPARE(LogFormat::plain(entry), "Not a valid media file :: " + root.filePath("bad <b>.mp3"));
-    const PanelFigures& last = seen.figures.last();
+    const PanelFigures& last = seen->figures.last();
     QCOMPARE(last.value, 2);
     QCOMPARE(last.errors, 1);
     QCOMPARE(last.gained, 1);
+    QCOMPARE(seen->summary->errors, 1);
+    QCOMPARE(seen->summary->failures, 1);
 }
 
 void TestEngineRun::stopInEachPhase_data() {
-    QTest::addColumn<QString>("phase");
-    QTest::newRow("walk") << "walk";
-    QTest::newRow("gain") << "gain";
-    QTest::newRow("rename") << "rename";
-    QTest::newRow("covers") << "covers";
+    QTest::addColumn<int>("phase");
+    // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
+    // Later: Stop from the event loop while the job is under way (the walk between entries, a
+    // tool that runs, a cover request that is never answered, a review that is open).
+    QTest::addColumn<bool>("atOnce");
+    const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
+                                                  {Phase::Gaining, "gain"},
+                                                  {Phase::ReadingTags, "tags"},
+                                                  {Phase::ReviewingRenames, "rename review"},
+                                                  {Phase::FetchingCovers, "covers"},
+                                                  {Phase::ReviewingCovers, "cover review"},
+                                                  {Phase::RenamingFolders, "folder renames"}};
+    for (const auto& phase : phases) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(phase.second)))
+            << int(phase.first) << true;
+        if (phase.first != Phase::ReadingTags && phase.first != Phase::RenamingFolders)
+            QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
+                << int(phase.first) << false;
+    }
 }
 
 void TestEngineRun::stopInEachPhase() {
-    QFETCH(QString, phase);
+    QFETCH(int, phase);
+    QFETCH(bool, atOnce);
+    const Phase target = Phase(phase);
     QTemporaryDir root;
-    const QString music = root.filePath("in");
-    for (int i = 0; i < 6; ++i) {
-        QVERIFY(QDir().mkpath(music + QStringLiteral("/f%1").arg(i)));
-        QVERIFY(TagFixtures::makeMp3(
-            music + QStringLiteral("/f%1/t.mp3").arg(i),
-            Tags(QStringLiteral("Band %1").arg(i), "Song", "Album", "2001", "1", "Rock")));
+    const QString music = makeAlbums(root);
+    // A search that is never answered keeps the covers under way.
+    server.serve(EngineRun::imageSearchTarget("Album+Y+Band+B"), HttpTestServer::never());
+
+    server.serve("/x.jpg", EngineRun::coverPicture());
+    server.serve(EngineRun::imageSearchTarget("Album+X+Band+A"),
+                 EngineRun::imageSearchPage(server.url("/x.jpg")));
+    RunSettings settings = settingsFrom({{"isAutorenameFiles", true},
+                                         {"isAutorenameFolder", true},
+                                         {"isDownloadCovers", true},
+                                         {"SearchEngine", 1},
+                                         {"coverFallback", false},
+                                         {"parallelJobs", 1},
+                                         {"previewRenames", target == Phase::ReviewingRenames}});
+    if (target == Phase::Walking || target == Phase::Gaining) {
+        // A stand-in that works until it is killed keeps the pass under way.
+        settings.tools.mp3gain = AudioFixtures::fake("hold");
+    } else {
+        settings.replayGainEnabled = false;
     }
-    const QStringList before = tree(music);
-    const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(music);
-    // A slow stand-in keeps the gain pass busy; a search that never answers the covers.
-    qputenv("SONVEL_FAKE_DELAY", "5");
-    server.serve(searchTarget("Album+Band+0"), HttpTestServer::never());
-    const bool gain = phase == "gain" || phase == "walk";
-    writeSettings({{"isReplayGain", gain},
-                   {"TrackGain", true},
-                   {"MP3Gain", AudioFixtures::fake("textgain")},
-                   {"isAutorenameFiles", phase == "rename"},
-                   {"isAutorenameFolder", true},
-                   {"isDownloadCovers", phase == "covers"},
-                   {"SearchEngine", 1}});
+    if (target == Phase::ReviewingCovers || target == Phase::RenamingFolders) {
+        // Only Album X's search answers; Y's 404 ends the covers and opens the review.
+        server.serve(EngineRun::imageSearchTarget("Album+Y+Band+B"), QByteArray("no"), 404);
+    }
 
-    SonvelRun run(core);
-    Recording seen(run);
-    Control control;
-    control.ask = [&] {
-        if (phase == "walk")
-            run.stop();
-        QCoreApplication::processEvents();
-        return !core.cancelRequested;
+    SonvelRun run;
+    EngineRun::Reviews reviews;
+    run.setRenameReview(&reviews);
+    run.setCoverReview(&reviews);
+    EngineRun::Recording seen(run);
+    QSignalSpy ended(&run, &SonvelRun::ended);
+    QStringList treeAtStop;
+    QMap<QString, QByteArray> hashesAtStop;
+    Phase stoppedIn = Phase::Idle;
+    int entriesAtStop = -1, figuresAtStop = -1;
+    auto stop = [&] {
+        if (stoppedIn != Phase::Idle || !run.isRunning())
+            return;
+        stoppedIn = run.phase();
+        treeAtStop = TagFixtures::tree(music);
+        hashesAtStop = TagFixtures::fileHashes(music);
+        run.stop();
+        entriesAtStop = int(seen.entries.size());
+        figuresAtStop = int(seen.figures.size());
     };
-    run.setWalkControl(&control);
-    bool stopped = false;
-    const QString trigger = phase == "gain"     ? QStringLiteral("TrackGain in process...")
-                            : phase == "rename" ? QStringLiteral("Processing ID3-Tags...")
-                                                : QStringLiteral("Downloading Cover Artwork...");
-    connect(&run, &SonvelRun::figuresChanged, this, [&](const PanelFigures& f) {
-        if (!stopped && phase != "walk" && f.status == trigger) {
-            stopped = true;
-            QTimer::singleShot(phase == "gain" ? 300 : 0, &run, [&run] { run.stop(); });
-        }
+    if (target == Phase::ReviewingRenames && !atOnce)
+        reviews.onRenames = [&] { EngineRun::openFor(20), stop(); };
+    if (target == Phase::ReviewingCovers && !atOnce)
+        reviews.onCovers = [&] { EngineRun::openFor(20), stop(); };
+    connect(&run, &SonvelRun::phaseChanged, this, [&](Phase now) {
+        if (now != target)
+            return;
+        if (atOnce)
+            stop();
+        else if (target == Phase::Walking || target == Phase::Gaining ||
+                 target == Phase::FetchingCovers)
+            QTimer::singleShot(target == Phase::FetchingCovers ? 100 : 0, &run, stop);
     });
+    run.setSettings(settings);
     run.start({music});
-    QTRY_VERIFY_WITH_TIMEOUT(seen.ended(), 30000);
-    qunsetenv("SONVEL_FAKE_DELAY");
+    QVERIFY(EngineRun::waitForEnd(run, 20000));
 
-    QCOMPARE(seen.endText(), QStringLiteral("Operation aborted..."));
+    QCOMPARE(stoppedIn, target);
+    // A review whose phase was stopped as it began is not shown at all.
+    if (atOnce && target == Phase::ReviewingRenames)
+        QCOMPARE(reviews.renamesShown, 0);
+    if (atOnce && target == Phase::ReviewingCovers)
+        QCOMPARE(reviews.coversShown, 0);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
+    QVERIFY(seen.summary->stopped);
+    QCOMPARE(run.phase(), Phase::Ended);
+    QCOMPARE(seen.phases.last(), Phase::Ended);
+    QCOMPARE(seen.phases.count(Phase::Ended), 1);
     QCOMPARE(run.tools()->busy(), 0);
-    QVERIFY(core.fileList.isEmpty());
-    QTest::qWait(300); // whatever was still under way must change nothing either
-    // Stop comes before any folder rename: the tree is as it was, file for file.
-    if (phase != "rename")
-        QCOMPARE(tree(music), before);
-    QCOMPARE(TagFixtures::fileHashes(music).size(), hashes.size());
+    if (target == Phase::Gaining || target == Phase::Walking)
+        QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
+    // Whatever was still under way changes nothing and tells nothing.
+    QTest::qWait(100);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(seen.phases.count(Phase::Ended), 1);
+    QCOMPARE(seen.phases.last(), Phase::Ended);
+    QCOMPARE(int(seen.entries.size()), entriesAtStop);
+    QCOMPARE(int(seen.figures.size()), figuresAtStop);
+    QCOMPARE(TagFixtures::tree(music), treeAtStop);
+    // Nothing after the phase stopped in was started.
+    const qsizetype at = seen.phases.indexOf(target);
+    QVERIFY(at >= 0);
+    QCOMPARE(seen.phases.mid(at + 1), Phases({Phase::Ended}));
+    if (target <= Phase::ReviewingRenames) {
+        QStringList untouched{"a", "a/1.mp3", "b", "b/2.mp3"};
+        QCOMPARE(TagFixtures::tree(music), untouched);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineRun)

@@ -458,6 +458,11 @@ void CoverFetcher::review() {
     CoverReviewSession reviewSession(*this);
     session = &reviewSession;
     Q_EMIT reviewStarted();
+    // A listener may have stopped the run as the review began: nothing is shown then.
+    if (stopped) {
+        session = nullptr;
+        return;
+    }
     coverReview->reviewCovers(reviewSession);
     session = nullptr;
     endReview();

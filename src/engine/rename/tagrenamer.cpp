@@ -269,6 +269,9 @@ bool TagRenamer::reviewAndRenameFiles() {
     if (!plan.isEmpty()) {
         const int run = runNumber;
         Q_EMIT reviewStarted();
+        // A listener may have stopped the run as the review began: nothing to show then.
+        if (stopped || run != runNumber)
+            return false;
         const bool accepted = renameReview->reviewRenames(plan);
         // The review may run an event loop of its own, in which the run can be stopped.
         if (stopped || run != runNumber)

@@ -169,6 +169,9 @@ void SonvelRun::moveTo(Phase phase) {
     }
     current = phase;
     Q_EMIT phaseChanged(phase);
+    // A listener may have stopped the run: its job is not started then.
+    if (current != phase)
+        return;
     switch (phase) {
     case Phase::Idle:
     case Phase::Walking:
@@ -239,6 +242,8 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     lastProgress = GainProgress();
     clock.start();
     moveTo(Phase::Walking);
+    if (current != Phase::Walking)
+        return;
     PanelFigures figures;
     figures.status = text("Scanning directories...");
     figures.maximum = 0;

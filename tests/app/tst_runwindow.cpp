@@ -1,0 +1,296 @@
+// The main window over a real run: it shows what the run reports (the panel's figures, the
+// end, the error log), takes drops and the directory dialog's folder, and quits when the run
+// asks it to.
+
+#include "audiofixtures.h"
+#include "audiorun.h"
+#include "enginerun.h"
+#include "gain/toolpool.h"
+#include "testsupport.h"
+#include "ui/resources.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using AudioFixtures::fake;
+using AudioFixtures::writeText;
+using A = SonvelTestAccess;
+
+namespace {
+QVariantHash allTools(const QString& program) {
+    return {
+        {"MP3Gain", program}, {"VorbisGain", program}, {"FlacGain", program}, {"aacgain", program}};
+}
+} // namespace
+
+class TestRunWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void showsWhatTheRunReports();
+    void showsTheFileUnderWayAndStop();
+    void dragAndDrop();
+    void directoryDialog();
+    void albumBarMovesForFlacAndOgg_data();
+    void albumBarMovesForFlacAndOgg();
+    void automaticExit();
+};
+
+void TestRunWindow::initTestCase() {
+    AudioRun::useTemporarySettings();
+    sonvelInitResources();
+}
+
+void TestRunWindow::showsWhatTheRunReports() {
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath("good.mp3"), bad = tmp.filePath("bad <b>.mp3");
+    QVERIFY(AudioFixtures::makeAudio(good));
+    QVERIFY(writeText(bad, "not audio at all\n"));
+    QVERIFY(writeText(tmp.filePath("m.m4a"), "M4A\n"));
+    QVERIFY(AudioFixtures::makeAudio(tmp.filePath("gained.ogg")));
+    // Gained before: vorbisgain says so, and the run counts it as skipped.
+    int code = 1;
+    AudioFixtures::runTool("vorbisgain", {"-q", tmp.filePath("gained.ogg")}, &code);
+    QCOMPARE(code, 0);
+
+    auto w = AudioRun::makeWindow({{"isLogSkippedFiles", true}});
+    EngineRun::Recording seen(w->currentRun());
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.path()});
+    QVERIFY(A::stopAction(*w)->isEnabled());
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    QVERIFY(seen.ended());
+
+    auto& ui = A::ui(*w);
+    QCOMPARE(ui.Statustext->text(), seen.summary->status);
+    QCOMPARE(ui.sumFilesGained->text().toInt(), seen.summary->gained);
+    QCOMPARE(ui.sumFilesSkipped->text().toInt(), seen.summary->skipped);
+    QCOMPARE(ui.sumErrors->text().toInt(), seen.summary->errors);
+    QCOMPARE(seen.summary->gained, 2);
+    QCOMPARE(seen.summary->skipped, 1);
+    QCOMPARE(seen.summary->errors, 1);
+    QCOMPARE(ui.progressBar->value(), 100);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 0);
+    // The error log opens once at the end with each entry's text, in the run's order.
+    QCOMPARE(closer.dialogs, 1);
+    QStringList expected;
+    for (const LogEntry& entry : seen.entries)
+        expected << LogFormat::plain(entry);
+    QCOMPARE(closer.logs.first().trimmed().split('\n'), expected);
+    QCOMPARE(expected.size(), 2);
+    QVERIFY(!closer.logsHtml.first().contains("<b>.mp3"));
+}
+
+void TestRunWindow::showsTheFileUnderWayAndStop() {
+    QTemporaryDir tmp;
+    const QString folder = QStringLiteral("An Album Folder Name Longer Than Thirty");
+    const QString file = tmp.filePath(folder + "/A Song Title Longer Than Thirty Characters.mp3");
+    QVERIFY(writeText(file, "x"));
+    QVERIFY(writeText(tmp.filePath(folder + "/second.mp3"), "x"));
+    auto w = AudioRun::makeWindow(allTools(fake("hold")));
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.filePath(folder)});
+    // The figures are painted on the window's tick.
+    auto& ui = A::ui(*w);
+    QTRY_COMPARE(ui.sumFilesUnprocessed->intValue(), 2);
+    QCOMPARE(ui.Statustext->text(), QStringLiteral("TrackGain in process..."));
+    QCOMPARE(ui.Foldername->text(), folder);
+    QVERIFY(ui.Filename->text() == QStringLiteral("A Song Title Longer Than Thirty Characters") ||
+            ui.Filename->text() == QStringLiteral("second"));
+    QCOMPARE(ui.progressBar->value(), 0);
+    QVERIFY(!ui.FileFormatIcon->pixmap().isNull());
+    QVERIFY(A::stopAction(*w)->isEnabled());
+
+    A::stopAction(*w)->trigger();
+    QCOMPARE(w->currentRun().tools()->busy(), 0);
+    QTRY_COMPARE(ui.Statustext->text(), QStringLiteral("Operation aborted..."));
+    QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
+    QVERIFY(!A::stopAction(*w)->isEnabled());
+    QVERIFY(A::errorLog(*w).isEmpty());
+    QCOMPARE(closer.dialogs, 0);
+}
+
+void TestRunWindow::dragAndDrop() {
+    QTemporaryDir tmp;
+    const QString mp3 = tmp.filePath("a.mp3");
+    QVERIFY(writeText(mp3, "x"));
+    auto w = AudioRun::makeWindow(allTools(fake("hold")));
+
+    QMimeData uris;
+    uris.setUrls({QUrl::fromLocalFile(mp3)});
+    QMimeData text;
+    text.setText(QStringLiteral("a.mp3"));
+    auto enter = [&](QMimeData* data) {
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(w.get(), &event);
+        return event.isAccepted();
+    };
+    QVERIFY(enter(&uris));
+    QVERIFY(!enter(&text));
+
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), mp3);
+    // Never acknowledged: a source must not move or delete anything because of it.
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+    // A drop while the pass runs is taken too.
+    QVERIFY(enter(&uris));
+    A::stopAction(*w)->trigger();
+
+    // While the renamer reads the tags, files must not change under it: no drop is taken.
+    auto renaming = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFiles", true}});
+    AudioRun::DialogCloser closer;
+    bool sawTags = false, takenDuringTags = true;
+    connect(&renaming->currentRun(), &SonvelRun::phaseChanged, this, [&](SonvelRun::Phase phase) {
+        if (phase != SonvelRun::Phase::ReadingTags)
+            return;
+        sawTags = true;
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(renaming.get(), &event);
+        takenDuringTags = event.isAccepted();
+    });
+    AudioRun::intake(*renaming, {mp3});
+    QVERIFY(AudioRun::waitForRunEnd(*renaming));
+    QVERIFY(sawTags);
+    QVERIFY(!takenDuringTags);
+}
+
+void TestRunWindow::directoryDialog() {
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath("chosen/a.mp3");
+    QVERIFY(writeText(a, "x"));
+
+    // Answers the dialog once it is up: picks folder, or cancels when folder is empty.
+    QString title;
+    auto answer = [&](const QString& folder) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [&title, timer, folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            title = dialog->windowTitle();
+            if (folder.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // The dialog starts in the home folder's "Desktop", which need not exist; type
+            // the chosen folder as a user would.
+            dialog->setDirectory(folder);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(folder);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        timer->start(20);
+    };
+
+    // The settings ask for the dialog at start; the window is made as the program makes it.
+    auto settings = allTools(fake("hold"));
+    settings.insert("ShowBrowser", true);
+    AudioRun::makeWindow(settings).reset(); // writes the settings file
+    writeProgramSettings({{"ShowBrowser", true}});
+    answer(tmp.filePath("chosen"));
+    auto w = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+    QCOMPARE(title, QStringLiteral("Please choose a directory"));
+    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), a);
+    A::stopAction(*w)->trigger();
+    w.reset();
+
+    writeProgramSettings({{"ShowBrowser", true}});
+    title.clear();
+    answer(QString());
+    auto cancelled = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+    QCOMPARE(title, QStringLiteral("Please choose a directory"));
+    QCOMPARE(cancelled->currentRun().phase(), SonvelRun::Phase::Idle);
+    QVERIFY(!A::stopAction(*cancelled)->isEnabled());
+}
+
+void TestRunWindow::albumBarMovesForFlacAndOgg_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("FLAC: the bar turns") << "flac";
+    QTest::newRow("Ogg: the bar moves by the files analysed") << "ogg";
+}
+
+void TestRunWindow::albumBarMovesForFlacAndOgg() {
+    QFETCH(QString, extension);
+    QTemporaryDir tmp;
+    const QString wav = tmp.filePath("tone.wav");
+    int code = 1;
+    AudioFixtures::runTool("sox",
+                           {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "5", "sine",
+                            "440", "vol", "0.5"},
+                           &code);
+    QCOMPARE(code, 0);
+    for (int i = 0; i < 4; ++i) {
+        const QString file = tmp.filePath(QStringLiteral("album/%1.%2").arg(i).arg(extension));
+        QDir().mkpath(tmp.filePath("album"));
+        if (extension == "flac")
+            AudioFixtures::runTool("flac", {"-s", "-f", "-o", file, wav}, &code);
+        else
+            AudioFixtures::runTool("oggenc", {"-Q", "-o", file, wav}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    auto w = AudioRun::makeWindow({{"TrackGain", false}});
+    auto& ui = A::ui(*w);
+    // What the panel showed while nothing was counted yet, looked at as often as it paints.
+    bool turned = false, moved = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (ui.sumFilesGained->text() != QStringLiteral("0"))
+            return;
+        turned = turned || ui.progressBar->maximum() == 0;
+        moved = moved || (ui.progressBar->maximum() == 100 && ui.progressBar->value() > 0);
+    });
+    look.start(5);
+    AudioRun::intake(*w, {tmp.filePath("album")});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    look.stop();
+    QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("4"));
+    QCOMPARE(ui.Statustext->text(), QStringLiteral("AlbumGain finished!"));
+    QCOMPARE(ui.progressBar->maximum(), 100);
+    QCOMPARE(ui.progressBar->value(), 100);
+    if (extension == "flac")
+        QVERIFY(turned);
+    else
+        QVERIFY(moved && !turned);
+}
+
+void TestRunWindow::automaticExit() {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("a.mp3");
+    QVERIFY(writeText(file, "Applying mp3 gain change of -3 to a.mp3...\n"));
+
+    // Not after Stop.
+    auto settings = allTools(fake("hold"));
+    settings.insert("isAutoExit", true);
+    auto stopped = AudioRun::makeWindow(settings);
+    AudioRun::intake(*stopped, {file});
+    A::stopAction(*stopped)->trigger();
+    QVERIFY(!A::quitPending(*stopped));
+
+    settings = allTools(fake("textgain"));
+    settings.insert("isAutoExit", true);
+    auto w = AudioRun::makeWindow(settings);
+    AudioRun::intake(*w, {file});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    QVERIFY(A::quitPending(*w));
+}
+
+QTEST_MAIN(TestRunWindow)
+#include "tst_runwindow.moc"

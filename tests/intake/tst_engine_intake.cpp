@@ -1,0 +1,336 @@
+// The run's intake without a window: what the walk lists from the paths given (hostile names
+// included), in which order, drops while it walks or gains, and Stop during the walk. The
+// list is read back from the stand-in tool's own log of the files it was handed.
+
+#include "audiofixtures.h"
+#include "enginerun.h"
+#include "gain/toolpool.h"
+#include "run/sonvelrun.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using AudioFixtures::fake;
+using AudioFixtures::writeText;
+
+namespace {
+/// Settings whose every tool is the stand-in program, one job at a time.
+RunSettings standIn(const QString& program) {
+    RunSettings settings = EngineRun::toolSettings();
+    EngineRun::useToolForAll(settings, fake(program));
+    return settings;
+}
+
+/// The files the stand-in was handed, one a run, in the order the run started them: with one
+/// job that is the run's list.
+QStringList handed(const QString& logFile) {
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // Each track tool's words before the file: mp3gain and aacgain, vorbisgain, metaflac.
+    static const QRegularExpression run(
+        QStringLiteral("^(?:-d \\S+ -r -c |-f |--add-replay-gain )(.+)$"));
+    QStringList files;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = run.match(line);
+        if (match.hasMatch())
+            files << match.captured(1);
+    }
+    return files;
+}
+
+/// The stand-in logs what it is handed while it lives.
+struct ToolLog {
+    explicit ToolLog(const QTemporaryDir& dir, const char* delay = nullptr)
+        : path(dir.filePath(QStringLiteral("tool.log"))) {
+        qputenv("SONVEL_FAKE_LOG", path.toLocal8Bit());
+        if (delay)
+            qputenv("SONVEL_FAKE_DELAY", delay);
+    }
+    ~ToolLog() {
+        qunsetenv("SONVEL_FAKE_LOG");
+        qunsetenv("SONVEL_FAKE_DELAY");
+    }
+    QStringList files() const { return handed(path); }
+    QString path;
+};
+} // namespace
+
+class TestIntake : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void walkFollowsTheEntryRules();
+    void givenPathsKeepOrderWithoutDuplicates();
+    void missingToolDropsItsFilesSilently();
+    void namesThatAreNotUtf8();
+    void noMediaFiles();
+    void stopDuringScanThenNewDrop_data();
+    void stopDuringScanThenNewDrop();
+    void dropDuringTheWalkJoinsIt();
+    void sameFileAfterStopStartsNewRun();
+};
+
+void TestIntake::walkFollowsTheEntryRules() {
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath("music");
+    for (const char* name :
+         {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "notes.txt", "x.mp3.txt",
+          "sub/deeper/h.mp3", ".hidden/g.mp3", ".h.mp3", "album.mp3/j.mp3", "Live.ogg/m.ogg",
+          "other/k.mp3", "-leading dash.mp3", "quote \" and ' .ogg", "line\nbreak.mp3"})
+        QVERIFY(writeText(root + "/" + name, "x"));
+    // Links to folders are not followed; links to files are listed like files.
+    QVERIFY(QFile::link(tmp.filePath("music/other"), root + "/sub/linked"));
+    QVERIFY(writeText(tmp.filePath("outside/l.mp3"), "x"));
+    QVERIFY(QFile::link(tmp.filePath("outside"), root + "/outside-link"));
+    QVERIFY(QFile::link(root + "/B.MP3", root + "/sub/b-link.mp3"));
+    // A pipe named like a song is no song.
+    QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe.mp3").constData(), 0644), 0);
+
+    ToolLog log(tmp);
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("textgain"));
+    run.start({root});
+    QVERIFY(seen.waitForEnd());
+    // The walk showed its count as it went.
+    QVERIFY(seen.sawStatus(QStringLiteral("Scanning directories...")));
+    QCOMPARE(seen.phases.first(), SonvelRun::Phase::Walking);
+
+    // Only regular files: the folders named like songs are walked, never listed.
+    QStringList expected;
+    for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "sub/deeper/h.mp3",
+                             "album.mp3/j.mp3", "Live.ogg/m.ogg", "other/k.mp3",
+                             "-leading dash.mp3", "quote \" and ' .ogg", "sub/b-link.mp3"})
+        expected << root + "/" + name;
+    QStringList found = log.files();
+    QCOMPARE(found.size(), expected.size() + 1); // no duplicates; the newline name below
+    // The name with a newline is handed whole; the stand-in's log breaks its line in two.
+    QVERIFY(found.removeOne(root + "/line"));
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(seen.summary->processed, expected.size() + 1);
+    QCOMPARE(seen.figures.last().maximum, expected.size() + 1);
+}
+
+void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
+    QTemporaryDir tmp;
+    const QString f1 = tmp.filePath("f1.mp3"), f2 = tmp.filePath("f2.mp3");
+    const QString f3 = tmp.filePath("folder/f3.mp3"), hash = tmp.filePath("we#1 ?.mp3");
+    const QString hidden = tmp.filePath(".hid/k.ogg");
+    for (const QString& p : {f1, f2, f3, hash, hidden})
+        QVERIFY(writeText(p, "x"));
+    QVERIFY(QFile::link(f1, tmp.filePath("folder/f1.mp3")));
+
+    ToolLog log(tmp, "0.1");
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("textgain"));
+    run.startUrls({QUrl::fromLocalFile(f2), QUrl::fromLocalFile(f1), QUrl::fromLocalFile(f2),
+                   QUrl::fromLocalFile(tmp.filePath("folder")),
+                   QUrl::fromLocalFile(tmp.filePath("missing.mp3")),
+                   QUrl(QStringLiteral("http://127.0.0.1/x.mp3")), QUrl(),
+                   QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
+
+    // The pass is under way on the first file.
+    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
+    QCOMPARE(seen.figures.last().toDo, 6);
+    QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
+
+    // A second drop while the pass runs joins the list; paths already in it are skipped.
+    const QString f4 = tmp.filePath("f4.flac");
+    QVERIFY(writeText(f4, "x"));
+    run.start({f1, f4});
+    QCOMPARE(seen.figures.last().toDo, 7);
+    QVERIFY(seen.waitForEnd());
+
+    // Given paths in the order given, the folder's entries in walk order between them; the
+    // link inside the folder is another path to f1, listed under its own name.
+    const QStringList list = log.files();
+    QCOMPARE(list.size(), 7);
+    QCOMPARE(list.mid(0, 2), QStringList({f2, f1}));
+    QStringList walked = list.mid(2, 2);
+    walked.sort();
+    QCOMPARE(walked, QStringList({tmp.filePath("folder/f1.mp3"), f3}));
+    QCOMPARE(list.mid(4), QStringList({hash, hidden, f4}));
+    QCOMPARE(seen.summary->processed, 7);
+}
+
+void TestIntake::missingToolDropsItsFilesSilently() {
+    QTemporaryDir tmp;
+    const QString mp3 = tmp.filePath("SONG.MP3"), flac = tmp.filePath("a.flac");
+    QVERIFY(writeText(mp3, "x"));
+    QVERIFY(writeText(flac, "x"));
+    ToolLog log(tmp);
+    RunSettings settings = standIn("textgain");
+    settings.tools.mp3gainFound = false;
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, settings, {mp3, flac});
+    QCOMPARE(log.files(), QStringList({flac}));
+    QCOMPARE(seen->summary->processed, 1);
+    // The stand-in's empty answer is the only entry: none for the MP3.
+    for (const LogEntry& entry : seen->entries)
+        QCOMPARE(entry.path, flac);
+}
+
+void TestIntake::namesThatAreNotUtf8() {
+    // A file and a folder named in Latin-1, beside a song the tools can gain: each is logged
+    // in red, with the byte shown, and counted as failed; the run does not read as all done.
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath("good.mp3");
+    QVERIFY(AudioFixtures::makeAudio(good));
+    const QByteArray root = QFile::encodeName(tmp.path());
+    const int fd = ::open((root + "/Caf\xe9.mp3").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+    ::close(fd);
+    const QByteArray folder = root + "/Gr\xfc\xdf" + QByteArray("e");
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(writeText(tmp.filePath("notes\xc3.txt"), "x")); // not media: not reported
+
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, EngineRun::toolSettings(), {tmp.path()});
+    QCOMPARE(seen->summary->gained, 1);
+    QCOMPARE(seen->summary->errors, 2);
+    QCOMPARE(seen->summary->failures, 2);
+    QList<LogEntry> entries = seen->entries;
+    std::sort(entries.begin(), entries.end(),
+              [](const LogEntry& a, const LogEntry& b) { return a.path < b.path; });
+    QCOMPARE(
+        entries,
+        QList<LogEntry>({EngineRun::entry(LogEntry::UnnamedEntry, tmp.path() + "/Caf\\xE9.mp3"),
+                         EngineRun::entry(LogEntry::UnnamedEntry, tmp.path() + "/Gr\\xFC\\xDFe")}));
+    QCOMPARE(LogFormat::plain(entries.first()),
+             "Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Caf\\xE9.mp3");
+    QVERIFY(LogFormat::html(entries.first()).contains("color='red'"));
+}
+
+void TestIntake::noMediaFiles() {
+    QTemporaryDir tmp;
+    QVERIFY(writeText(tmp.filePath("texts/a.txt"), "x"));
+    QVERIFY(writeText(tmp.filePath("texts/.b.mp3"), "x"));
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, standIn("hold"), {tmp.filePath("texts")});
+    QVERIFY(seen->ended());
+    QCOMPARE(seen->summary->status, QStringLiteral("No media files found..."));
+    QVERIFY(seen->summary->noMediaFound);
+    QVERIFY(!seen->summary->stopped);
+    QCOMPARE(seen->phases,
+             QList<SonvelRun::Phase>({SonvelRun::Phase::Walking, SonvelRun::Phase::Ended}));
+    QVERIFY(!run.isRunning());
+    QCOMPARE(run.tools()->busy(), 0);
+}
+
+void TestIntake::stopDuringScanThenNewDrop_data() {
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("before the folder is walked") << 1;
+    QTest::newRow("inside the walk") << 3;
+}
+
+void TestIntake::stopDuringScanThenNewDrop() {
+    QTemporaryDir tmp;
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(writeText(tmp.filePath(QStringLiteral("big/d%1/f%2.mp3").arg(i % 10).arg(i)), "x"));
+    const QString single = tmp.filePath("single.ogg");
+    QVERIFY(writeText(single, "x"));
+
+    QFETCH(int, ticks);
+    ToolLog log(tmp);
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    QSignalSpy ended(&run, &SonvelRun::ended);
+    run.setSettings(standIn("hold"));
+    // Stop is pressed while the walk handles events between entries.
+    int listedAtStop = -1, tick = 0;
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, &run, [&] {
+        if (++tick != ticks)
+            return;
+        stopper.stop();
+        listedAtStop = seen.figures.isEmpty() ? 0 : seen.figures.last().toDo;
+        QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
+        run.stop();
+    });
+    stopper.start(0);
+    run.start({tmp.filePath("big")});
+    QVERIFY(listedAtStop >= 0 && listedAtStop < 3000);
+    if (ticks > 1)
+        QVERIFY(listedAtStop > 0); // inside the walk
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
+    QVERIFY(seen.summary->stopped);
+    QVERIFY(!seen.phases.contains(SonvelRun::Phase::Gaining));
+    QVERIFY(!run.isRunning());
+    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(log.files().isEmpty()); // no tool was started
+
+    seen.figures.clear();
+    run.start({single});
+    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
+    QCOMPARE(seen.figures.last().toDo, 1);
+    QCOMPARE(run.tools()->process(0)->arguments().last(), single);
+    run.stop();
+    QCOMPARE(ended.count(), 2);
+}
+
+void TestIntake::dropDuringTheWalkJoinsIt() {
+    // A drop while the walk runs is walked after it, into the same run.
+    QTemporaryDir tmp;
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(writeText(tmp.filePath(QStringLiteral("big/d%1/f%2.mp3").arg(i % 10).arg(i)), "x"));
+    const QString late = tmp.filePath("late.ogg");
+    QVERIFY(writeText(late, "x"));
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("hold"));
+    bool dropped = false;
+    QTimer dropper;
+    connect(&dropper, &QTimer::timeout, &run, [&] {
+        dropper.stop();
+        QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
+        QVERIFY(run.acceptsDrops());
+        run.start({late, tmp.filePath("big/d0/f0.mp3")});
+        dropped = true;
+    });
+    dropper.start(0);
+    run.start({tmp.filePath("big")});
+    QVERIFY(dropped);
+    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QCOMPARE(seen.phases.count(SonvelRun::Phase::Walking), 1);
+    QCOMPARE(seen.figures.last().toDo, 2001);
+    run.stop();
+}
+
+void TestIntake::sameFileAfterStopStartsNewRun() {
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath("a.mp3"), b = tmp.filePath("b.mp3");
+    QVERIFY(writeText(a, "x"));
+    QVERIFY(writeText(b, "x"));
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("hold"));
+    run.start({a, b});
+    QCOMPARE(seen.figures.last().toDo, 2);
+    QCOMPARE(run.tools()->process(0)->arguments().last(), a);
+    run.stop();
+    QVERIFY(!run.isRunning());
+    // The list was emptied by Stop; its index must not remember a and b.
+    run.start({b, a});
+    QCOMPARE(seen.figures.last().toDo, 2);
+    QCOMPARE(run.tools()->process(0)->arguments().last(), b);
+    run.stop();
+}
+
+QTEST_GUILESS_MAIN(TestIntake)
+#include "tst_engine_intake.moc"
