@@ -179,6 +179,18 @@
         <source>no such file or folder: %1</source>
         <translation>takový soubor ani složka neexistuje: %1</translation>
     </message>
+    <message>
+        <source>How the loudness is set: &quot;tools&quot; (the gain tools, which change MP3 audio) or &quot;scan&quot; (Sonvel&apos;s scanner, ReplayGain 2.0 tags).</source>
+        <translation>Jak se nastaví hlasitost: &quot;tools&quot; (nástroje pro zisk, které mění zvuk MP3) nebo &quot;scan&quot; (skener Sonvelu, štítky ReplayGain 2.0).</translation>
+    </message>
+    <message>
+        <source>Writes a tab-separated table of every file&apos;s loudness, peak, gains and result to FILE.</source>
+        <translation>Zapíše do SOUBORU tabulku (oddělenou tabulátory) s hlasitostí, špičkou, ziskem a výsledkem každého souboru.</translation>
+    </message>
+    <message>
+        <source>--method takes &quot;tools&quot; or &quot;scan&quot;.</source>
+        <translation>--method bere &quot;tools&quot; nebo &quot;scan&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>

@@ -179,6 +179,18 @@
         <source>no such file or folder: %1</source>
         <translation>keine solche Datei und kein solcher Ordner: %1</translation>
     </message>
+    <message>
+        <source>How the loudness is set: &quot;tools&quot; (the gain tools, which change MP3 audio) or &quot;scan&quot; (Sonvel&apos;s scanner, ReplayGain 2.0 tags).</source>
+        <translation>Wie die Lautstärke angeglichen wird: &quot;tools&quot; (die Gain-Werkzeuge, die MP3-Audio ändern) oder &quot;scan&quot; (Sonvels Scanner, ReplayGain-2.0-Tags).</translation>
+    </message>
+    <message>
+        <source>Writes a tab-separated table of every file&apos;s loudness, peak, gains and result to FILE.</source>
+        <translation>Schreibt eine Tabelle (durch Tabulatoren getrennt) mit Lautheit, Spitze, Gain-Werten und Ergebnis jeder Datei in DATEI.</translation>
+    </message>
+    <message>
+        <source>--method takes &quot;tools&quot; or &quot;scan&quot;.</source>
+        <translation>--method nimmt &quot;tools&quot; oder &quot;scan&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>

@@ -29,6 +29,15 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                     tr("Target volume in dB, 80 to 99 (89 is the standard)."),
                                     QStringLiteral("DB"));
     const QCommandLineOption noGain(QStringLiteral("no-gain"), tr("Does not gain the files."));
+    const QCommandLineOption method(QStringLiteral("method"),
+                                    tr("How the loudness is set: \"tools\" (the gain tools, which "
+                                       "change MP3 audio) or \"scan\" (Sonvel's scanner, "
+                                       "ReplayGain 2.0 tags)."),
+                                    QStringLiteral("tools|scan"));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    tr("Writes a tab-separated table of every file's loudness, "
+                                       "peak, gains and result to FILE."),
+                                    QStringLiteral("FILE"));
     const QCommandLineOption renameFiles(QStringLiteral("rename-files"),
                                          tr("Renames the files from their tags."));
     const QCommandLineOption renameFolders(QStringLiteral("rename-folders"),
@@ -70,11 +79,29 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         tr("Prints the renames a run would do, one \"old -> new\" line each, and changes "
            "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
            "--rename-folders and the settings ask."));
-    parser.addOptions(
-        {help,         version,        track,   album,         volume,          noGain,
-         renameFiles,  renameFolders,  covers,  noRenameFiles, noRenameFolders, noCovers,
-         fileTemplate, folderTemplate, service, jobs,          logSkipped,      quiet,
-         undo,         list,           dryRun});
+    parser.addOptions({help,
+                       version,
+                       track,
+                       album,
+                       volume,
+                       noGain,
+                       method,
+                       report,
+                       renameFiles,
+                       renameFolders,
+                       covers,
+                       noRenameFiles,
+                       noRenameFolders,
+                       noCovers,
+                       fileTemplate,
+                       folderTemplate,
+                       service,
+                       jobs,
+                       logSkipped,
+                       quiet,
+                       undo,
+                       list,
+                       dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -113,6 +140,17 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
             return usageError(tr("--volume takes a whole number from 80 to 99."));
         options.volume = value;
     }
+    if (parser.isSet(method)) {
+        const QString value = parser.value(method);
+        if (value == QLatin1String("tools"))
+            options.method = RunSettings::GainMethod::Tools;
+        else if (value == QLatin1String("scan"))
+            options.method = RunSettings::GainMethod::Scanner;
+        else
+            return usageError(tr("--method takes \"tools\" or \"scan\"."));
+    }
+    if (parser.isSet(report))
+        options.reportPath = parser.value(report);
     if (parser.isSet(service)) {
         bool ok = false;
         const int value = parser.value(service).toInt(&ok);
@@ -180,6 +218,8 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.targetVolume = *volume;
     if (noGain)
         settings.replayGainEnabled = false;
+    if (method)
+        settings.gainMethod = *method;
     if (renameFiles)
         settings.renameFiles = true;
     if (renameFolders)

@@ -22,6 +22,9 @@ public:
     std::optional<bool> trackMode;
     std::optional<int> volume;
     bool noGain = false;
+    std::optional<RunSettings::GainMethod> method;
+    /// Where the loudness report goes; empty: no report.
+    QString reportPath;
     bool renameFiles = false;
     bool renameFolders = false;
     bool covers = false;
