@@ -45,6 +45,12 @@ struct LogEntry {
         UndoJournalError, ///< path = the journal, detail = why it cannot be used
         // the journal of a renaming run
         JournalWriteFailed, ///< path = the journal folder, detail = why: nothing more renamed
+        // the loudness scanner
+        ScanNotDecodable, ///< path, detail = why (FFmpeg's words)
+        ScanPartly,       ///< path, detail = why: the audio breaks off
+        ScanNoLoudness,   ///< path: too short or too quiet to measure, no gain tag
+        ScanCannotWrite,  ///< path, detail = why the tags could not be written
+        ScannerStandsIn,  ///< detail = the kinds no gain tool takes, the scanner does
     };
 
     Kind kind = NotValid;
@@ -57,7 +63,9 @@ struct LogEntry {
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
     /// True for entries of the gain pass, which counts its failed files itself.
-    bool isGainEntry() const { return kind <= UnnamedEntry; }
+    bool isGainEntry() const {
+        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn);
+    }
 };
 
 Q_DECLARE_METATYPE(LogEntry)
