@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace ScanFixtures {
 
 inline QString run(const QString& program, const QStringList& arguments, int* code = nullptr) {
@@ -184,6 +188,16 @@ inline QByteArray fileMd5(const QString& path) {
 inline bool truncateToHalf(const QString& path) {
     QFile file(path);
     return file.resize(file.size() / 2);
+}
+
+/// Runs the jobs side by side and waits for them all: the tools that make and measure the
+/// fixtures take most of a test's time, one core each.
+inline void parallel(const QList<std::function<void()>>& jobs) {
+    std::vector<std::thread> threads;
+    for (const std::function<void()>& job : jobs)
+        threads.emplace_back(job);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 } // namespace ScanFixtures
