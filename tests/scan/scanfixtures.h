@@ -74,10 +74,12 @@ inline bool encode(const QString& wav, const QString& target) {
     if (name.endsWith(QLatin1String(".m4a")))
         return ran(QStringLiteral("ffmpeg"),
                    ff + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), target});
+    // ffmpeg takes a third of a second to start; flac and sox do these at once.
     if (name.endsWith(QLatin1String(".flac")))
-        return ran(QStringLiteral("ffmpeg"), ff + QStringList{target});
+        return ran(QStringLiteral("flac"),
+                   {QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), target});
     if (name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".aiff")))
-        return ran(QStringLiteral("ffmpeg"), ff + QStringList{target});
+        return ran(QStringLiteral("sox"), {wav, target});
     if (name.endsWith(QLatin1String(".wv")))
         return ran(QStringLiteral("wavpack"),
                    {QStringLiteral("-q"), QStringLiteral("-y"), wav, QStringLiteral("-o"), target});

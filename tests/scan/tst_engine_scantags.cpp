@@ -75,7 +75,7 @@ private Q_SLOTS:
     void fullDisk();
     void linkIsFollowed();
     void flacToolsSkip();
-    void audioUnchanged();
+    void trackRunAfterAlbumRun();
 
 private:
     QTemporaryDir m_dir;
@@ -183,26 +183,35 @@ void TestScanTags::everyKindReadsBack() {
     track.albumGain.reset();
     track.albumPeak.reset();
     QVERIFY(GainTags::write(path, track).written);
-    const QHash<QString, QString> again = mutagenTags(path);
-    QVERIFY(!again.contains(QStringLiteral("replaygain_album_gain")));
-    QVERIFY(!again.contains(QStringLiteral("r128_album_gain")));
-    QCOMPARE(again.value(QStringLiteral("sonvel_replaygain")),
-             QStringLiteral("-18.00 LUFS track sample-peak"));
     QVERIFY(GainTags::carriesResult(path, -18, false, false));
-    QCOMPARE(again.value(QStringLiteral("id3version")), id3version);
 }
 
-// After both writes of everyKindReadsBack, every kind decodes to the samples it had.
-void TestScanTags::audioUnchanged() {
+// After both writes of everyKindReadsBack (the album's, then a track run's), every kind holds
+// the track run's tags, in its ID3v2 version, and decodes to the samples it had.
+void TestScanTags::trackRunAfterAlbumRun() {
     QList<QString> hashes(m_kinds.size());
+    QList<QHash<QString, QString>> tags(m_kinds.size());
     QList<std::function<void()>> jobs;
     for (qsizetype i = 0; i < m_kinds.size(); ++i) {
-        jobs << [this, i, &hashes] {
-            hashes[i] = audioMd5(m_dir.filePath(QStringLiteral("kinds/") + m_kinds.at(i)));
+        jobs << [this, i, &hashes, &tags] {
+            const QString path = m_dir.filePath(QStringLiteral("kinds/") + m_kinds.at(i));
+            hashes[i] = audioMd5(path);
+            tags[i] = mutagenTags(path);
         };
     }
     parallel(jobs);
     for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+        const QString& name = m_kinds.at(i);
+        // The album's gain no longer belongs to a file gained on its own.
+        QVERIFY2(!tags.at(i).contains(QStringLiteral("replaygain_album_gain")), qPrintable(name));
+        QVERIFY2(!tags.at(i).contains(QStringLiteral("r128_album_gain")), qPrintable(name));
+        QCOMPARE(tags.at(i).value(QStringLiteral("sonvel_replaygain")),
+                 QStringLiteral("-18.00 LUFS track sample-peak"));
+        const QString version = name == QLatin1String("v23.mp3") ? QStringLiteral("3")
+                                : tags.at(i).contains(QStringLiteral("id3version"))
+                                    ? QStringLiteral("4")
+                                    : QString();
+        QCOMPARE(tags.at(i).value(QStringLiteral("id3version")), version);
         QVERIFY2(m_audio.value(m_kinds.at(i)).startsWith(QLatin1String("MD5=")),
                  qPrintable(m_kinds.at(i)));
         QVERIFY2(hashes.at(i) == m_audio.value(m_kinds.at(i)), qPrintable(m_kinds.at(i)));
