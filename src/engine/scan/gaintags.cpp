@@ -475,8 +475,6 @@ WriteResult write(const QString& path, const Values& values) {
     };
     if (const int error = copyInto(targetName, fd))
         return fail(systemText(error));
-    if (::fsync(fd) != 0)
-        return fail(systemText(errno));
     if (!applyTo(temporary.constData(), kind, values))
         return fail(QStringLiteral("the tags could not be written"));
     // What TagLib wrote must read back, or the copy is not what it should be.
@@ -494,14 +492,11 @@ WriteResult write(const QString& path, const Values& values) {
         return fail(systemText(errno));
     }
     fd = -1;
+    // The copy is on disk before it takes the name, so after a crash the name holds the old
+    // file or the new one. The folder is not synced as well: at worst a crash brings the old
+    // file back, and a rerun gains it again.
     if (::rename(temporary.constData(), targetName.constData()) != 0)
         return fail(systemText(errno));
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return {true, QString()};
 }
 
