@@ -152,6 +152,10 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     std::vector<float> samples;
     qint64 frames = 0;
     QString brokenWhy;
+    // A damaged frame here and there is passed over, as players do; the file fails when the
+    // audio then falls short of its length, or nothing decodes at all.
+    QString decodeError;
+    bool conversionFailed = false;
 
     // Frames as interleaved floats, channel order and rate kept.
     const auto feed = [&](AVFrame* decoded) -> bool {
@@ -200,8 +204,10 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
                 return got;
             const bool fed = feed(frame.get());
             av_frame_unref(frame.get());
-            if (!fed)
+            if (!fed) {
+                conversionFailed = true;
                 return AVERROR(EINVAL);
+            }
         }
     };
 
@@ -221,24 +227,27 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
         }
         const int sent = avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
-        int drained = sent < 0 ? sent : drain();
-        if (drained < 0 && drained != AVERROR(EAGAIN)) {
+        const int drained = sent < 0 ? sent : drain();
+        if (conversionFailed) {
             brokenWhy = avText(drained);
             break;
         }
+        if (drained < 0 && drained != AVERROR(EAGAIN) && decodeError.isEmpty())
+            decodeError = avText(drained);
     }
     if (brokenWhy.isEmpty()) {
         avcodec_send_packet(decoder.get(), nullptr);
         const int drained = drain();
-        if (drained < 0)
+        if (conversionFailed)
             brokenWhy = avText(drained);
     }
     av_channel_layout_uninit(&layout);
 
     if (!state) {
-        return failed(frames == 0 && brokenWhy.isEmpty() ? Measurement::Result::NoGatedBlock
-                                                         : Measurement::Result::NotDecodable,
-                      brokenWhy.isEmpty() ? QStringLiteral("no audio") : brokenWhy);
+        if (frames == 0 && brokenWhy.isEmpty() && decodeError.isEmpty())
+            return failed(Measurement::Result::NoGatedBlock, QStringLiteral("no audio"));
+        return failed(Measurement::Result::NotDecodable,
+                      !brokenWhy.isEmpty() ? brokenWhy : decodeError);
     }
     // A cut file often decodes without a word up to where it was cut; the length its header
     // announces tells. Half a second or 2 % of slack covers encoders' padding.
@@ -249,8 +258,12 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     else if (format->duration > 0)
         expected = double(format->duration) / AV_TIME_BASE;
     const double decoded = double(frames) / rate;
-    if (brokenWhy.isEmpty() && expected > 0 && decoded < expected - std::max(0.5, expected * 0.02))
+    if (brokenWhy.isEmpty() && expected > 0 &&
+        decoded < expected - std::max(0.5, expected * 0.02)) {
         brokenWhy = QStringLiteral("%1 s of %2 s").arg(decoded, 0, 'f', 1).arg(expected, 0, 'f', 1);
+        if (!decodeError.isEmpty())
+            brokenWhy += QStringLiteral(", ") + decodeError;
+    }
     if (!brokenWhy.isEmpty())
         return failed(Measurement::Result::Partly, brokenWhy);
 

@@ -82,7 +82,15 @@ void ScanPass::add(const QStringList& files) {
     if (!m_started || m_stopped)
         return;
     const bool albumMode = !m_settings.trackGainMode;
+    // A file given twice is scanned and reported once.
+    QStringList fresh;
     for (const QString& file : files) {
+        if (!m_given.contains(file)) {
+            m_given.insert(file);
+            fresh.append(file);
+        }
+    }
+    for (const QString& file : std::as_const(fresh)) {
         if (MediaKind::of(file) == MediaKind::Kind::None) {
             ++m_open;
             GainFileEnd end;
@@ -94,9 +102,9 @@ void ScanPass::add(const QStringList& files) {
     }
     // Track mode keeps one album per file, so that one flow serves both modes.
     const QList<ScanRules::Album> groups =
-        albumMode ? ScanRules::albums(files, m_settings.albumPerFolder) : [&files] {
+        albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder) : [&fresh] {
             QList<ScanRules::Album> single;
-            for (const QString& file : files) {
+            for (const QString& file : fresh) {
                 if (MediaKind::of(file) != MediaKind::Kind::None)
                     single.append({MediaKind::of(file), QString(), {file}});
             }
@@ -119,8 +127,6 @@ void ScanPass::add(const QStringList& files) {
         }
         Album& album = m_albums[index];
         for (const QString& file : group.files) {
-            if (album.states.contains(file))
-                continue; // given twice: the file is scanned and reported once
             album.files.append(file);
             album.states.insert(file, FileState());
             ++m_open;

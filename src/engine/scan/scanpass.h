@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QThreadPool>
 
 #include <atomic>
@@ -67,6 +68,7 @@ private:
     bool m_stopped = false;
     bool m_finished = false;
     QList<Album> m_albums;
+    QSet<QString> m_given;
     /// Files given and not yet reported.
     int m_open = 0;
     /// Tasks posted and not yet received.
