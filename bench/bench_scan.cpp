@@ -1,7 +1,8 @@
 // The loudness scanner against the gain tools, against itself with more jobs, its memory, its
 // reruns and its stop. Every file is made here, in a temporary folder, by sox and the encoders.
-// SONVEL_BENCH_ROUNDS sets the rounds (3), SONVEL_BENCH_SECONDS the length of the 100 files of
-// the first row (30), SONVEL_BENCH_RERUN the files of the rerun row (10000).
+// SONVEL_BENCH_ROUNDS sets the rounds (3), SONVEL_BENCH_SECONDS the length of the files of the
+// rows of 100 and of 96 files (30), SONVEL_BENCH_RERUN the files of the rerun row (10000),
+// SONVEL_RSGAIN the peer's program (rsgain on PATH otherwise; its rows are left out without).
 
 #include "gain/gaintools.h"
 #include "intake/folderwalk.h"
@@ -11,9 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +27,12 @@
 #include <vector>
 
 namespace {
+
+// SONVEL_BENCH_ROWS picks rows by name (memory,mp3gain,album,rerun,stop,peer); all by default.
+bool wanted(const char* row) {
+    const QString rows = qEnvironmentVariable("SONVEL_BENCH_ROWS");
+    return rows.isEmpty() || rows.split(QLatin1Char(',')).contains(QLatin1String(row));
+}
 
 int setting(const char* name, int fallback) {
     const int value = qEnvironmentVariableIntValue(name);
@@ -54,6 +61,16 @@ bool makeSource(const QString& target, double seconds, double volume, int rate =
                      QStringLiteral("pinknoise"), QStringLiteral("vol"), QString::number(volume)});
     if (target.endsWith(QLatin1String(".mp3")))
         made = made && run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+    else if (target.endsWith(QLatin1String(".ogg")))
+        made = made && run(QStringLiteral("oggenc"),
+                           {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
+    else if (target.endsWith(QLatin1String(".opus")))
+        made = made && run(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
+    else if (target.endsWith(QLatin1String(".m4a")))
+        made = made && run(QStringLiteral("ffmpeg"),
+                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                            QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                            QStringLiteral("aac"), target});
     else
         made = made && run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
                                                     QStringLiteral("-o"), target});
@@ -151,10 +168,11 @@ int main(int argc, char** argv) {
     const int rerunFiles = setting("SONVEL_BENCH_RERUN", 10000);
     std::printf("nproc: %d, rounds: %d\n", QThread::idealThreadCount(), rounds);
     QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath(QStringLiteral("src")));
 
     // Memory first, in children of their own: the peak of 16 jobs on 96 kHz 24-bit FLACs,
     // against a child that scans nothing.
-    {
+    if (wanted("memory")) {
         QStringList sources;
         QList<std::function<void()>> jobs;
         for (int i = 0; i < 16; ++i) {
@@ -171,9 +189,8 @@ int main(int argc, char** argv) {
     }
 
     // 100 MP3s: one job against the mp3gain loop.
-    {
+    if (wanted("mp3gain")) {
         const QString source = tmp.filePath(QStringLiteral("src/a.mp3"));
-        QDir().mkpath(tmp.filePath(QStringLiteral("src")));
         makeSource(source, seconds, 0.2);
         QList<double> ratios;
         for (int round = 0; round < rounds; ++round) {
@@ -191,7 +208,7 @@ int main(int argc, char** argv) {
     }
 
     // One album of 12 files of 90 s: more jobs against one.
-    {
+    if (wanted("album")) {
         QStringList sources;
         QList<std::function<void()>> jobs;
         QDir().mkpath(tmp.filePath(QStringLiteral("albumsrc")));
@@ -216,7 +233,7 @@ int main(int argc, char** argv) {
     }
 
     // A rerun over many scanned files against the intake's walk of the same tree.
-    {
+    if (wanted("rerun")) {
         const QString source = tmp.filePath(QStringLiteral("src/tiny.mp3"));
         makeSource(source, 1, 0.2);
         const QString tree = tmp.filePath(QStringLiteral("rerun"));
@@ -250,7 +267,7 @@ int main(int argc, char** argv) {
     }
 
     // Stop: how long the workers take to see it.
-    {
+    if (wanted("stop")) {
         const QString source = tmp.filePath(QStringLiteral("src/long.flac"));
         makeSource(source, 600, 0.2);
         QList<double> latencies;
@@ -274,7 +291,73 @@ int main(int argc, char** argv) {
         report("stop to the last worker's end, ms", latencies, "goal: <= 100");
     }
 
-    if (QStandardPaths::findExecutable(QStringLiteral("rsgain")).isEmpty())
-        std::printf("rsgain: not installed, the row against the peer is left out\n");
+    // The peer, rsgain 3.6 built from its source: SONVEL_RSGAIN or rsgain on PATH.
+    QString peer = qEnvironmentVariable("SONVEL_RSGAIN");
+    if (peer.isEmpty())
+        peer = QStandardPaths::findExecutable(QStringLiteral("rsgain"));
+    if (!wanted("peer"))
+        return 0;
+    if (peer.isEmpty()) {
+        std::printf("rsgain: not found (set SONVEL_RSGAIN), the rows against the peer are left "
+                    "out\n");
+        return 0;
+    }
+    // One job against one thread of the peer, 100 files per kind.
+    for (const char* kind : {"mp3", "flac", "ogg", "opus", "m4a"}) {
+        const QString source = tmp.filePath(QStringLiteral("src/peer.%1").arg(QLatin1String(kind)));
+        makeSource(source, seconds, 0.2,
+                   QLatin1String(kind) == QLatin1String("opus") ? 48000 : 44100);
+        const QString folder = tmp.filePath(QStringLiteral("peer"));
+        QList<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const qint64 scan = timeScan(copies(folder, {source}, 100), 1, true);
+            const QStringList files = copies(folder, {source}, 100);
+            QElapsedTimer clock;
+            clock.start();
+            run(peer, QStringList{QStringLiteral("custom"), QStringLiteral("-s"),
+                                  QStringLiteral("i"), QStringLiteral("-q"), QStringLiteral("-p")} +
+                          files);
+            ratios << double(scan) / double(clock.nsecsElapsed());
+        }
+        const QByteArray what = QStringLiteral("100 %1 of %2 s, 1 job / rsgain 1 thread")
+                                    .arg(QLatin1String(kind))
+                                    .arg(seconds)
+                                    .toUtf8();
+        report(what.constData(), ratios, "goal: <= 1.0");
+    }
+    // 96 files in 12 albums: 8 jobs against the peer's 8 threads, which go by folder.
+    {
+        QStringList sources;
+        QList<std::function<void()>> jobs;
+        QDir().mkpath(tmp.filePath(QStringLiteral("albumsrc96")));
+        for (int i = 0; i < 8; ++i) {
+            sources << tmp.filePath(QStringLiteral("albumsrc96/%1.mp3").arg(i));
+            jobs <<
+                [path = sources.last(), i, seconds] { makeSource(path, seconds, 0.05 + 0.04 * i); };
+        }
+        parallel(jobs);
+        const QString root = tmp.filePath(QStringLiteral("albums"));
+        const auto tree = [&] {
+            QDir(root).removeRecursively();
+            QStringList files;
+            for (int album = 0; album < 12; ++album)
+                files << copies(root + QStringLiteral("/%1").arg(album), sources, 8);
+            return files;
+        };
+        QList<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const qint64 scan = timeScan(tree(), 8, false);
+            tree();
+            QElapsedTimer clock;
+            clock.start();
+            run(peer, {QStringLiteral("easy"), QStringLiteral("-m"), QStringLiteral("8"),
+                       QStringLiteral("-q"), root});
+            ratios << double(scan) / double(clock.nsecsElapsed());
+        }
+        const QByteArray what = QStringLiteral("96 MP3 of %1 s in 12 albums, 8 jobs / rsgain -m 8")
+                                    .arg(seconds)
+                                    .toUtf8();
+        report(what.constData(), ratios, "goal: <= 1.0");
+    }
     return 0;
 }

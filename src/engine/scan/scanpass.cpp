@@ -164,6 +164,13 @@ void ScanPass::post(Job job, const QString& path, int album) {
             send();
             return;
         }
+        if (job == Job::CheckAndMeasure &&
+            GainTags::carriesResult(path, target, albumMode, truePeak)) {
+            done.carries = true;
+            send();
+            return;
+        }
+        // Shown while it is decoded; a file passed over on its tags goes by too fast to show.
         QMetaObject::invokeMethod(
             this,
             [this, path, kind] {
@@ -171,12 +178,6 @@ void ScanPass::post(Job job, const QString& path, int album) {
                     Q_EMIT progressChanged(GainProgress{path, kind, m_waiting, false});
             },
             Qt::QueuedConnection);
-        if (job == Job::CheckAndMeasure &&
-            GainTags::carriesResult(path, target, albumMode, truePeak)) {
-            done.carries = true;
-            send();
-            return;
-        }
         done.measurement = LoudnessScan::measure(path, truePeak, stop.get());
         if (albumMode || done.measurement.result != LoudnessScan::Measurement::Result::Measured ||
             stop->load()) {
