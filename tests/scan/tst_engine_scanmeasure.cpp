@@ -19,8 +19,8 @@ private Q_SLOTS:
     void agreesWithFfmpegAndLoudgain();
     void truePeakAgreesWithLoudgain();
     void albumOfDifferentLevels();
-    void notMeasured_data();
-    void notMeasured();
+    void damagedFiles_data();
+    void damagedFiles();
     void stopEndsTheDecoding();
 
 private:
@@ -151,7 +151,7 @@ void TestScanMeasure::albumOfDifferentLevels() {
     QVERIFY(!LoudnessScan::albumLoudness({}, &album));
 }
 
-void TestScanMeasure::notMeasured_data() {
+void TestScanMeasure::damagedFiles_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("effects");
     QTest::addColumn<QString>("damage");
@@ -159,6 +159,9 @@ void TestScanMeasure::notMeasured_data() {
     const QString pink = QStringLiteral("synth 6 pinknoise vol 0.3");
     QTest::newRow("FLAC cut half-way")
         << "cut.flac" << pink << "half" << Measurement::Result::Partly;
+    // A damaged frame in the middle is passed over, as players do: the audio runs its length.
+    QTest::newRow("FLAC with a hole")
+        << "hole.flac" << pink << "hole" << Measurement::Result::Measured;
     QTest::newRow("MP3 cut half-way") << "cut.mp3" << pink << "half" << Measurement::Result::Partly;
     QTest::newRow("not audio") << "text.mp3" << QString() << "text"
                                << Measurement::Result::NotDecodable;
@@ -172,7 +175,7 @@ void TestScanMeasure::notMeasured_data() {
                              << "" << Measurement::Result::NoGatedBlock;
 }
 
-void TestScanMeasure::notMeasured() {
+void TestScanMeasure::damagedFiles() {
     QFETCH(QString, name);
     QFETCH(QString, effects);
     QFETCH(QString, damage);
@@ -184,10 +187,16 @@ void TestScanMeasure::notMeasured() {
         QVERIFY(makeAudio(path, effects));
     if (damage == QLatin1String("half"))
         QVERIFY(truncateToHalf(path));
+    if (damage == QLatin1String("hole")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        QCOMPARE(file.write(QByteArray(3000, '\0')), 3000);
+    }
     const Measurement m = LoudnessScan::measure(path, false);
     QCOMPARE(m.result, result);
-    QVERIFY(!m.state);
-    if (result != Measurement::Result::NoGatedBlock)
+    QCOMPARE(bool(m.state), result == Measurement::Result::Measured);
+    if (result != Measurement::Result::NoGatedBlock && result != Measurement::Result::Measured)
         QVERIFY(!m.why.isEmpty());
 }
 
