@@ -51,11 +51,13 @@ GainTags::Values albumValues() {
 struct FileTimes {
     timespec mtime;
     mode_t mode;
+    ino_t inode;
+    off_t size;
 };
 FileTimes timesOf(const QString& path) {
     struct stat st = {};
     ::stat(QFile::encodeName(path).constData(), &st);
-    return {st.st_mtim, st.st_mode};
+    return {st.st_mtim, st.st_mode, st.st_ino, st.st_size};
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -173,6 +175,13 @@ void TestScanTags::everyKindReadsBack() {
     QCOMPARE(after.mtime.tv_sec, before.mtime.tv_sec);
     QCOMPARE(after.mtime.tv_nsec, before.mtime.tv_nsec);
     QCOMPARE(entriesOf(folder), entries); // no copy left behind
+    // FLAC's padding takes the tags: the file is written where it is, at its size.
+    if (name == QLatin1String("a.flac")) {
+        QCOMPARE(after.inode, before.inode);
+        QCOMPARE(after.size, before.size);
+    } else {
+        QVERIFY(after.inode != before.inode);
+    }
 
     QVERIFY(GainTags::carriesResult(path, -18, true, false));
     QVERIFY(!GainTags::carriesResult(path, -18, false, false));

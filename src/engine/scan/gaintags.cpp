@@ -12,6 +12,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -426,6 +427,123 @@ int createTemporary(const QString& folder, const QString& fileName, QByteArray* 
     return -1;
 }
 
+// Reads exactly size bytes at offset; false when the file is shorter or cannot be read.
+bool readAt(int fd, char* into, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
+
+// Grows or shrinks the PADDING block of the FLAC metadata in blocks so that they take size
+// bytes; false when there is none or it cannot shrink that far.
+bool refitPadding(TagLib::ByteVector* blocks, uint size) {
+    const long long delta = (long long)size - (long long)blocks->size();
+    uint at = 4;
+    for (bool last = false; !last && at + 4 <= blocks->size();) {
+        const unsigned char* block = reinterpret_cast<const unsigned char*>(blocks->data()) + at;
+        last = block[0] & 0x80;
+        const uint length = (uint(block[1]) << 16) | (uint(block[2]) << 8) | uint(block[3]);
+        if ((block[0] & 0x7f) == 1) {
+            const long long grown = (long long)length + delta;
+            if (grown < 0 || grown >= (1 << 24) || at + 4 + length > blocks->size())
+                return false;
+            TagLib::ByteVector result = blocks->mid(0, at + 1);
+            result.append(char((grown >> 16) & 0xff));
+            result.append(char((grown >> 8) & 0xff));
+            result.append(char(grown & 0xff));
+            result.append(TagLib::ByteVector(uint(grown), '\0'));
+            result.append(blocks->mid(at + 4 + length));
+            *blocks = result;
+            return blocks->size() == size;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
+
+// FLAC keeps its tags in metadata blocks before the audio, with padding to grow into: when
+// the new tags fit, the blocks are rewritten where they are and the file keeps its size, so
+// the audio is neither copied nor moved. Nothing when the file is no plain FLAC or the tags do
+// not fit; then the file is written as a copy.
+std::optional<WriteResult> writeFlacInPlace(const QByteArray& name, const Values& values,
+                                            const struct stat& original) {
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto done = [fd](std::optional<WriteResult> result) {
+        ::close(fd);
+        return result;
+    };
+    char header[4];
+    if (!readAt(fd, header, 4, 0) || std::memcmp(header, "fLaC", 4) != 0)
+        return done(std::nullopt);
+    // The blocks: a last-block flag and a type in the first byte, then a 24-bit length.
+    off_t audio = 4;
+    for (bool last = false; !last;) {
+        unsigned char block[4];
+        if (!readAt(fd, reinterpret_cast<char*>(block), 4, audio))
+            return done(std::nullopt);
+        last = block[0] & 0x80;
+        audio += 4 + ((off_t(block[1]) << 16) | (off_t(block[2]) << 8) | off_t(block[3]));
+        if (audio > original.st_size || audio > (64 << 20))
+            return done(std::nullopt);
+    }
+    TagLib::ByteVector head(uint(audio), '\0');
+    if (!readAt(fd, head.data(), size_t(audio), 0))
+        return done(std::nullopt);
+
+    TagLib::ByteVectorStream stream(head);
+    {
+        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.isValid() || file.hasID3v2Tag() || file.hasID3v1Tag())
+            return done(std::nullopt);
+        applyXiph(file.xiphComment(true), itemsFor(values, false));
+        if (!file.save())
+            return done(std::nullopt);
+    }
+    // TagLib sizes the padding after the length it sees, which is the head alone; the
+    // padding block takes back the difference, so the head keeps its size.
+    TagLib::ByteVector written = *stream.data();
+    if (written.size() != head.size() && !refitPadding(&written, head.size()))
+        return done(std::nullopt);
+    {
+        TagLib::ByteVectorStream check(written);
+        TagLib::FLAC::File file(&check, TagLib::ID3v2::FrameFactory::instance(), false);
+        ScanRules::StoredTags stored;
+        readXiph(file.isValid() ? file.xiphComment() : nullptr, &stored, false);
+        if (!ScanRules::carriesResult(stored, values.target, values.albumGain.has_value(),
+                                      values.truePeak))
+            return done(std::nullopt);
+    }
+    // Only the bytes that differ are written.
+    uint first = 0;
+    while (first < head.size() && head[first] == written[first])
+        ++first;
+    uint end = head.size();
+    while (end > first && head[end - 1] == written[end - 1])
+        --end;
+    for (uint at = first; at < end;) {
+        const ssize_t put = ::pwrite(fd, written.data() + at, end - at, off_t(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return done(WriteResult{false, systemText(errno ? errno : EIO)});
+        at += uint(put);
+    }
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
+        return done(WriteResult{false, systemText(errno)});
+    return done(WriteResult{true, QString()});
+}
+
 } // namespace
 
 WriteResult write(const QString& path, const Values& values) {
@@ -461,6 +579,12 @@ WriteResult write(const QString& path, const Values& values) {
             (unsigned long long)space.f_bavail * (unsigned long long)space.f_frsize;
         if (room < (unsigned long long)original.st_size + (1u << 20))
             return {false, systemText(ENOSPC)};
+    }
+
+    if (kind == MediaKind::Kind::Flac) {
+        if (const std::optional<WriteResult> result =
+                writeFlacInPlace(targetName, values, original))
+            return *result;
     }
 
     QByteArray temporary;
