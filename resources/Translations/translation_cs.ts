@@ -191,6 +191,10 @@
         <source>--method takes &quot;tools&quot; or &quot;scan&quot;.</source>
         <translation>--method bere &quot;tools&quot; nebo &quot;scan&quot;.</translation>
     </message>
+    <message>
+        <source>The report could not be written to %1: %2</source>
+        <translation>Zprávu nelze zapsat do %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -725,6 +729,46 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Název není platné UTF-8 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The audio cannot be decoded (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Zvuk nelze dekódovat (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The audio breaks off (%2) -&gt; not gained&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Zvuk se přerušuje (%2) -&gt; neupraveno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Too short or too quiet to measure -&gt; no gain tag&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Příliš krátké nebo příliš tiché k měření -&gt; bez značky zisku&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write the gain tags (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Značky zisku nelze zapsat (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;No gain tool for %1 files, Sonvel&apos;s scanner gains them&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Pro soubory %1 není nástroj zisku, upraví je skener programu Sonvel&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Scanning loudness...</source>
+        <translation>Měří se hlasitost...</translation>
+    </message>
+    <message>
+        <source>Save report...</source>
+        <translation>Uložit zprávu...</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Uložit zprávu</translation>
+    </message>
+    <message>
+        <source>Tab-separated tables (*.tsv)</source>
+        <translation>Tabulky oddělené tabulátory (*.tsv)</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to %1: %2</source>
+        <translation>Zprávu nelze uložit do %1: %2</translation>
     </message>
 </context>
 <context>

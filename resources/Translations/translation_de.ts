@@ -191,6 +191,10 @@
         <source>--method takes &quot;tools&quot; or &quot;scan&quot;.</source>
         <translation>--method nimmt &quot;tools&quot; oder &quot;scan&quot;.</translation>
     </message>
+    <message>
+        <source>The report could not be written to %1: %2</source>
+        <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -725,6 +729,46 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Name ist kein gültiges UTF-8 -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The audio cannot be decoded (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Audiodaten lassen sich nicht dekodieren (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The audio breaks off (%2) -&gt; not gained&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Audiodaten brechen ab (%2) -&gt; nicht angepasst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Too short or too quiet to measure -&gt; no gain tag&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Zu kurz oder zu leise zum Messen -&gt; kein Gain-Tag&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Cannot write the gain tags (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Gain-Tags lassen sich nicht schreiben (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;No gain tool for %1 files, Sonvel&apos;s scanner gains them&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Kein Gain-Werkzeug für %1-Dateien, Sonvels Scanner passt sie an&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Scanning loudness...</source>
+        <translation>Lautheit wird gemessen...</translation>
+    </message>
+    <message>
+        <source>Save report...</source>
+        <translation>Bericht speichern...</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Tab-separated tables (*.tsv)</source>
+        <translation>Tabellen mit Tabulatoren (*.tsv)</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to %1: %2</source>
+        <translation>Der Bericht konnte nicht nach %1 gespeichert werden: %2</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "rename/planconflicts.h"
 #include "rename/renameplan.h"
 #include "run/sonvelrun.h"
+#include "scan/scanreport.h"
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,11 @@ int main(int argc, char* argv[]) {
     if (options.dryRun)
         run.setRenameReview(&planPrinter);
     CliRun cli(run, options.quiet);
+    // Every file's end, for the loudness report.
+    QList<GainFileEnd> reportRows;
+    if (!options.reportPath.isEmpty())
+        QObject::connect(&run, &SonvelRun::gainFileEnded,
+                         [&reportRows](const GainFileEnd& end) { reportRows.append(end); });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) == 0) {
         auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &app);
@@ -168,6 +174,16 @@ int main(int argc, char* argv[]) {
     }
 
     int status = cli.exec(options.paths);
+    if (!options.reportPath.isEmpty()) {
+        QString why;
+        if (!ScanReport::save(options.reportPath, reportRows, &why)) {
+            print(stderr, QStringLiteral("sonvel-cli: ") +
+                              CliOptions::tr("The report could not be written to %1: %2")
+                                  .arg(options.reportPath, why));
+            if (status == CliRun::Success)
+                status = CliRun::Failures;
+        }
+    }
     // A plan that cannot be done as it stands is a failure, though nothing was tried.
     if (options.dryRun && planPrinter.conflicts > 0 && status == CliRun::Success)
         status = CliRun::Failures;

@@ -68,6 +68,7 @@ QStringList Sonvel::statusTexts() const {
                       tr("Scanning directories..."),
                       tr("TrackGain in process..."),
                       tr("AlbumGain in process..."),
+                      tr("Scanning loudness..."),
                       tr("TrackGain finished!"),
                       tr("AlbumGain finished!"),
                       tr("Operation aborted..."),
@@ -155,6 +156,8 @@ void Sonvel::connectRun() {
     connect(run, &SonvelRun::figuresChanged, this, &Sonvel::takeFigures);
     connect(run, &SonvelRun::ended, this, &Sonvel::showEnd);
     connect(run, &SonvelRun::logEntry, this, &Sonvel::showLogEntry);
+    connect(run, &SonvelRun::gainFileEnded, this,
+            [this](const GainFileEnd& end) { reportRows.append(end); });
     connect(run, &SonvelRun::quitRequested, this, &Sonvel::Quit);
 }
 

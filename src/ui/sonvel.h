@@ -93,6 +93,8 @@ private:
     QAction* configureAction = nullptr;
     QAction* exitAction = nullptr;
     QString errorLog;
+    // The run's files as each ended, for "Save report...".
+    QList<GainFileEnd> reportRows;
 
     // settings: what the settings file holds, as the preferences changed it.
     SettingsStore::Stored stored;

@@ -2,15 +2,21 @@
 #include "gain/gaintools.h"
 #include "run/runclock.h"
 #include "run/sonvelrun.h"
+#include "scan/scanreport.h"
 #include "ui/sonvel.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QPixmap icon(const char* path) {
@@ -65,6 +71,7 @@ void Sonvel::showEnd(const RunSummary& summary) {
 
     showErrors();
     errorLog.clear();
+    reportRows.clear();
     updateUndoAction();
 }
 
@@ -138,7 +145,10 @@ void Sonvel::addToErrorlog(const QString& line) {
 }
 
 void Sonvel::showErrors() {
-    if (errorLog.isEmpty())
+    // The scanner's measurements are worth a look even when nothing failed.
+    const bool measured = std::any_of(reportRows.cbegin(), reportRows.cend(),
+                                      [](const GainFileEnd& end) { return end.loudness; });
+    if (errorLog.isEmpty() && !measured)
         return;
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Errorlog"));
@@ -150,8 +160,25 @@ void Sonvel::showErrors() {
     close->setDefault(true);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     auto* layout = new QGridLayout(&dialog);
-    layout->addWidget(text, 0, 0);
-    layout->addWidget(close, 1, 0);
+    layout->addWidget(text, 0, 0, 1, 2);
+    if (!reportRows.isEmpty()) {
+        auto* save = new QPushButton(tr("Save report..."), &dialog);
+        save->setObjectName(QStringLiteral("saveReport"));
+        connect(save, &QPushButton::clicked, &dialog, [this, &dialog] {
+            const QString path = QFileDialog::getSaveFileName(
+                &dialog, tr("Save report"), QDir::homePath() + QStringLiteral("/loudness.tsv"),
+                tr("Tab-separated tables (*.tsv)"));
+            if (path.isEmpty())
+                return;
+            QString why;
+            if (!ScanReport::save(path, reportRows, &why))
+                QMessageBox::warning(&dialog, QStringLiteral("Sonvel"),
+                                     tr("The report could not be saved to %1: %2")
+                                         .arg(path.toHtmlEscaped(), why.toHtmlEscaped()));
+        });
+        layout->addWidget(save, 1, 0);
+    }
+    layout->addWidget(close, 1, 1);
     dialog.exec();
 }
 

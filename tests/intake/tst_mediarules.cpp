@@ -15,26 +15,37 @@ private Q_SLOTS:
 void TestMediaRules::mediaFiles_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("allFound");
+    QTest::addColumn<bool>("scanner");
     QTest::addColumn<bool>("media");
 
-    QTest::newRow("MP3 in capitals") << "/m/SONG.MP3" << true << true;
-    QTest::newRow("Flac") << "/m/a.Flac" << true << true;
-    QTest::newRow("OGG") << "/m/a.OGG" << true << true;
-    QTest::newRow("M4A") << "/m/b.M4A" << true << true;
-    QTest::newRow("mp4") << "/m/b.mp4" << true << true;
-    QTest::newRow("mp3.txt") << "/m/x.mp3.txt" << true << false;
-    QTest::newRow("wav") << "/m/x.wav" << true << false;
-    QTest::newRow("bare mp3") << "/m/mp3" << true << false;
-    QTest::newRow("MP3, tool missing") << "/m/SONG.MP3" << false << false;
-    QTest::newRow("m4a, tool missing") << "/m/b.m4a" << false << false;
+    QTest::newRow("MP3 in capitals") << "/m/SONG.MP3" << true << false << true;
+    QTest::newRow("Flac") << "/m/a.Flac" << true << false << true;
+    QTest::newRow("OGG") << "/m/a.OGG" << true << false << true;
+    QTest::newRow("M4A") << "/m/b.M4A" << true << false << true;
+    QTest::newRow("mp4") << "/m/b.mp4" << true << false << true;
+    QTest::newRow("mp3.txt") << "/m/x.mp3.txt" << true << false << false;
+    QTest::newRow("wav") << "/m/x.wav" << true << false << false;
+    QTest::newRow("bare mp3") << "/m/mp3" << true << false << false;
+    QTest::newRow("MP3, tool missing") << "/m/SONG.MP3" << false << false << false;
+    QTest::newRow("m4a, tool missing") << "/m/b.m4a" << false << false << false;
+    // The scanner takes every kind, whichever tools there are.
+    QTest::newRow("m4a, scanner") << "/m/b.m4a" << false << true << true;
+    QTest::newRow("Opus, scanner") << "/m/b.OPUS" << false << true << true;
+    QTest::newRow("wav, scanner") << "/m/x.wav" << false << true << true;
+    QTest::newRow("WavPack, scanner") << "/m/x.wv" << false << true << true;
+    QTest::newRow("aif, scanner") << "/m/x.aif" << false << true << true;
+    QTest::newRow("txt, scanner") << "/m/x.txt" << true << true << false;
+    QTest::newRow("opus, no scanner") << "/m/b.opus" << true << false << false;
 }
 
 void TestMediaRules::mediaFiles() {
     QFETCH(QString, path);
     QFETCH(bool, allFound);
+    QFETCH(bool, scanner);
     QFETCH(bool, media);
     ToolsFound found;
     found.mp3gain = found.vorbisgain = found.metaflac = found.aacgain = allFound;
+    found.scanner = scanner;
     QCOMPARE(isMediaFile(path, found), media);
 }
 

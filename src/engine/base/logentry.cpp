@@ -36,6 +36,8 @@ bool LogEntry::isFailure() const {
     case SearchFoundNothing:
     case CoverNotFound:
     case UndoCoverChanged:
+    case ScanNoLoudness:
+    case ScannerStandsIn:
         return false;
     default:
         return true;
@@ -250,6 +252,28 @@ QString html(const LogEntry& entry) {
                                            "<font color='red'>Download stopped at %1 MB, the "
                                            "answer is larger</font> :: %2<br>"))
             .arg(QString::number(entry.code), e(entry.detail));
+    case LogEntry::ScanNotDecodable:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The audio cannot be "
+                                                    "decoded (%2)</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
+    case LogEntry::ScanPartly:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The audio breaks off (%2) "
+                                                    "-> not gained</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
+    case LogEntry::ScanNoLoudness:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Too short or too quiet to measure "
+                                          "-> no gain tag</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::ScanCannotWrite:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot write the gain "
+                                                    "tags (%2)</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
+    case LogEntry::ScannerStandsIn:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>No gain tool for %1 files, "
+                                          "Sonvel's scanner gains them</font><br>"))
+            .arg(e(entry.detail));
     }
     return QString();
 }

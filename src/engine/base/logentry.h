@@ -56,6 +56,12 @@ struct LogEntry {
         NameTakenBy,      ///< path = the file, target = the file that holds its new name
         // covers, later
         DownloadTooLarge, ///< detail = the address, code = the limit in MB
+        // the loudness scanner
+        ScanNotDecodable, ///< path, detail = why (FFmpeg's words)
+        ScanPartly,       ///< path, detail = why: the audio breaks off
+        ScanNoLoudness,   ///< path: too short or too quiet to measure, no gain tag
+        ScanCannotWrite,  ///< path, detail = why the tags could not be written
+        ScannerStandsIn,  ///< detail = the kinds no gain tool takes, the scanner does
     };
 
     Kind kind = NotValid;
@@ -68,7 +74,9 @@ struct LogEntry {
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
     /// True for entries of the gain pass, which counts its failed files itself.
-    bool isGainEntry() const { return kind <= UnnamedEntry; }
+    bool isGainEntry() const {
+        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn);
+    }
 };
 
 Q_DECLARE_METATYPE(LogEntry)

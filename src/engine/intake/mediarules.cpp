@@ -5,7 +5,10 @@
 namespace MediaRules {
 
 bool isMediaFile(const QString& path, const ToolsFound& found) {
-    switch (MediaKind::of(path)) {
+    const MediaKind::Kind kind = MediaKind::of(path);
+    if (found.scanner)
+        return kind != MediaKind::Kind::None;
+    switch (kind) {
     case MediaKind::Kind::Mp3:
         return found.mp3gain;
     case MediaKind::Kind::Ogg:

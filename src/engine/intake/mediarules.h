@@ -14,10 +14,12 @@ struct ToolsFound {
     bool vorbisgain = false;
     bool metaflac = false;
     bool aacgain = false;
+    /// The program's own scanner takes every kind the program knows, a tool or not.
+    bool scanner = false;
 };
 
-/// True when path names a file one of the found tools treats: by its name only, letter case
-/// ignored (.mp3, .ogg, .flac, then .mp4/.m4a).
+/// True when path names a file the scanner or one of the found tools treats: by its name
+/// only, letter case ignored (MediaKind::of).
 bool isMediaFile(const QString& path, const ToolsFound& found);
 
 /// Makes index hold exactly the entries of list.

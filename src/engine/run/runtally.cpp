@@ -15,7 +15,9 @@ std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
         return end.entry;
     case GainFileEnd::Outcome::Skipped:
         ++skipped;
-        if (end.entry)
+        // A pass's own word on a skipped file (too quiet to measure) is always logged; that
+        // it carried its gain already only when asked for.
+        if (end.entry && end.entry->kind != LogEntry::AlreadyGained)
             return end.entry;
         if (!logSkipped)
             return std::nullopt;

@@ -9,9 +9,13 @@
 #include "rename/id3tags.h"
 #include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
+#include "scan/gaintags.h"
+#include "scan/scanpass.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +30,8 @@ MediaRules::ToolsFound toolsFound(const RunSettings& settings) {
     found.vorbisgain = settings.tools.vorbisgainFound;
     found.metaflac = settings.tools.metaflacFound;
     found.aacgain = settings.tools.aacgainFound;
+    // The scanner takes every kind no tool takes.
+    found.scanner = true;
     return found;
 }
 
@@ -96,11 +102,12 @@ SonvelRun::~SonvelRun() {
     // The jobs go with this object; nothing they still report may reach the listeners of a
     // run that is being destroyed.
     disconnect();
-    if (pass)
-        pass->stop();
+    for (PassJob& job : passes) {
+        job.pass->stop();
+        delete job.pass;
+    }
     delete coverFetcher;
     delete renamer;
-    delete pass;
     delete pool;
 }
 
@@ -226,7 +233,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
             const QStringList added = files.mid(known);
             tally.setTotal(int(files.size()));
             if (!added.isEmpty())
-                pass->add(added);
+                addToPasses(added);
         }
         return;
     }
@@ -309,25 +316,175 @@ bool SonvelRun::walk(const QStringList& paths) {
 }
 
 QString SonvelRun::gainStatus() const {
+    for (const PassJob& job : passes) {
+        if (job.started && !job.done && job.scanner)
+            return text("Scanning loudness...");
+    }
     return run.trackGainMode ? text("TrackGain in process...") : text("AlbumGain in process...");
 }
 
-void SonvelRun::startGain() {
-    if (pass) {
+void SonvelRun::clearPasses() {
+    for (PassJob& job : passes) {
         // An earlier run's pass may be reporting its end right now.
-        pass->disconnect(this);
-        pass->deleteLater();
+        job.pass->stop();
+        job.pass->disconnect(this);
+        job.pass->deleteLater();
     }
-    if (run.trackGainMode)
-        pass = new TrackGainPass(this);
+    passes.clear();
+}
+
+void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
+                               QStringList& scanFiles) {
+    const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner;
+    const RunSettings::Tools& tools = run.tools;
+    QStringList flac;
+    for (const QString& path : list) {
+        const MediaKind::Kind kind = MediaKind::of(path);
+        bool tool = false;
+        switch (kind) {
+        case MediaKind::Kind::Mp3:
+            tool = tools.mp3gainFound;
+            break;
+        case MediaKind::Kind::Mp4:
+            tool = tools.aacgainFound;
+            break;
+        case MediaKind::Kind::Ogg:
+            tool = tools.vorbisgainFound;
+            break;
+        case MediaKind::Kind::Flac:
+            tool = tools.metaflacFound;
+            break;
+        default:
+            break;
+        }
+        if (scanner || !tool) {
+            scanFiles.append(path);
+            if (!scanner)
+                standIns.insert(QFileInfo(path).suffix().toLower());
+        } else if (kind == MediaKind::Kind::Flac) {
+            flac.append(path);
+        } else {
+            toolFiles.append(path);
+        }
+    }
+    // metaflac measures a FLAC file again on every run: one that carries its gain (an album
+    // all of whose files carry their album gain) is skipped without it, as vorbisgain skips.
+    const bool albumMode = !run.trackGainMode;
+    const QList<GainRules::AlbumGroup> groups =
+        albumMode ? GainRules::albumGroups(flac, run.albumPerFolder)
+                  : QList<GainRules::AlbumGroup>{};
+    QSet<QString> carried;
+    if (albumMode) {
+        for (const GainRules::AlbumGroup& group : groups) {
+            const bool all =
+                std::all_of(group.files.begin(), group.files.end(), [](const QString& path) {
+                    return GainTags::flacCarriesReplayGain(path, true);
+                });
+            if (all)
+                carried += QSet<QString>(group.files.begin(), group.files.end());
+        }
+    }
+    for (const QString& path : std::as_const(flac)) {
+        const bool skip =
+            albumMode ? carried.contains(path) : GainTags::flacCarriesReplayGain(path, false);
+        if (!skip) {
+            toolFiles.append(path);
+            continue;
+        }
+        GainFileEnd end;
+        end.path = path;
+        end.outcome = GainFileEnd::Outcome::Skipped;
+        skippedBefore.append(end);
+    }
+}
+
+void SonvelRun::addPassJob(bool scanner, const QStringList& list) {
+    PassJob job;
+    job.scanner = scanner;
+    job.files = list;
+    if (scanner)
+        job.pass = new ScanPass(this);
+    else if (run.trackGainMode)
+        job.pass = new TrackGainPass(this);
     else
-        pass = new AlbumGainPass(this);
+        job.pass = new AlbumGainPass(this);
+    GainPass* pass = job.pass;
     connect(pass, &GainPass::fileEnded, this, &SonvelRun::fileEnded);
     connect(pass, &GainPass::logEntry, this, &SonvelRun::log);
     connect(pass, &GainPass::progressChanged, this, &SonvelRun::showGainProgress);
-    connect(pass, &GainPass::finished, this, &SonvelRun::advance);
+    connect(pass, &GainPass::finished, this, [this, pass] {
+        for (PassJob& other : passes) {
+            if (other.pass == pass)
+                other.done = true;
+        }
+        startNextPass();
+    });
+    passes.append(job);
+}
+
+void SonvelRun::addToPasses(const QStringList& list) {
+    QStringList toolFiles, scanFiles;
+    splitForPasses(list, toolFiles, scanFiles);
+    reportSkippedBefore();
+    for (const bool scanner : {false, true}) {
+        const QStringList& part = scanner ? scanFiles : toolFiles;
+        if (part.isEmpty())
+            continue;
+        auto job = std::find_if(passes.begin(), passes.end(), [scanner](const PassJob& j) {
+            return j.scanner == scanner && !j.done;
+        });
+        if (job == passes.end())
+            addPassJob(scanner, part);
+        else if (job->started)
+            job->pass->add(part);
+        else
+            job->files += part;
+    }
+}
+
+void SonvelRun::reportSkippedBefore() {
+    const QList<GainFileEnd> ends = skippedBefore;
+    skippedBefore.clear();
+    for (const GainFileEnd& end : ends)
+        fileEnded(end);
+}
+
+void SonvelRun::startNextPass() {
+    if (current != Phase::Gaining)
+        return;
+    for (PassJob& job : passes) {
+        if (job.done)
+            continue;
+        if (!job.started) {
+            job.started = true;
+            job.pass->start({run, pool}, job.files);
+        }
+        return;
+    }
+    advance();
+}
+
+void SonvelRun::startGain() {
+    clearPasses();
+    standIns.clear();
+    QStringList toolFiles, scanFiles;
+    splitForPasses(files, toolFiles, scanFiles);
+    if (!standIns.isEmpty()) {
+        // Said once a run: which kinds no gain tool takes here.
+        QStringList kinds = standIns.values();
+        kinds.sort();
+        LogEntry entry;
+        entry.kind = LogEntry::ScannerStandsIn;
+        entry.detail = kinds.join(QStringLiteral(", "));
+        log(entry);
+    }
+    if (!toolFiles.isEmpty())
+        addPassJob(false, toolFiles);
+    if (!scanFiles.isEmpty())
+        addPassJob(true, scanFiles);
     showGainProgress(GainProgress());
-    pass->start({run, pool}, files);
+    reportSkippedBefore();
+    startNextPass();
 }
 
 void SonvelRun::startTags() {
@@ -360,6 +517,7 @@ void SonvelRun::log(const LogEntry& entry) {
 }
 
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
+    Q_EMIT gainFileEnded(fileEnd);
     if (std::optional<LogEntry> entry = tally.count(fileEnd))
         log(*entry);
     showGainProgress(lastProgress);
@@ -399,8 +557,8 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         return;
     current = Phase::Ended;
     // Every job still under way is ended here; nothing it did after this is counted.
-    if (pass)
-        pass->stop();
+    for (PassJob& job : passes)
+        job.pass->stop();
     renamer->stop();
     coverFetcher->stop();
 

@@ -83,6 +83,8 @@ Q_SIGNALS:
     void phaseChanged(SonvelRun::Phase phase);
     void figuresChanged(const PanelFigures& figures);
     void logEntry(const LogEntry& entry);
+    /// One file's gain has ended (the scanner's report is made of these).
+    void gainFileEnded(const GainFileEnd& end);
     /// The run has ended; summary holds its counts.
     void ended(const RunSummary& summary);
     /// The run ended and the settings ask for the program to end with it.
@@ -98,6 +100,14 @@ private:
     /// Walks paths into the run's list; false when the walk was stopped.
     bool walk(const QStringList& paths);
     void startGain();
+    /// Splits files into those the tools gain and those the scanner gains.
+    void splitForPasses(const QStringList& list, QStringList& toolFiles, QStringList& scanFiles);
+    void addPassJob(bool scanner, const QStringList& list);
+    /// Files dropped during the gain join the pass of their kind.
+    void addToPasses(const QStringList& list);
+    void reportSkippedBefore();
+    void startNextPass();
+    void clearPasses();
     void startTags();
     void startCovers();
 
@@ -127,7 +137,20 @@ private:
     QStringList pendingPaths;
 
     ToolPool* pool = nullptr;
-    GainPass* pass = nullptr;
+    /// The gain passes of the run, one after another: the tools' pass, then the scanner's
+    /// for the files no tool takes (or all files, when the scanner is chosen).
+    struct PassJob {
+        GainPass* pass = nullptr;
+        bool scanner = false;
+        QStringList files;
+        bool started = false;
+        bool done = false;
+    };
+    QList<PassJob> passes;
+    // The kinds the scanner gains in a run of the tools, for the one line that says so.
+    QSet<QString> standIns;
+    // Files that need no pass (a FLAC file that carries its gain), reported as skipped.
+    QList<GainFileEnd> skippedBefore;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
     GainProgress lastProgress;

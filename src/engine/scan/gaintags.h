@@ -1,0 +1,53 @@
+#pragma once
+
+#include "scan/scanrules.h"
+
+#include <QString>
+
+#include <optional>
+
+/// Reads and writes the scanner's gain tags with TagLib, in the place each kind keeps them:
+/// ID3v2 TXXX frames in MP3 (in the ID3v2 version the file has), WAV and AIFF; freeform
+/// "----:com.apple.iTunes:replaygain_*" atoms in MP4; Vorbis comments in FLAC, Ogg Vorbis and
+/// Ogg FLAC; R128_* comments in Opus; an APE tag in WavPack. Safe to call from worker threads
+/// on different files.
+namespace GainTags {
+
+/// What is written into one file.
+struct Values {
+    double trackGain = 0;
+    double trackPeak = 0;
+    /// Album mode only.
+    std::optional<double> albumGain;
+    std::optional<double> albumPeak;
+    /// The target in LUFS, for the reference loudness and the rerun marker.
+    double target = -18;
+    bool truePeak = false;
+};
+
+/// How a write ended: done, or why not (the file is then as it was, no copy left behind).
+struct WriteResult {
+    bool written = false;
+    QString why;
+};
+
+/// Writes the values into path and drops the ReplayGain tags they replace (the album ones in
+/// track mode; every REPLAYGAIN_* in Opus, which takes R128_* instead). Other tags, pictures
+/// and the audio stay as they are. The new file is made as a hidden copy beside the old one,
+/// synced, given the old one's mode and modification time and renamed over it, so a crash
+/// leaves one or the other. A symbolic link is followed and the file it names is written.
+WriteResult write(const QString& path, const Values& values);
+
+/// What the rerun rule looks at in the tags of path, read without the audio; nothing when
+/// TagLib cannot read the file.
+std::optional<ScanRules::StoredTags> readStored(const QString& path);
+
+/// True when path already carries this scanner's result for target, mode and peak.
+bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak);
+
+/// For the gain tools: true when the FLAC file at path carries REPLAYGAIN_TRACK_GAIN and
+/// REPLAYGAIN_TRACK_PEAK, and in album mode REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK
+/// too, so metaflac need not analyse it again.
+bool flacCarriesReplayGain(const QString& path, bool albumMode);
+
+} // namespace GainTags

@@ -1,0 +1,307 @@
+#include "scan/loudnessscan.h"
+
+#include <QFile>
+#include <QList>
+
+extern "C" {
+#include <ebur128.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+#include <vector>
+
+namespace LoudnessScan {
+
+struct Meter {
+    ebur128_state* state = nullptr;
+    ~Meter() {
+        if (state)
+            ebur128_destroy(&state);
+    }
+};
+
+namespace {
+
+QString avText(int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+State makeState(unsigned channels, unsigned long rate, bool truePeak) {
+    const int mode =
+        EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+    auto meter = std::make_shared<Meter>();
+    meter->state = ebur128_init(channels, rate, mode);
+    return meter->state ? meter : State();
+}
+
+// libebur128 weighs channels by their place; FFmpeg says which loudspeaker each one feeds.
+void mapChannels(ebur128_state* state, const AVChannelLayout& layout) {
+    if (layout.nb_channels == 1) {
+        ebur128_set_channel(state, 0, EBUR128_CENTER);
+        return;
+    }
+    if (layout.order != AV_CHANNEL_ORDER_NATIVE)
+        return; // libebur128's own order: L R C LFE Ls Rs
+    for (int i = 0; i < layout.nb_channels; ++i) {
+        int channel = EBUR128_UNUSED;
+        switch (av_channel_layout_channel_from_index(&layout, i)) {
+        case AV_CHAN_FRONT_LEFT:
+            channel = EBUR128_LEFT;
+            break;
+        case AV_CHAN_FRONT_RIGHT:
+            channel = EBUR128_RIGHT;
+            break;
+        case AV_CHAN_FRONT_CENTER:
+            channel = EBUR128_CENTER;
+            break;
+        case AV_CHAN_BACK_LEFT:
+        case AV_CHAN_SIDE_LEFT:
+            channel = EBUR128_LEFT_SURROUND;
+            break;
+        case AV_CHAN_BACK_RIGHT:
+        case AV_CHAN_SIDE_RIGHT:
+            channel = EBUR128_RIGHT_SURROUND;
+            break;
+        case AV_CHAN_LOW_FREQUENCY:
+            channel = EBUR128_UNUSED;
+            break;
+        default:
+            // Further loudspeakers count as front ones, as libebur128 does past its map.
+            channel = EBUR128_CENTER;
+            break;
+        }
+        ebur128_set_channel(state, unsigned(i), channel);
+    }
+}
+
+Measurement failed(Measurement::Result result, const QString& why) {
+    Measurement measurement;
+    measurement.result = result;
+    measurement.why = why;
+    return measurement;
+}
+
+} // namespace
+
+Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    av_log_set_level(AV_LOG_QUIET);
+
+    const QByteArray name = QFile::encodeName(path);
+    AVFormatContext* opened = nullptr;
+    int error = avformat_open_input(&opened, name.constData(), nullptr, nullptr);
+    if (error < 0)
+        return failed(Measurement::Result::NotDecodable, avText(error));
+    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    error = avformat_find_stream_info(format.get(), nullptr);
+    if (error < 0)
+        return failed(Measurement::Result::NotDecodable, avText(error));
+
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0 || !codec)
+        return failed(Measurement::Result::NotDecodable,
+                      index == AVERROR_DECODER_NOT_FOUND
+                          ? QStringLiteral("no decoder for its audio")
+                          : QStringLiteral("no audio stream"));
+    AVStream* stream = format->streams[index];
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (int(i) != index)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        return failed(Measurement::Result::NotDecodable, avText(AVERROR(ENOMEM)));
+    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    decoder->thread_count = 1; // the scanner runs a file per thread already
+    error = avcodec_open2(decoder.get(), codec, nullptr);
+    if (error < 0)
+        return failed(Measurement::Result::NotDecodable, avText(error));
+    if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
+        return failed(Measurement::Result::NotDecodable, QStringLiteral("no sample rate"));
+
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    AVChannelLayout layout = {};
+    State state;
+    std::vector<float> samples;
+    qint64 frames = 0;
+    QString brokenWhy;
+    // A damaged frame here and there is passed over, as players do; the file fails when the
+    // audio then falls short of its length, or nothing decodes at all.
+    QString decodeError;
+    bool conversionFailed = false;
+
+    // Frames as interleaved floats, channel order and rate kept.
+    const auto feed = [&](AVFrame* decoded) -> bool {
+        if (!state) {
+            if (av_channel_layout_copy(&layout, &decoded->ch_layout) < 0 || layout.nb_channels <= 0)
+                return false;
+            if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&layout, layout.nb_channels);
+            state =
+                makeState(unsigned(layout.nb_channels), unsigned(decoded->sample_rate), truePeak);
+            if (!state)
+                return false;
+            mapChannels(state->state, layout);
+            SwrContext* made = nullptr;
+            if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_FLT, decoded->sample_rate,
+                                    &layout, AVSampleFormat(decoded->format), decoded->sample_rate,
+                                    0, nullptr) < 0 ||
+                swr_init(made) < 0) {
+                swr_free(&made);
+                return false;
+            }
+            resampler.reset(made);
+        }
+        if (decoded->ch_layout.nb_channels != layout.nb_channels)
+            return false;
+        const int channels = layout.nb_channels;
+        samples.resize(size_t(decoded->nb_samples) * size_t(channels));
+        uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
+        const int converted =
+            swr_convert(resampler.get(), &out, decoded->nb_samples,
+                        const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+        if (converted < 0)
+            return false;
+        if (converted > 0 && ebur128_add_frames_float(state->state, samples.data(),
+                                                      size_t(converted)) != EBUR128_SUCCESS)
+            return false;
+        frames += converted;
+        return true;
+    };
+    const auto drain = [&]() -> int {
+        for (;;) {
+            const int got = avcodec_receive_frame(decoder.get(), frame.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return 0;
+            if (got < 0)
+                return got;
+            const bool fed = feed(frame.get());
+            av_frame_unref(frame.get());
+            if (!fed) {
+                conversionFailed = true;
+                return AVERROR(EINVAL);
+            }
+        }
+    };
+
+    for (;;) {
+        if (stopped())
+            return failed(Measurement::Result::Stopped, QString());
+        const int read = av_read_frame(format.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0) {
+            brokenWhy = avText(read);
+            break;
+        }
+        if (packet->stream_index != index) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        const int drained = sent < 0 ? sent : drain();
+        if (conversionFailed) {
+            brokenWhy = avText(drained);
+            break;
+        }
+        if (drained < 0 && drained != AVERROR(EAGAIN) && decodeError.isEmpty())
+            decodeError = avText(drained);
+    }
+    if (brokenWhy.isEmpty()) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        const int drained = drain();
+        if (conversionFailed)
+            brokenWhy = avText(drained);
+    }
+    av_channel_layout_uninit(&layout);
+
+    if (!state) {
+        if (frames == 0 && brokenWhy.isEmpty() && decodeError.isEmpty())
+            return failed(Measurement::Result::NoGatedBlock, QStringLiteral("no audio"));
+        return failed(Measurement::Result::NotDecodable,
+                      !brokenWhy.isEmpty() ? brokenWhy : decodeError);
+    }
+    // A cut file often decodes without a word up to where it was cut; the length its header
+    // announces tells. Half a second or 2 % of slack covers encoders' padding.
+    const double rate = decoder->sample_rate;
+    double expected = 0;
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
+        expected = double(stream->duration) * av_q2d(stream->time_base);
+    else if (format->duration > 0)
+        expected = double(format->duration) / AV_TIME_BASE;
+    const double decoded = double(frames) / rate;
+    if (brokenWhy.isEmpty() && expected > 0 &&
+        decoded < expected - std::max(0.5, expected * 0.02)) {
+        brokenWhy = QStringLiteral("%1 s of %2 s").arg(decoded, 0, 'f', 1).arg(expected, 0, 'f', 1);
+        if (!decodeError.isEmpty())
+            brokenWhy += QStringLiteral(", ") + decodeError;
+    }
+    if (!brokenWhy.isEmpty())
+        return failed(Measurement::Result::Partly, brokenWhy);
+
+    Measurement measurement;
+    double lufs = 0;
+    if (ebur128_loudness_global(state->state, &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs) ||
+        lufs <= -70.0)
+        return failed(Measurement::Result::NoGatedBlock, QString());
+    double peak = 0;
+    for (unsigned c = 0; c < state->state->channels; ++c) {
+        double channelPeak = 0;
+        if (truePeak)
+            ebur128_true_peak(state->state, c, &channelPeak);
+        else
+            ebur128_sample_peak(state->state, c, &channelPeak);
+        peak = std::max(peak, channelPeak);
+    }
+    measurement.result = Measurement::Result::Measured;
+    measurement.lufs = lufs;
+    measurement.peak = peak;
+    measurement.state = std::move(state);
+    return measurement;
+}
+
+bool albumLoudness(const QList<State>& states, double* lufs) {
+    std::vector<ebur128_state*> list;
+    for (const State& state : states) {
+        if (state)
+            list.push_back(state->state);
+    }
+    if (list.empty())
+        return false;
+    double loudness = 0;
+    if (ebur128_loudness_global_multiple(list.data(), list.size(), &loudness) != EBUR128_SUCCESS ||
+        !std::isfinite(loudness) || loudness <= -70.0)
+        return false;
+    *lufs = loudness;
+    return true;
+}
+
+} // namespace LoudnessScan

@@ -1,0 +1,366 @@
+#include "scan/scanpass.h"
+
+#include "scan/gaintags.h"
+
+#include <QRunnable>
+
+#include <algorithm>
+
+struct ScanPass::Done {
+    QString path;
+    int album = -1;
+    bool carries = false;
+    LoudnessScan::Measurement measurement;
+    /// Track mode and album writes: the gains written, or why not.
+    bool wroteTags = false;
+    GainTags::WriteResult write;
+    ScanRules::Gain track;
+};
+
+namespace {
+
+LogEntry entryFor(LogEntry::Kind kind, const QString& path, const QString& detail = QString()) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = path;
+    entry.detail = detail;
+    return entry;
+}
+
+// The end of a file that was not measured, or nothing when it was.
+std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::Measurement& m) {
+    using Result = LoudnessScan::Measurement::Result;
+    GainFileEnd end;
+    end.path = path;
+    switch (m.result) {
+    case Result::Measured:
+    case Result::Stopped:
+        return std::nullopt;
+    case Result::NotDecodable:
+        end.entry = entryFor(LogEntry::ScanNotDecodable, path, m.why);
+        break;
+    case Result::Partly:
+        end.entry = entryFor(LogEntry::ScanPartly, path, m.why);
+        break;
+    case Result::NoGatedBlock:
+        end.outcome = GainFileEnd::Outcome::Skipped;
+        end.entry = entryFor(LogEntry::ScanNoLoudness, path);
+        break;
+    }
+    return end;
+}
+
+} // namespace
+
+ScanPass::ScanPass(QObject* parent)
+    : GainPass(parent) {
+    qRegisterMetaType<GainFileEnd>();
+    qRegisterMetaType<GainProgress>();
+    qRegisterMetaType<LogEntry>();
+}
+
+ScanPass::~ScanPass() {
+    if (m_stop)
+        m_stop->store(true);
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
+    m_settings = setup.settings;
+    m_target = ScanRules::targetLufs(m_settings.targetVolume);
+    m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_started = true;
+    add(files);
+    // A pass given nothing ends, but never inside start().
+    QMetaObject::invokeMethod(
+        this, [this] { checkFinished(); }, Qt::QueuedConnection);
+}
+
+void ScanPass::add(const QStringList& files) {
+    if (!m_started || m_stopped)
+        return;
+    const bool albumMode = !m_settings.trackGainMode;
+    // A file given twice is scanned and reported once.
+    QStringList fresh;
+    for (const QString& file : files) {
+        if (!m_given.contains(file)) {
+            m_given.insert(file);
+            fresh.append(file);
+        }
+    }
+    for (const QString& file : std::as_const(fresh)) {
+        if (MediaKind::of(file) == MediaKind::Kind::None) {
+            ++m_open;
+            GainFileEnd end;
+            end.path = file;
+            end.entry = entryFor(LogEntry::NotValid, file);
+            QMetaObject::invokeMethod(
+                this, [this, end] { report(end); }, Qt::QueuedConnection);
+        }
+    }
+    // Track mode keeps one album per file, so that one flow serves both modes.
+    const QList<ScanRules::Album> groups =
+        albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder) : [&fresh] {
+            QList<ScanRules::Album> single;
+            for (const QString& file : fresh) {
+                if (MediaKind::of(file) != MediaKind::Kind::None)
+                    single.append({MediaKind::of(file), QString(), {file}});
+            }
+            return single;
+        }();
+    for (const ScanRules::Album& group : groups) {
+        int index = -1;
+        if (albumMode) {
+            // A file dropped during the pass joins its album while that is still measured.
+            for (int i = 0; i < m_albums.size(); ++i) {
+                const Album& album = m_albums.at(i);
+                if (!album.ended && !album.writing && album.kind == group.kind &&
+                    album.folder == group.folder)
+                    index = i;
+            }
+        }
+        if (index < 0) {
+            m_albums.append(Album{group.kind, group.folder, {}, {}, false, false});
+            index = int(m_albums.size() - 1);
+        }
+        Album& album = m_albums[index];
+        for (const QString& file : group.files) {
+            album.files.append(file);
+            album.states.insert(file, FileState());
+            ++m_open;
+            post(Job::CheckAndMeasure, file, index);
+        }
+    }
+}
+
+void ScanPass::stop() {
+    if (m_stop)
+        m_stop->store(true);
+    m_stopped = true;
+    m_pool.clear();
+}
+
+void ScanPass::post(Job job, const QString& path, int album) {
+    ++m_tasks;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    const bool albumMode = !m_settings.trackGainMode;
+    const bool truePeak = m_settings.truePeak;
+    const double target = m_target;
+    const MediaKind::Kind kind = MediaKind::of(path);
+    // Everything the worker needs is copied in; it calls back only through queued calls on
+    // this pass, which outlives its pool.
+    m_pool.start([this, job, path, album, stop, albumMode, truePeak, target, kind] {
+        Done done;
+        done.path = path;
+        done.album = album;
+        const auto send = [this, &done] {
+            QMetaObject::invokeMethod(
+                this, [this, done] { received(done); }, Qt::QueuedConnection);
+        };
+        if (stop->load()) {
+            done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
+            send();
+            return;
+        }
+        if (job == Job::CheckAndMeasure &&
+            GainTags::carriesResult(path, target, albumMode, truePeak)) {
+            done.carries = true;
+            send();
+            return;
+        }
+        // Shown while it is decoded; a file passed over on its tags goes by too fast to show.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, kind] {
+                if (!m_stopped)
+                    Q_EMIT progressChanged(GainProgress{path, kind, m_waiting, false});
+            },
+            Qt::QueuedConnection);
+        done.measurement = LoudnessScan::measure(path, truePeak, stop.get());
+        if (albumMode || done.measurement.result != LoudnessScan::Measurement::Result::Measured ||
+            stop->load()) {
+            if (stop->load())
+                done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
+            send();
+            return;
+        }
+        // Track mode writes at once; album mode writes when the album's gain is known.
+        done.track =
+            ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target, truePeak);
+        done.measurement.state.reset();
+        GainTags::Values values;
+        values.target = target;
+        values.truePeak = truePeak;
+        values.trackGain = done.track.gain;
+        values.trackPeak = done.measurement.peak;
+        done.write = GainTags::write(path, values);
+        done.wroteTags = true;
+        send();
+    });
+}
+
+void ScanPass::received(const Done& done) {
+    --m_tasks;
+    if (m_stopped)
+        return;
+    FileState& state = m_albums[done.album].states[done.path];
+    if (done.carries) {
+        state.step = FileState::Step::Carries;
+        settle(done.album);
+        return;
+    }
+    if (const std::optional<GainFileEnd> end = unmeasured(done.path, done.measurement)) {
+        state.step = FileState::Step::Ended;
+        report(*end);
+        settle(done.album);
+        return;
+    }
+    if (done.measurement.result == LoudnessScan::Measurement::Result::Stopped)
+        return;
+    if (done.wroteTags) {
+        // Track mode: measured and written.
+        state.step = FileState::Step::Ended;
+        GainFileEnd end;
+        end.path = done.path;
+        if (done.write.written) {
+            end.outcome = GainFileEnd::Outcome::Gained;
+            end.loudness = GainFileEnd::Loudness{done.measurement.lufs, done.measurement.peak,
+                                                 done.track.gain, std::nullopt, done.track.lowered};
+        } else {
+            end.entry = entryFor(LogEntry::ScanCannotWrite, done.path, done.write.why);
+        }
+        report(end);
+        return;
+    }
+    state.step = FileState::Step::Measured;
+    state.measurement = done.measurement;
+    ++m_waiting;
+    settle(done.album);
+}
+
+// Moves an album on once none of its files is waiting for a task.
+void ScanPass::settle(int index) {
+    Album& album = m_albums[index];
+    if (album.ended || album.writing)
+        return;
+    int carrying = 0;
+    int measured = 0;
+    for (const FileState& state : std::as_const(album.states)) {
+        if (state.step == FileState::Step::Waiting)
+            return;
+        carrying += state.step == FileState::Step::Carries;
+        measured += state.step == FileState::Step::Measured;
+    }
+    if (carrying > 0 && measured == 0) {
+        album.ended = true;
+        for (const QString& file : std::as_const(album.files)) {
+            FileState& state = album.states[file];
+            if (state.step != FileState::Step::Carries)
+                continue;
+            state.step = FileState::Step::Ended;
+            GainFileEnd end;
+            end.path = file;
+            end.outcome = GainFileEnd::Outcome::Skipped;
+            end.entry = entryFor(LogEntry::AlreadyGained, file);
+            report(end);
+        }
+        return;
+    }
+    if (carrying > 0) {
+        // Part of the album is new: its gain has changed, so the rest is measured again.
+        for (const QString& file : std::as_const(album.files)) {
+            FileState& state = album.states[file];
+            if (state.step == FileState::Step::Carries) {
+                state.step = FileState::Step::Waiting;
+                post(Job::Measure, file, index);
+            }
+        }
+        return;
+    }
+    album.ended = true;
+    if (measured == 0)
+        return;
+    QList<LoudnessScan::State> states;
+    double albumPeak = 0;
+    for (const FileState& state : std::as_const(album.states)) {
+        if (state.step == FileState::Step::Measured) {
+            states.append(state.measurement.state);
+            albumPeak = std::max(albumPeak, state.measurement.peak);
+        }
+    }
+    double albumLufs = 0;
+    const bool haveAlbum = LoudnessScan::albumLoudness(states, &albumLufs);
+    const ScanRules::Gain albumGain =
+        ScanRules::gainFor(albumLufs, albumPeak, m_target, m_settings.truePeak);
+
+    // The writes run in the pool too; each file is reported when its write ends.
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    const double target = m_target;
+    const bool truePeak = m_settings.truePeak;
+    for (const QString& file : std::as_const(album.files)) {
+        FileState& state = album.states[file];
+        if (state.step != FileState::Step::Measured)
+            continue;
+        state.step = FileState::Step::Ended;
+        LoudnessScan::Measurement m = state.measurement;
+        m.state.reset();
+        state.measurement.state.reset();
+        const ScanRules::Gain track = ScanRules::gainFor(m.lufs, m.peak, target, truePeak);
+        GainTags::Values values;
+        values.trackGain = track.gain;
+        values.trackPeak = m.peak;
+        values.target = target;
+        values.truePeak = truePeak;
+        if (haveAlbum) {
+            values.albumGain = albumGain.gain;
+            values.albumPeak = albumPeak;
+        }
+        ++m_tasks;
+        m_pool.start([this, file, values, stop, m, track, albumGain, haveAlbum] {
+            GainFileEnd end;
+            end.path = file;
+            if (stop->load()) {
+                QMetaObject::invokeMethod(
+                    this, [this] { --m_tasks; }, Qt::QueuedConnection);
+                return;
+            }
+            const GainTags::WriteResult written = GainTags::write(file, values);
+            if (written.written) {
+                end.outcome = GainFileEnd::Outcome::Gained;
+                end.loudness = GainFileEnd::Loudness{
+                    m.lufs, m.peak, track.gain,
+                    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
+                    track.lowered || (haveAlbum && albumGain.lowered)};
+            } else {
+                end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, end] {
+                    --m_tasks;
+                    --m_waiting;
+                    if (!m_stopped)
+                        report(end);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    album.writing = true;
+}
+
+void ScanPass::report(const GainFileEnd& end) {
+    if (m_stopped)
+        return;
+    --m_open;
+    Q_EMIT fileEnded(end);
+    checkFinished();
+}
+
+void ScanPass::checkFinished() {
+    if (m_stopped || m_finished || m_open > 0 || m_tasks > 0)
+        return;
+    m_finished = true;
+    Q_EMIT finished();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "gain/gainpass.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+/// The table of a scan's results, one line per file, for the command line's --report and the
+/// window's "Save report...".
+namespace ScanReport {
+
+/// Tab-separated, UTF-8, a header line first: path, loudness (LUFS), peak, track gain (dB),
+/// album gain (dB), clipping-lowered (yes/no), result (gained/skipped/failed). A file without
+/// a measurement leaves the figures empty. Tabs, line breaks and backslashes in a path are
+/// written as \t, \n, \r and \\, so that every file stays on one line.
+QByteArray table(const QList<GainFileEnd>& ends);
+
+/// Writes table(ends) to path, through a copy renamed over it; false with why when not.
+bool save(const QString& path, const QList<GainFileEnd>& ends, QString* why);
+
+} // namespace ScanReport

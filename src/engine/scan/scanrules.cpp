@@ -1,0 +1,82 @@
+#include "scan/scanrules.h"
+
+#include "gain/gainrules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ScanRules {
+
+double targetLufs(int volume) {
+    return -18.0 + (volume - 89);
+}
+
+Gain gainFor(double lufs, double peak, double target, bool truePeak) {
+    Gain result{target - lufs, false};
+    if (result.gain <= 0 || peak <= 0)
+        return result;
+    // -1 dBTP leaves room for the overs a lossy decoder or a resampler makes.
+    const double limit = truePeak ? std::pow(10.0, -1.0 / 20.0) : 1.0;
+    const double highest = 20.0 * std::log10(limit / peak);
+    if (result.gain > highest) {
+        result.gain = highest;
+        result.lowered = true;
+    }
+    return result;
+}
+
+QString gainText(double gain) {
+    // "-0.00" is what printf makes of a tiny negative number; players read it alike, but a
+    // rerun compares texts.
+    if (std::abs(gain) < 0.005)
+        gain = 0;
+    return QString::asprintf("%+.2f dB", gain);
+}
+
+QString peakText(double peak) {
+    return QString::asprintf("%.6f", peak);
+}
+
+QString referenceText(double target) {
+    return QString::asprintf("%.2f LUFS", target);
+}
+
+int opusQ78(double gain) {
+    const double q78 = std::round((gain - 5.0) * 256.0);
+    return int(std::clamp(q78, -32768.0, 32767.0));
+}
+
+QString opusGainText(double gain) {
+    return QString::number(opusQ78(gain));
+}
+
+QString markerText(double target, bool albumMode, bool truePeak) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(referenceText(target), albumMode ? QStringLiteral("album") : QStringLiteral("track"),
+             truePeak ? QStringLiteral("true-peak") : QStringLiteral("sample-peak"));
+}
+
+bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak) {
+    return tags.marker == markerText(target, albumMode, truePeak) && tags.trackGain &&
+           (!albumMode || tags.albumGain);
+}
+
+QList<Album> albums(const QStringList& files, bool albumPerFolder) {
+    QList<Album> result;
+    for (const QString& file : files) {
+        const MediaKind::Kind kind = MediaKind::of(file);
+        if (kind == MediaKind::Kind::None)
+            continue;
+        const QString folder = albumPerFolder ? GainRules::albumFolderOf(file) : QString();
+        auto album = std::find_if(result.begin(), result.end(), [&](const Album& a) {
+            return a.kind == kind && a.folder == folder;
+        });
+        if (album == result.end())
+            result.append({kind, folder, {file}});
+        else
+            album->files.append(file);
+    }
+    return result;
+}
+
+} // namespace ScanRules

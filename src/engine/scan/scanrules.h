@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/mediakind.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/// The rules of the loudness scanner that need no file: the target, the gain, the clipping
+/// limit, the texts its tags hold and how a rerun knows a file it gained before. ReplayGain 2.0
+/// puts 89 dB at -18 LUFS; the volume setting moves the target one to one.
+namespace ScanRules {
+
+/// The loudness a file is gained to for volume (80..99 dB): 89 dB is -18 LUFS.
+double targetLufs(int volume);
+
+/// A gain worked out for one measurement.
+struct Gain {
+    double gain = 0;
+    /// The gain was lowered to keep the peak below the clipping limit.
+    bool lowered = false;
+};
+
+/// gain = target - loudness; a positive gain is then lowered so that peak times gain stays at
+/// or below full scale (1.0), or at -1 dBTP when peak is a true peak. A negative gain is never
+/// changed. peak is linear (1.0 is full scale); a peak of 0 limits nothing.
+Gain gainFor(double lufs, double peak, double target, bool truePeak);
+
+/// The texts of the ReplayGain tags, as rsgain and loudgain write them: "-6.52 dB", "0.988553".
+QString gainText(double gain);
+QString peakText(double peak);
+/// The value REPLAYGAIN_REFERENCE_LOUDNESS holds: "-18.00 LUFS".
+QString referenceText(double target);
+
+/// Opus keeps no ReplayGain: R128_TRACK_GAIN and R128_ALBUM_GAIN hold a Q7.8 number (a gain in
+/// 1/256 dB) that brings the decoded output (the header's output gain applied) to -23 LUFS. The
+/// header's output gain is left alone. A gain worked out for the -18 LUFS scale is 5 dB too
+/// loud on that scale, so the tag gets gain - 5, which keeps the volume setting's offset for
+/// Opus as for every other kind. Clamped to what a 16-bit number holds.
+int opusQ78(double gain);
+/// The tag text of opusQ78(gain): "-1234".
+QString opusGainText(double gain);
+
+/// The tag that tells a rerun that this scanner wrote a file's gain, and for which target,
+/// mode and peak: SONVEL_REPLAYGAIN = "-18.00 LUFS track sample-peak". The gain tools never
+/// write it, so a file they gained is measured again; a file scanned for another target, in
+/// the other mode or with the other peak is measured again too.
+inline constexpr const char* markerKey = "SONVEL_REPLAYGAIN";
+QString markerText(double target, bool albumMode, bool truePeak);
+
+/// What the tags of a file hold, as far as a rerun looks at them (keys upper case).
+struct StoredTags {
+    QString marker;
+    bool trackGain = false;
+    bool albumGain = false;
+};
+
+/// True when the tags hold this scanner's result for the target, mode and peak of the run:
+/// the marker matches and the gains it stands for are there (the album gain in album mode).
+bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak);
+
+/// The files of a scan that make one album.
+struct Album {
+    MediaKind::Kind kind = MediaKind::Kind::None;
+    /// The album folder; empty when the run is one album per kind.
+    QString folder;
+    QStringList files;
+};
+
+/// Splits files into albums as the gain tools' album pass does, for every kind the scanner
+/// reads: the files of one kind in one album folder (a disc folder joins its parent), or with
+/// albumPerFolder off the files of one kind in the whole run. Albums come in the order of
+/// their first file; files of no known kind are left out.
+QList<Album> albums(const QStringList& files, bool albumPerFolder);
+
+} // namespace ScanRules

@@ -1,0 +1,206 @@
+#include "scan/scanreport.h"
+#include "scan/scanrules.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace ScanRules;
+
+class TestScanRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void targetFollowsVolume_data();
+    void targetFollowsVolume();
+    void gain_data();
+    void gain();
+    void tagTexts_data();
+    void tagTexts();
+    void opusGain_data();
+    void opusGain();
+    void rerunRule_data();
+    void rerunRule();
+    void albumsTakeEveryKind();
+    void reportTable();
+};
+
+void TestScanRules::targetFollowsVolume_data() {
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<double>("lufs");
+    QTest::newRow("standard") << 89 << -18.0;
+    QTest::newRow("lowest") << 80 << -27.0;
+    QTest::newRow("highest") << 99 << -8.0;
+    QTest::newRow("95") << 95 << -12.0;
+}
+
+void TestScanRules::targetFollowsVolume() {
+    QFETCH(int, volume);
+    QFETCH(double, lufs);
+    QCOMPARE(targetLufs(volume), lufs);
+}
+
+void TestScanRules::gain_data() {
+    QTest::addColumn<double>("lufs");
+    QTest::addColumn<double>("peak");
+    QTest::addColumn<bool>("truePeak");
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<bool>("lowered");
+    QTest::newRow("quiet, room to spare") << -24.0 << 0.25 << false << 6.0 << false;
+    QTest::newRow("loud: negative gain kept") << -10.0 << 1.0 << false << -8.0 << false;
+    // 6 dB would put a peak of 0.8 at 1.6: lowered to 20 log10(1/0.8).
+    QTest::newRow("positive gain lowered to full scale")
+        << -24.0 << 0.8 << false << 20 * std::log10(1 / 0.8) << true;
+    QTest::newRow("true peak stops at -1 dBTP")
+        << -24.0 << 0.8 << true << 20 * std::log10(std::pow(10, -0.05) / 0.8) << true;
+    QTest::newRow("exactly at the limit") << -24.0 << 0.5 << false << 6.0 << false;
+    // A peak over the limit already: the positive gain becomes a cut to the limit.
+    QTest::newRow("peak over the limit")
+        << -19.0 << 1.2 << false << 20 * std::log10(1 / 1.2) << true;
+    QTest::newRow("no peak limits nothing") << -30.0 << 0.0 << false << 12.0 << false;
+}
+
+void TestScanRules::gain() {
+    QFETCH(double, lufs);
+    QFETCH(double, peak);
+    QFETCH(bool, truePeak);
+    QFETCH(double, gain);
+    QFETCH(bool, lowered);
+    const Gain result = gainFor(lufs, peak, -18.0, truePeak);
+    QVERIFY2(std::abs(result.gain - gain) < 1e-9, qPrintable(QString::number(result.gain)));
+    QCOMPARE(result.lowered, lowered);
+    if (result.lowered) {
+        const double limit = truePeak ? std::pow(10, -0.05) : 1.0;
+        QVERIFY(peak * std::pow(10, result.gain / 20) <= limit + 1e-12);
+    }
+}
+
+void TestScanRules::tagTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("positive gain") << gainText(3.084) << QStringLiteral("+3.08 dB");
+    QTest::newRow("negative gain") << gainText(-6.525) << QStringLiteral("-6.53 dB");
+    QTest::newRow("no minus zero") << gainText(-0.004) << QStringLiteral("+0.00 dB");
+    QTest::newRow("peak") << peakText(0.98855312) << QStringLiteral("0.988553");
+    QTest::newRow("peak above full scale") << peakText(1.2) << QStringLiteral("1.200000");
+    QTest::newRow("reference") << referenceText(-18) << QStringLiteral("-18.00 LUFS");
+    QTest::newRow("marker track") << markerText(-18, false, false)
+                                  << QStringLiteral("-18.00 LUFS track sample-peak");
+    QTest::newRow("marker album true peak")
+        << markerText(-12, true, true) << QStringLiteral("-12.00 LUFS album true-peak");
+}
+
+void TestScanRules::tagTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void TestScanRules::opusGain_data() {
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<int>("q78");
+    // The gain for -18 LUFS, written for -23 LUFS: 5 dB less, in 1/256 dB.
+    QTest::newRow("at -18 LUFS already") << 0.0 << -1280;
+    QTest::newRow("loudgain's -1.89 dB for -23") << 3.11 << -484;
+    QTest::newRow("rounded") << 5.0 + 1.0 / 512 << 1; // half a step rounds away from zero
+    QTest::newRow("clamped high") << 200.0 << 32767;
+    QTest::newRow("clamped low") << -200.0 << -32768;
+}
+
+void TestScanRules::opusGain() {
+    QFETCH(double, gain);
+    QFETCH(int, q78);
+    QCOMPARE(opusQ78(gain), q78);
+    QCOMPARE(opusGainText(gain), QString::number(q78));
+}
+
+void TestScanRules::rerunRule_data() {
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("trackGain");
+    QTest::addColumn<bool>("albumGain");
+    QTest::addColumn<bool>("albumMode");
+    QTest::addColumn<bool>("carries");
+    const QString track = markerText(-18, false, false);
+    const QString album = markerText(-18, true, false);
+    QTest::newRow("track result, track run") << track << true << false << false << true;
+    QTest::newRow("album result, album run") << album << true << true << true << true;
+    QTest::newRow("track result, album run") << track << true << false << true << false;
+    QTest::newRow("album result, track run") << album << true << true << false << false;
+    QTest::newRow("album marker, album gain gone") << album << true << false << true << false;
+    QTest::newRow("marker, gains gone") << track << false << false << false << false;
+    QTest::newRow("gained by the tools: no marker") << QString() << true << true << false << false;
+    QTest::newRow("other target") << markerText(-12, false, false) << true << false << false
+                                  << false;
+    QTest::newRow("true peak result, sample peak run")
+        << markerText(-18, false, true) << true << false << false << false;
+}
+
+void TestScanRules::rerunRule() {
+    QFETCH(QString, marker);
+    QFETCH(bool, trackGain);
+    QFETCH(bool, albumGain);
+    QFETCH(bool, albumMode);
+    QFETCH(bool, carries);
+    QCOMPARE(carriesResult(StoredTags{marker, trackGain, albumGain}, -18, albumMode, false),
+             carries);
+}
+
+void TestScanRules::albumsTakeEveryKind() {
+    const QStringList files{
+        QStringLiteral("/m/A/1.opus"),        QStringLiteral("/m/A/CD 1/2.opus"),
+        QStringLiteral("/m/A/CD2/3.opus"),    QStringLiteral("/m/A/4.m4a"),
+        QStringLiteral("/m/B/1.wv"),          QStringLiteral("/m/A/5.OPUS"),
+        QStringLiteral("/m/A/cover.jpg"),     QStringLiteral("/m/B/2.aiff"),
+        QStringLiteral("/m/A/CD 1 - x/6.wav")};
+    const QList<Album> byFolder = albums(files, true);
+    QCOMPARE(byFolder.size(), 5);
+    QCOMPARE(byFolder.at(0).kind, MediaKind::Kind::Opus);
+    QCOMPARE(byFolder.at(0).folder, QStringLiteral("/m/A"));
+    QCOMPARE(byFolder.at(0).files,
+             (QStringList{files.at(0), files.at(1), files.at(2), files.at(5)}));
+    QCOMPARE(byFolder.at(1).files, QStringList{files.at(3)});
+    QCOMPARE(byFolder.at(2).kind, MediaKind::Kind::WavPack);
+    QCOMPARE(byFolder.at(3).kind, MediaKind::Kind::Aiff);
+    QCOMPARE(byFolder.at(4).folder, QStringLiteral("/m/A/CD 1 - x"));
+
+    const QList<Album> byKind = albums(files, false);
+    QCOMPARE(byKind.size(), 5);
+    QCOMPARE(byKind.at(0).folder, QString());
+    QCOMPARE(byKind.at(0).files.size(), 4);
+}
+
+void TestScanRules::reportTable() {
+    GainFileEnd gained;
+    gained.path = QStringLiteral("/m/a\tb\\c\nd.flac");
+    gained.outcome = GainFileEnd::Outcome::Gained;
+    gained.loudness = GainFileEnd::Loudness{-21.084, 0.283501, 3.084, -2.5, true};
+    GainFileEnd track = gained;
+    track.path = QStringLiteral("/m/ä.mp3");
+    track.loudness->albumGain.reset();
+    track.loudness->lowered = false;
+    GainFileEnd failed;
+    failed.path = QStringLiteral("/m/broken.mp3");
+    GainFileEnd skipped;
+    skipped.path = QStringLiteral("/m/old.opus");
+    skipped.outcome = GainFileEnd::Outcome::Skipped;
+
+    const QStringList lines = QString::fromUtf8(ScanReport::table({gained, track, failed, skipped}))
+                                  .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 6); // header, four files, the empty rest after the last newline
+    QCOMPARE(lines.at(0), QStringLiteral("path\tloudness (LUFS)\tpeak\ttrack gain (dB)\talbum gain "
+                                         "(dB)\tclipping lowered\tresult"));
+    QCOMPARE(lines.at(1),
+             QStringLiteral("/m/a\\tb\\\\c\\nd.flac\t-21.08\t0.283501\t3.08\t-2.50\tyes\tgained"));
+    QCOMPARE(lines.at(2), QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\tgained"));
+    QCOMPARE(lines.at(3), QStringLiteral("/m/broken.mp3\t\t\t\t\t\tfailed"));
+    QCOMPARE(lines.at(4), QStringLiteral("/m/old.opus\t\t\t\t\t\tskipped"));
+    QCOMPARE(lines.at(5), QString());
+
+    QTemporaryDir dir;
+    QString why;
+    QVERIFY(ScanReport::save(dir.filePath(QStringLiteral("r.tsv")), {gained}, &why));
+    QVERIFY(!ScanReport::save(dir.filePath(QStringLiteral("missing/r.tsv")), {gained}, &why));
+    QVERIFY(!why.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestScanRules)
+#include "tst_engine_scanrules.moc"

@@ -1,0 +1,311 @@
+#include "scan/gaintags.h"
+#include "scanfixtures.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ScanFixtures;
+
+namespace {
+
+// Gives path a title (and a stale ReplayGain tag where extra asks for it) with mutagen.
+bool setTitle(const QString& path, bool staleGain) {
+    static const char* script = R"(
+import sys, mutagen
+from mutagen import id3
+p, stale = sys.argv[1], sys.argv[2] == '1'
+f = mutagen.File(p)
+name = type(f).__name__
+if name in ('WAVE', 'AIFF', 'MP3'):
+    if f.tags is None:
+        f.add_tags()
+    f.tags.add(id3.TIT2(encoding=3, text='Sonvel Title'))
+elif name == 'MP4':
+    f['\xa9nam'] = 'Sonvel Title'
+elif name == 'WavPack':
+    if f.tags is None:
+        f.add_tags()
+    f['Title'] = 'Sonvel Title'
+else:
+    f['title'] = 'Sonvel Title'
+    if stale:
+        f['replaygain_track_gain'] = '+1.00 dB'
+f.save()
+)";
+    return ran(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(script), path,
+                staleGain ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+GainTags::Values albumValues() {
+    GainTags::Values values;
+    values.trackGain = -3.5;
+    values.trackPeak = 0.5;
+    values.albumGain = -4.25;
+    values.albumPeak = 0.7;
+    return values;
+}
+
+struct FileTimes {
+    timespec mtime;
+    mode_t mode;
+    ino_t inode;
+    off_t size;
+};
+FileTimes timesOf(const QString& path) {
+    struct stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return {st.st_mtim, st.st_mode, st.st_ino, st.st_size};
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestScanTags : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void everyKindReadsBack_data();
+    void everyKindReadsBack();
+    void refusedWritesLeaveTheFile_data();
+    void refusedWritesLeaveTheFile();
+    void fullDisk();
+    void linkIsFollowed();
+    void flacToolsSkip();
+    void trackRunAfterAlbumRun();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_kinds;
+    /// The decoded audio of each kind's file before the tags were written.
+    QHash<QString, QString> m_audio;
+};
+
+void TestScanTags::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // One file per kind, made side by side: name, how it is tagged first.
+    m_kinds = {QStringLiteral("v23.mp3"), QStringLiteral("v24.mp3"),    QStringLiteral("bare.mp3"),
+               QStringLiteral("aac.m4a"), QStringLiteral("a.alac.m4a"), QStringLiteral("a.flac"),
+               QStringLiteral("a.ogg"),   QStringLiteral("a.oga.ogg"),  QStringLiteral("a.opus"),
+               QStringLiteral("a.wav"),   QStringLiteral("a.aiff"),     QStringLiteral("a.wv")};
+    QList<std::function<void()>> jobs;
+    for (const QString& name : std::as_const(m_kinds)) {
+        jobs << [this, name] {
+            const QString path = m_dir.filePath(QStringLiteral("kinds/") + name);
+            if (!makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")))
+                return;
+            if (name == QLatin1String("v23.mp3"))
+                ran(QStringLiteral("id3v2"),
+                    {QStringLiteral("-t"), QStringLiteral("Sonvel Title"), path});
+            else if (name != QLatin1String("bare.mp3"))
+                setTitle(path, name.endsWith(QLatin1String(".opus")));
+        };
+    }
+    parallel(jobs);
+    // ffmpeg takes a third of a second to start: the hashes are taken side by side.
+    QList<QString> hashes(m_kinds.size());
+    jobs.clear();
+    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+        jobs << [this, i, &hashes] {
+            hashes[i] = audioMd5(m_dir.filePath(QStringLiteral("kinds/") + m_kinds.at(i)));
+        };
+    }
+    parallel(jobs);
+    for (qsizetype i = 0; i < m_kinds.size(); ++i)
+        m_audio.insert(m_kinds.at(i), hashes.at(i));
+}
+
+void TestScanTags::everyKindReadsBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id3version");
+    for (const QString& name : std::as_const(m_kinds)) {
+        QString version;
+        if (name == QLatin1String("v23.mp3"))
+            version = QStringLiteral("3");
+        else if (name.endsWith(QLatin1String(".mp3")) || name.endsWith(QLatin1String(".wav")) ||
+                 name.endsWith(QLatin1String(".aiff")))
+            version = QStringLiteral("4");
+        QTest::newRow(qPrintable(name)) << name << version;
+    }
+}
+
+void TestScanTags::everyKindReadsBack() {
+    QFETCH(QString, name);
+    QFETCH(QString, id3version);
+    const QString folder = m_dir.filePath(QStringLiteral("kinds"));
+    const QString path = folder + QLatin1Char('/') + name;
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup));
+    const FileTimes before = timesOf(path);
+    const QStringList entries = entriesOf(folder);
+
+    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    QVERIFY2(result.written, qPrintable(result.why));
+
+    const QHash<QString, QString> tags = mutagenTags(path);
+    const bool opus = name.endsWith(QLatin1String(".opus"));
+    if (opus) {
+        // -3.5 dB for -18 LUFS is -8.5 dB for -23 LUFS: -2176 in 1/256 dB.
+        QCOMPARE(tags.value(QStringLiteral("r128_track_gain")), QStringLiteral("-2176"));
+        QCOMPARE(tags.value(QStringLiteral("r128_album_gain")), QStringLiteral("-2368"));
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            QVERIFY2(!it.key().startsWith(QLatin1String("replaygain_")), qPrintable(it.key()));
+    } else {
+        QCOMPARE(tags.value(QStringLiteral("replaygain_track_gain")), QStringLiteral("-3.50 dB"));
+        QCOMPARE(tags.value(QStringLiteral("replaygain_track_peak")), QStringLiteral("0.500000"));
+        QCOMPARE(tags.value(QStringLiteral("replaygain_album_gain")), QStringLiteral("-4.25 dB"));
+        QCOMPARE(tags.value(QStringLiteral("replaygain_album_peak")), QStringLiteral("0.700000"));
+        QCOMPARE(tags.value(QStringLiteral("replaygain_reference_loudness")),
+                 QStringLiteral("-18.00 LUFS"));
+    }
+    QCOMPARE(tags.value(QStringLiteral("sonvel_replaygain")),
+             QStringLiteral("-18.00 LUFS album sample-peak"));
+    if (name != QLatin1String("bare.mp3"))
+        QVERIFY2(tags.values().contains(QStringLiteral("Sonvel Title")), "the title is gone");
+    QCOMPARE(tags.value(QStringLiteral("id3version")), id3version);
+
+    const FileTimes after = timesOf(path);
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.mtime.tv_sec, before.mtime.tv_sec);
+    QCOMPARE(after.mtime.tv_nsec, before.mtime.tv_nsec);
+    QCOMPARE(entriesOf(folder), entries); // no copy left behind
+    // FLAC's padding takes the tags: the file is written where it is, at its size.
+    if (name == QLatin1String("a.flac")) {
+        QCOMPARE(after.inode, before.inode);
+        QCOMPARE(after.size, before.size);
+    } else {
+        QVERIFY(after.inode != before.inode);
+    }
+
+    QVERIFY(GainTags::carriesResult(path, -18, true, false));
+    QVERIFY(!GainTags::carriesResult(path, -18, false, false));
+    QVERIFY(!GainTags::carriesResult(path, -12, true, false));
+
+    // A track run afterwards drops the album's gain, which no longer belongs to the file.
+    GainTags::Values track = albumValues();
+    track.albumGain.reset();
+    track.albumPeak.reset();
+    QVERIFY(GainTags::write(path, track).written);
+    QVERIFY(GainTags::carriesResult(path, -18, false, false));
+}
+
+// After both writes of everyKindReadsBack (the album's, then a track run's), every kind holds
+// the track run's tags, in its ID3v2 version, and decodes to the samples it had.
+void TestScanTags::trackRunAfterAlbumRun() {
+    QList<QString> hashes(m_kinds.size());
+    QList<QHash<QString, QString>> tags(m_kinds.size());
+    QList<std::function<void()>> jobs;
+    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+        jobs << [this, i, &hashes, &tags] {
+            const QString path = m_dir.filePath(QStringLiteral("kinds/") + m_kinds.at(i));
+            hashes[i] = audioMd5(path);
+            tags[i] = mutagenTags(path);
+        };
+    }
+    parallel(jobs);
+    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
+        const QString& name = m_kinds.at(i);
+        // The album's gain no longer belongs to a file gained on its own.
+        QVERIFY2(!tags.at(i).contains(QStringLiteral("replaygain_album_gain")), qPrintable(name));
+        QVERIFY2(!tags.at(i).contains(QStringLiteral("r128_album_gain")), qPrintable(name));
+        QCOMPARE(tags.at(i).value(QStringLiteral("sonvel_replaygain")),
+                 QStringLiteral("-18.00 LUFS track sample-peak"));
+        const QString version = name == QLatin1String("v23.mp3") ? QStringLiteral("3")
+                                : tags.at(i).contains(QStringLiteral("id3version"))
+                                    ? QStringLiteral("4")
+                                    : QString();
+        QCOMPARE(tags.at(i).value(QStringLiteral("id3version")), version);
+        QVERIFY2(m_audio.value(m_kinds.at(i)).startsWith(QLatin1String("MD5=")),
+                 qPrintable(m_kinds.at(i)));
+        QVERIFY2(hashes.at(i) == m_audio.value(m_kinds.at(i)), qPrintable(m_kinds.at(i)));
+    }
+}
+
+void TestScanTags::refusedWritesLeaveTheFile_data() {
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestScanTags::refusedWritesLeaveTheFile() {
+    QFETCH(bool, folderReadOnly);
+    const QString folder =
+        m_dir.filePath(folderReadOnly ? QStringLiteral("rofolder") : QStringLiteral("rofile"));
+    const QString path = folder + QStringLiteral("/a.flac");
+    QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
+    const QByteArray bytes = fileMd5(path);
+    const QFile::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(folderReadOnly ? folder : path, readOnly));
+
+    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
+    QVERIFY(!result.written);
+    QVERIFY(!result.why.isEmpty());
+    QCOMPARE(fileMd5(path), bytes);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("a.flac")});
+}
+
+void TestScanTags::fullDisk() {
+    // A small tmpfs of its own; only where the test may mount one.
+    const QString mount = m_dir.filePath(QStringLiteral("full"));
+    QDir().mkpath(mount);
+    if (::geteuid() != 0 ||
+        !ran(QStringLiteral("mount"),
+             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mount}))
+        QSKIP("no tmpfs can be mounted here");
+    const QString path = mount + QStringLiteral("/a.wav");
+    const bool made = makeAudio(path, QStringLiteral("synth 4 pinknoise vol 0.3"), 8000, 1, 16);
+    const QByteArray bytes = fileMd5(path);
+    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    const QStringList entries = entriesOf(mount);
+    const QByteArray after = fileMd5(path);
+    ran(QStringLiteral("umount"), {mount});
+    QVERIFY(made);
+    QVERIFY(!result.written);
+    QVERIFY(!result.why.isEmpty());
+    QCOMPARE(after, bytes);
+    QCOMPARE(entries, QStringList{QStringLiteral("a.wav")});
+}
+
+void TestScanTags::linkIsFollowed() {
+    const QString path = m_dir.filePath(QStringLiteral("link/a.flac"));
+    const QString link = m_dir.filePath(QStringLiteral("link/b.flac"));
+    QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(GainTags::write(link, albumValues()).written);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(GainTags::carriesResult(path, -18, true, false));
+}
+
+void TestScanTags::flacToolsSkip() {
+    const QString folder = m_dir.filePath(QStringLiteral("tools"));
+    const QString gained = folder + QStringLiteral("/gained.flac");
+    const QString trackOnly = folder + QStringLiteral("/track.flac");
+    const QString bare = folder + QStringLiteral("/bare.flac");
+    parallel({[gained] { makeAudio(gained, QStringLiteral("synth 1 pinknoise vol 0.3")); },
+              [trackOnly] { makeAudio(trackOnly, QStringLiteral("synth 1 pinknoise vol 0.3")); },
+              [bare] { makeAudio(bare, QStringLiteral("synth 1 pinknoise vol 0.3")); }});
+    QVERIFY(ran(QStringLiteral("metaflac"), {QStringLiteral("--add-replay-gain"), gained}));
+    QVERIFY(ran(QStringLiteral("metaflac"),
+                {QStringLiteral("--set-tag=REPLAYGAIN_TRACK_GAIN=-1.00 dB"),
+                 QStringLiteral("--set-tag=REPLAYGAIN_TRACK_PEAK=0.5"), trackOnly}));
+    QVERIFY(GainTags::flacCarriesReplayGain(gained, false));
+    QVERIFY(GainTags::flacCarriesReplayGain(gained, true));
+    QVERIFY(GainTags::flacCarriesReplayGain(trackOnly, false));
+    QVERIFY(!GainTags::flacCarriesReplayGain(trackOnly, true));
+    QVERIFY(!GainTags::flacCarriesReplayGain(bare, false));
+    QVERIFY(!GainTags::flacCarriesReplayGain(folder + QStringLiteral("/none.flac"), false));
+    // metaflac's tags are not the scanner's: a scan measures such a file again.
+    QVERIFY(!GainTags::carriesResult(gained, -18, true, false));
+}
+
+QTEST_GUILESS_MAIN(TestScanTags)
+#include "tst_engine_scantags.moc"
