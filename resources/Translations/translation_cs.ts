@@ -512,10 +512,6 @@
         <translation>Přejmenovat</translation>
     </message>
     <message>
-        <source>Conflict</source>
-        <translation>Konflikt</translation>
-    </message>
-    <message>
         <source>Planned renames: %1, conflicts: %2, unticked: %3</source>
         <translation>Plánovaná přejmenování: %1, konflikty: %2, nezaškrtnuté: %3</translation>
     </message>

@@ -512,10 +512,6 @@
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <source>Conflict</source>
-        <translation>Konflikt</translation>
-    </message>
-    <message>
         <source>Planned renames: %1, conflicts: %2, unticked: %3</source>
         <translation>Geplante Umbenennungen: %1, Konflikte: %2, ohne Häkchen: %3</translation>
     </message>

@@ -25,10 +25,23 @@
 
 namespace {
 
-enum Column { NowColumn, NewNameColumn, FolderColumn, ConflictColumn, ColumnCount };
+enum Column { NowColumn, NewNameColumn, FolderColumn, ColumnCount };
 
 QString lastName(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+/// A name or path as a row shows it: a control character in it (a newline from a tag) as its
+/// picture, so the row keeps one line and nothing of the name is hidden.
+QString shown(const QString& text) {
+    QString result = QDir::toNativeSeparators(text);
+    for (QChar& c : result) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+    }
+    return result;
 }
 
 QString folderOf(const QString& path) {
@@ -97,7 +110,7 @@ QList<int> readingOrder(const QList<PlannedRename>& plan) {
 /// name from there is enough, elsewhere the whole path.
 QString otherPathText(const QString& path, const QString& folder) {
     const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return QDir::toNativeSeparators(path.startsWith(inside) ? path.mid(inside.size()) : path);
+    return shown(path.startsWith(inside) ? path.mid(inside.size()) : path);
 }
 
 /// Red that reads on the list's background, light or dark.
@@ -189,14 +202,12 @@ struct ConflictLook {
 /// The rows of the dialog and the plan as the ticks make it.
 class PreviewRows {
 public:
-    PreviewRows(const QList<PlannedRename>& plan, QTreeWidget* list, QLabel* count, QLabel* note,
-                ColumnShares* shares)
+    PreviewRows(const QList<PlannedRename>& plan, QTreeWidget* list, QLabel* count, QLabel* note)
         : working(plan)
         , whole(plan)
         , list(list)
         , count(count)
         , note(note)
-        , shares(shares)
         , looks(plan.size()) {
         // The conflicts of the whole plan, everything ticked, as the plan was handed over or,
         // where it came unmarked, as marking finds them: a row unticked for one of them stays
@@ -219,12 +230,12 @@ public:
             const PlannedRename& rename = plan.at(i);
             auto* item = new QTreeWidgetItem;
             // Names come from tags and file systems: shown as they are, never as markup.
-            item->setText(NowColumn, lastName(rename.oldPath));
-            item->setText(NewNameColumn, lastName(rename.newPath));
-            item->setText(FolderColumn, QDir::toNativeSeparators(folderOf(rename.oldPath)));
-            item->setToolTip(NowColumn, QDir::toNativeSeparators(rename.oldPath));
-            item->setToolTip(NewNameColumn, QDir::toNativeSeparators(rename.newPath));
-            item->setToolTip(FolderColumn, QDir::toNativeSeparators(folderOf(rename.oldPath)));
+            item->setText(NowColumn, shown(lastName(rename.oldPath)));
+            item->setText(NewNameColumn, shown(lastName(rename.newPath)));
+            item->setText(FolderColumn, shown(folderOf(rename.oldPath)));
+            item->setToolTip(NowColumn, shown(rename.oldPath));
+            item->setToolTip(NewNameColumn, shown(rename.newPath));
+            item->setToolTip(FolderColumn, shown(folderOf(rename.oldPath)));
             item->setData(NowColumn, Qt::UserRole, i);
             item->setCheckState(NowColumn, rename.chosen ? Qt::Checked : Qt::Unchecked);
             const bool folder = rename.kind == PlannedRename::Folder;
@@ -261,7 +272,8 @@ public:
 
 private:
     void ticked(QTreeWidgetItem* item, int column) {
-        if (updating || column != NowColumn)
+        // A reason line has no tick.
+        if (updating || column != NowColumn || item->parent())
             return;
         const int i = item->data(NowColumn, Qt::UserRole).toInt();
         const bool tick = item->checkState(NowColumn) == Qt::Checked;
@@ -310,10 +322,6 @@ private:
                 show(i, look);
         }
 
-        if (list->isColumnHidden(ConflictColumn) != (conflicts == 0)) {
-            list->setColumnHidden(ConflictColumn, conflicts == 0);
-            shares->apply();
-        }
         note->setVisible(conflicts > 0);
         count->setText(QCoreApplication::translate(
                            "RenamePreview", "Planned renames: %1, conflicts: %2, unticked: %3")
@@ -322,31 +330,43 @@ private:
                            .arg(unticked));
     }
 
+    // A conflict shows in red, its reason on a line of its own below the row, where it has
+    // the list's whole width.
     void show(int i, const ConflictLook& look) {
         looks[i] = look;
         QTreeWidgetItem* item = items.at(i);
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable;
         if (!look.blocked)
             flags |= Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
         item->setFlags(flags);
+        QTreeWidgetItem* reasonLine = item->childCount() > 0 ? item->child(0) : nullptr;
         if (look.conflict == PlannedRename::Conflict::None) {
             for (int column = 0; column < ColumnCount; ++column)
                 item->setData(column, Qt::ForegroundRole, QVariant());
-            item->setText(ConflictColumn, QString());
-            item->setToolTip(ConflictColumn, QString());
+            delete reasonLine;
             return;
         }
         const QBrush red(conflictColour(list->palette()));
         for (int column = 0; column < ColumnCount; ++column)
             item->setForeground(column, red);
+        if (!reasonLine) {
+            reasonLine = new QTreeWidgetItem(item);
+            reasonLine->setFlags(Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+            reasonLine->setFirstColumnSpanned(true);
+            reasonLine->setIcon(NowColumn,
+                                list->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            reasonLine->setForeground(NowColumn, red);
+            item->setExpanded(true);
+        }
         PlannedRename marked = working.at(i);
         marked.conflict = look.conflict;
         const QString reason = PlanConflicts::conflictText(marked);
-        item->setText(ConflictColumn,
-                      QCoreApplication::translate("RenamePreview", "%1: %2")
-                          .arg(reason, otherPathText(look.path, folderOf(marked.oldPath))));
-        item->setToolTip(ConflictColumn, QCoreApplication::translate("RenamePreview", "%1: %2")
-                                             .arg(reason, QDir::toNativeSeparators(look.path)));
+        reasonLine->setText(NowColumn,
+                            QCoreApplication::translate("RenamePreview", "%1: %2")
+                                .arg(reason, otherPathText(look.path, folderOf(marked.oldPath))));
+        reasonLine->setToolTip(
+            NowColumn,
+            QCoreApplication::translate("RenamePreview", "%1: %2").arg(reason, shown(look.path)));
     }
 
     QList<PlannedRename> working;
@@ -354,7 +374,6 @@ private:
     QTreeWidget* list;
     QLabel* count;
     QLabel* note;
-    ColumnShares* shares;
     QList<QTreeWidgetItem*> items;
     QList<ConflictLook> looks;
     QMetaObject::Connection ticks;
@@ -371,7 +390,7 @@ bool RenamePreview::reviewRenames(QList<PlannedRename>& plan) {
     dialog.setObjectName(QStringLiteral("renamePreview"));
     dialog.setWindowTitle(QCoreApplication::translate("RenamePreview", "Sonvel - New names"));
     dialog.setSizeGripEnabled(true);
-    QSize size(960, 560);
+    QSize size(1000, 600);
     if (const QScreen* screen =
             parentWidget ? parentWidget->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
@@ -395,9 +414,10 @@ bool RenamePreview::reviewRenames(QList<PlannedRename>& plan) {
     list->setColumnCount(ColumnCount);
     list->setHeaderLabels({QCoreApplication::translate("RenamePreview", "Now"),
                            QCoreApplication::translate("RenamePreview", "New name"),
-                           QCoreApplication::translate("RenamePreview", "In folder"),
-                           QCoreApplication::translate("RenamePreview", "Conflict")});
-    auto* shares = new ColumnShares(list->header(), {0.24, 0.3, 0.26, 0.3});
+                           QCoreApplication::translate("RenamePreview", "In folder")});
+    // The reasons of conflicts are lines below their rows, which no person folds away.
+    list->setItemsExpandable(false);
+    new ColumnShares(list->header(), {0.3, 0.37, 0.33});
 
     auto* note = new QLabel(
         QCoreApplication::translate(
@@ -426,7 +446,7 @@ bool RenamePreview::reviewRenames(QList<PlannedRename>& plan) {
     layout->addWidget(count);
     layout->addWidget(buttons);
 
-    PreviewRows rows(plan, list, count, note, shares);
+    PreviewRows rows(plan, list, count, note);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QList<bool> chosen = rows.chosen();

@@ -29,7 +29,7 @@
 
 namespace {
 
-enum Column { NowColumn, NewNameColumn, FolderColumn, ConflictColumn };
+enum Column { NowColumn, NewNameColumn, FolderColumn };
 
 QString shotPrefix() {
     return qEnvironmentVariable("SONVEL_PREVIEW_SHOT");
@@ -88,6 +88,11 @@ QTreeWidgetItem* rowOf(QTreeWidget* list, const QString& oldPath) {
             return list->topLevelItem(i);
     }
     return nullptr;
+}
+
+/// The reason of the row's conflict, shown on a line below it; empty without one.
+QString reasonOf(const QTreeWidgetItem* item) {
+    return item->childCount() > 0 ? item->child(0)->text(NowColumn) : QString();
 }
 
 bool ticked(const QTreeWidgetItem* item) {
@@ -271,25 +276,22 @@ private Q_SLOTS:
 
             // As it opens: the taken name cannot be ticked; either rival folder may be.
             QCOMPARE(countOf(dialog), countText(10, 3, 3));
-            QVERIFY(!list->isColumnHidden(ConflictColumn));
             QVERIFY(conflictNote->isVisibleTo(&dialog));
             QVERIFY(!ticked(taken) && red(taken) && !tickable(taken));
-            QCOMPARE(taken->text(ConflictColumn),
-                     reasonText("the name is taken", "Pink Floyd - Money.mp3"));
+            QCOMPARE(reasonOf(taken), reasonText("the name is taken", "Pink Floyd - Money.mp3"));
             QVERIFY(!ticked(studio) && red(studio) && tickable(studio));
-            QCOMPARE(studio->text(ConflictColumn),
+            QCOMPARE(reasonOf(studio),
                      reasonText("two folders would get this name", "The Wall (live)"));
             QVERIFY(!ticked(live) && red(live) && tickable(live));
             QVERIFY(ticked(needsC) && !red(needsC) && ticked(numb) && !red(numb));
-            QVERIFY(numb->text(ConflictColumn).isEmpty());
+            QVERIFY(reasonOf(numb).isEmpty());
             saveShot(&dialog, "open");
 
             // The studio album gets the name: its rival can no longer be ticked.
             clickTick(list, studio);
-            QVERIFY(ticked(studio) && !red(studio) && studio->text(ConflictColumn).isEmpty());
+            QVERIFY(ticked(studio) && !red(studio) && reasonOf(studio).isEmpty());
             QVERIFY(!ticked(live) && red(live) && !tickable(live));
-            QCOMPARE(live->text(ConflictColumn),
-                     reasonText("two folders would get this name", "The Wall"));
+            QCOMPARE(reasonOf(live), reasonText("two folders would get this name", "The Wall"));
             QCOMPARE(countOf(dialog), countText(10, 2, 2));
             saveShot(&dialog, "rival");
             clickTick(list, live);
@@ -309,7 +311,7 @@ private Q_SLOTS:
             clickTick(list, givesC);
             QVERIFY(!ticked(givesC) && !red(givesC) && tickable(givesC));
             QVERIFY(!ticked(needsC) && red(needsC) && !tickable(needsC));
-            QCOMPARE(needsC->text(ConflictColumn), reasonText("the name is taken", "c.mp3"));
+            QCOMPARE(reasonOf(needsC), reasonText("the name is taken", "c.mp3"));
             QCOMPARE(countOf(dialog), countText(10, 4, 5));
             clickTick(list, givesC);
             QVERIFY(ticked(givesC) && !ticked(needsC) && !red(needsC) && tickable(needsC));
@@ -340,7 +342,21 @@ private Q_SLOTS:
         QCOMPARE(unticked, expected);
     }
 
-    // Without a conflict there is no conflict column; the columns share the width as the
+    // A name from a tag may hold a newline or a tab: the row shows each as its picture, on
+    // one line, and the rest of the name with it.
+    void controlCharactersShown() {
+        QList<PlannedRename> handed{
+            {PlannedRename::File, at("Singles/two\nlines.mp3"), at("Singles/tab\there\x7f.mp3")}};
+        QString now, next;
+        review(handed, [&](QDialog& dialog) {
+            now = listOf(dialog)->topLevelItem(0)->text(NowColumn);
+            next = listOf(dialog)->topLevelItem(0)->text(NewNameColumn);
+        });
+        QCOMPARE(now, QStringLiteral("two\u240Alines.mp3"));
+        QCOMPARE(next, QStringLiteral("tab\u2409here\u2421.mp3"));
+    }
+
+    // Without a conflict there is no note of conflicts; the columns share the width as the
     // dialog grows, and a column the person widened keeps its larger share.
     void columnsShareTheWidth() {
         QList<PlannedRename> handed = plan();
@@ -351,12 +367,10 @@ private Q_SLOTS:
         PlanConflicts::markConflicts(handed);
         QList<int> narrow, wide, widened;
         QString count;
-        bool conflictColumnShown = true;
         bool noteShown = true;
         review(handed, [&](QDialog& dialog) {
             QTreeWidget* list = listOf(dialog);
             count = countOf(dialog);
-            conflictColumnShown = !list->isColumnHidden(ConflictColumn);
             noteShown = dialog.findChild<QLabel*>("conflictNote")->isVisibleTo(&dialog);
             const auto widths = [list] {
                 QList<int> result;
@@ -380,7 +394,6 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(count, countText(10, 0, 0));
-        QVERIFY(!conflictColumnShown);
         QVERIFY(!noteShown);
         for (int column = NowColumn; column <= FolderColumn; ++column) {
             QVERIFY2(wide.at(column) > narrow.at(column) * 3 / 2,
