@@ -555,6 +555,18 @@
         <source>Rename</source>
         <translation>Přejmenovat</translation>
     </message>
+    <message>
+        <source>Planned renames: %1, conflicts: %2, unticked: %3</source>
+        <translation>Plánovaná přejmenování: %1, konflikty: %2, nezaškrtnuté: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Names in red cannot be given as planned. Of two entries that would get the same name, one may be ticked.</source>
+        <translation>Červeně zobrazené názvy nelze přidělit podle plánu. Ze dvou položek, které by dostaly stejný název, lze zaškrtnout jednu.</translation>
+    </message>
 </context>
 <context>
     <name>Sonvel</name>

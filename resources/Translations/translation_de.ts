@@ -555,6 +555,18 @@
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
+    <message>
+        <source>Planned renames: %1, conflicts: %2, unticked: %3</source>
+        <translation>Geplante Umbenennungen: %1, Konflikte: %2, ohne Häkchen: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Names in red cannot be given as planned. Of two entries that would get the same name, one may be ticked.</source>
+        <translation>Rot gezeigte Namen können nicht wie geplant vergeben werden. Von zwei Einträgen, die denselben Namen bekämen, darf einer ein Häkchen haben.</translation>
+    </message>
 </context>
 <context>
     <name>Sonvel</name>
