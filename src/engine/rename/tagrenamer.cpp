@@ -95,7 +95,7 @@ void TagRenamer::showReading(const QString& path) {
     const QString folder = info.absolutePath();
     PanelFigures figures;
     figures.status = readingText();
-    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1).left(30);
     figures.file = info.fileName();
     figures.toDo = int(files.size()) - fileIndex;
     figures.skipped = skippedFiles;
@@ -113,10 +113,11 @@ void TagRenamer::readSlice() {
         ++fileIndex;
         if (!isTaggedKind(entry))
             continue;
-        // Covers alone need one usable file of each folder.
-        if (!settings.renameFiles && !settings.renameFolders && !lastFolder.isEmpty() &&
-            folderOf(entry) == lastFolder)
+        // Covers alone need one file of each stretch of entries in one folder.
+        if (!settings.renameFiles && !settings.renameFolders && !lastRead.isEmpty() &&
+            folderOf(entry) == folderOf(lastRead))
             continue;
+        lastRead = entry;
         shown = entry;
         readTags(entry);
         if (slice.elapsed() >= sliceMs)

@@ -103,7 +103,7 @@ private:
     bool stopped = true;
     // The folder of the file read last whose tags served its folder's once-per-folder step.
     QString lastFolder;
-    // The last file read, for the covers alone: one usable file a folder is enough.
+    // The last file read, for the covers alone: one file of a stretch in one folder is enough.
     QString lastRead;
     // Present absolute path of an album folder -> its new absolute path.
     QHash<QString, QString> foldersToRename;

@@ -144,6 +144,9 @@ void SonvelRun::moveTo(Phase phase) {
     }
     current = phase;
     Q_EMIT phaseChanged(phase);
+    // A listener may have stopped the run on hearing of the phase: nothing of it starts then.
+    if (current != phase)
+        return;
     switch (phase) {
     case Phase::Idle:
     case Phase::Walking:
@@ -306,6 +309,8 @@ void SonvelRun::startTags() {
     figures.maximum = int(files.size());
     figures.toDo = int(files.size());
     showFigures(figures);
+    if (!isRunning())
+        return;
     coverFetcher->setFallback(run.coverFallback);
     renamer->start(run, files);
 }
