@@ -117,16 +117,15 @@ QStringList makeManyMp3(const QString& root, int count, int perFolder) {
             return {};
         const QString path =
             QStringLiteral("%1/%2.mp3").arg(folder).arg(i, 5, 10, QLatin1Char('0'));
-        if (!QFile::copy(source, path))
-            return {};
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         paths << path;
         list += QFile::encodeName(path) + '\n';
     }
-    // One interpreter for the lot: a process per file would take longer than the run tested.
-    const char* script = "import sys\n"
+    // One interpreter copies and tags the lot: a process per file, or QFile::copy, would take
+    // longer than the run tested.
+    const char* script = "import shutil, sys\n"
                          "from mutagen.id3 import ID3, TPE1, TALB, TIT2, TRCK\n"
                          "for n, line in enumerate(sys.stdin.buffer.read().split(b'\\n')[:-1]):\n"
+                         "    shutil.copyfile(sys.argv[2], line)\n"
                          "    album = n // int(sys.argv[1]) + 1\n"
                          "    tag = ID3()\n"
                          "    tag.add(TPE1(encoding=3, text='Band %d' % album))\n"
@@ -137,7 +136,7 @@ QStringList makeManyMp3(const QString& root, int count, int perFolder) {
     QProcess python;
     python.setProgram(QStringLiteral("/usr/bin/python3"));
     python.setArguments(
-        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(perFolder)});
+        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(perFolder), source});
     python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     python.start();
     python.write(list);
