@@ -26,6 +26,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -130,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         Ui_SonvelClass& ui = TA::ui(*window);
         SonvelRun& run = window->currentRun();
+        const QString reading =
+            QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
 
         // What the panel looked like each time it was painted during the walk.
         struct Painted {
@@ -160,7 +163,8 @@ private Q_SLOTS:
             if (run.phase() != SonvelRun::Phase::ReadingTags)
                 return;
             ++samples;
-            if (!shot && ui.sumFilesUnprocessed->intValue() < count / 2) {
+            const int toDo = ui.sumFilesUnprocessed->intValue();
+            if (!shot && ui.Statustext->text() == reading && toDo > 0 && toDo < count / 2) {
                 shot = true;
                 saveShot(window.get(), "tagwalk");
             }
@@ -178,11 +182,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(root->filePath("Band 15 - Album 15")));
 
         QVERIFY2(samples >= 2, qPrintable(QString::number(samples)));
-        QVERIFY2(painted.size() >= 2, qPrintable(QString::number(painted.size())));
+        // The panel shows the latest figures on its paint tick, so the first paints of the
+        // walk may still show the end of the folder walk; from the first paint of the tag walk's
+        // status on, every paint shows it.
+        const qsizetype first =
+            std::find_if(painted.cbegin(), painted.cend(),
+                         [&](const Painted& p) { return p.status == reading; }) -
+            painted.cbegin();
+        QVERIFY2(painted.size() - first >= 2, qPrintable(QString::number(painted.size() - first)));
         QList<int> toDo;
-        for (const Painted& p : std::as_const(painted)) {
-            QCOMPARE(p.status,
-                     QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
+        for (const Painted& p : painted.mid(first)) {
+            QCOMPARE(p.status, reading);
             if (toDo.isEmpty() || toDo.last() != p.toDo)
                 toDo << p.toDo;
         }
