@@ -6,18 +6,13 @@
 // the ratios' min, median and max are printed.
 #include "benchsupport.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +23,9 @@ namespace {
 bool runTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
     process.waitForFinished(-1);
     process.readAll();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -63,17 +60,16 @@ QStringList copies(const QString& root, const QStringList& sources) {
     return paths;
 }
 
+RunSettings baseSettings;
+int lastGained = 0;
+
 qint64 timePass(Sonvel& window, const QStringList& paths, int jobs, bool track) {
-    Core& core = SonvelTestAccess::core(window);
-    core.parallelJobs = jobs;
-    core.trackGainMode = track;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    const qint64 ns = BenchSupport::timeRun(window, urls, 2);
-    const int gained = SonvelTestAccess::ui(window).sumFilesGained->text().toInt();
-    if (gained != paths.size())
-        std::fprintf(stderr, "only %d of %d gained\n", gained, int(paths.size()));
+    RunSettings settings = baseSettings;
+    settings.parallelJobs = jobs;
+    settings.trackGainMode = track;
+    const qint64 ns = BenchSupport::timeRun(window, settings, paths);
+    if (lastGained != paths.size())
+        std::fprintf(stderr, "only %d of %d gained\n", lastGained, int(paths.size()));
     return ns;
 }
 
@@ -85,13 +81,6 @@ qint64 timeLoop(const QStringList& arguments, const QString& program, const QStr
     return clock.nsecsElapsed();
 }
 
-void report(const char* what, QList<double> ratios, const char* goal) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-40s min %.2f  median %.2f  max %.2f   (%s)\n", what, ratios.first(),
-                ratios.at(ratios.size() / 2), ratios.last(), goal);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,28 +88,32 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir settings;
     BenchSupport::useSettingsFolder(settings);
-    const int asked = qEnvironmentVariableIntValue("SONVEL_BENCH_ROUNDS");
-    const int n = asked > 0 ? asked : 3;
+    const int n = BenchSupport::rounds(3);
     std::printf("nproc: %d, rounds: %d\n", QThread::idealThreadCount(), n);
 
     QTemporaryDir tmp;
+    BenchSupport::writeSettings({{"MP3Gain", "/usr/bin/mp3gain"},
+                                 {"FlacGain", "/usr/bin/metaflac"},
+                                 {"isReplayGain", true},
+                                 {"Volume", 89},
+                                 {"isAutoExit", false},
+                                 {"ShowBrowser", false},
+                                 {"isAutorenameFiles", false},
+                                 {"isAutorenameFolder", false},
+                                 {"isDownloadCovers", false}});
     Sonvel window(QStringList{QStringLiteral("sonvel")});
-    Core& core = SonvelTestAccess::core(window);
-    core.mp3GainPath = "/usr/bin/mp3gain";
-    core.metaflacPath = "/usr/bin/metaflac";
-    core.mp3GainFound = core.metaflacFound = true;
-    core.vorbisGainFound = core.aacGainFound = false;
-    core.replayGainEnabled = true;
-    core.targetVolume = 89;
-    core.autoExit = false;
-    core.autorenameFiles = core.autorenameFolders = core.downloadCovers = false;
+    window.show();
+    baseSettings = window.currentRun().settings();
+    QObject::connect(&window.currentRun(), &SonvelRun::ended, &window,
+                     [](const RunSummary& summary) { lastGained = summary.gained; });
 
     for (const QString& ext : {QStringLiteral("mp3"), QStringLiteral("flac")}) {
         const QString srcDir = tmp.filePath("src-" + ext);
         QDir().mkpath(srcDir);
         const QStringList sources = makeSources(srcDir, ext, 100, 100);
         const QString root = tmp.filePath("run");
-        const QString program = ext == "mp3" ? core.mp3GainPath : core.metaflacPath;
+        const QString program =
+            ext == "mp3" ? baseSettings.tools.mp3gain : baseSettings.tools.metaflac;
         const QStringList arguments =
             ext == "mp3" ? QStringList{"-d", "0.0", "-r", "-c"} : QStringList{"--add-replay-gain"};
         QList<double> loopRatio;
@@ -136,13 +129,15 @@ int main(int argc, char** argv) {
                 jobRatio[slot++] << double(single) / double(many);
             }
         }
-        report(qPrintable("100 " + ext + ", 1 job / plain loop"), loopRatio, "goal: <= 1.05");
+        BenchSupport::report(qPrintable("100 " + ext + ", 1 job / plain loop"), loopRatio,
+                             "goal: <= 1.05");
         int slot = 0;
         for (int jobs : {2, 4, 8})
-            report(qPrintable(QStringLiteral("100 %1, speed-up of %2 jobs").arg(ext).arg(jobs)),
-                   jobRatio[slot++],
-                   qPrintable(
-                       QStringLiteral("goal: >= %1 with %2 idle cores").arg(0.8 * jobs).arg(jobs)));
+            BenchSupport::report(
+                qPrintable(QStringLiteral("100 %1, speed-up of %2 jobs").arg(ext).arg(jobs)),
+                jobRatio[slot++],
+                qPrintable(
+                    QStringLiteral("goal: >= %1 with %2 idle cores").arg(0.8 * jobs).arg(jobs)));
     }
 
     const QString srcDir = tmp.filePath("src-album");
@@ -155,7 +150,7 @@ int main(int argc, char** argv) {
         const qint64 eight = timePass(window, copies(root, sources), 8, false);
         albumRatio << double(one) / double(eight);
     }
-    report("album mode 10x10 mp3, speed-up of 8 jobs", albumRatio,
-           "goal: >= 6.4 with 8 idle cores");
+    BenchSupport::report("album mode 10x10 mp3, speed-up of 8 jobs", albumRatio,
+                         "goal: >= 6.4 with 8 idle cores");
     return 0;
 }

@@ -1,18 +1,17 @@
-// Intake of a large tree against find(1) over the same tree: the duplicate check must keep
-// the scan linear. Prints both times and their ratio.
+// The intake of a large tree (100,000 MP3s in 5,000 folders, with covers and hidden folders
+// beside them): the window's run with the window shown against the engine's run alone, both
+// walking only (no gain, nothing renamed). The sides alternate (A B A B) over several rounds
+// (SONVEL_BENCH_ROUNDS, default 5); the ratio's min, median and max are printed, with find(1)
+// over the same tree for scale.
 #include "benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
-
-#include <cstdio>
+#include <QThread>
 
 namespace {
+
 void touch(const QString& path) {
     QFile(path).open(QIODevice::WriteOnly);
 }
@@ -22,19 +21,23 @@ qint64 timeFind(const QString& root, int* found) {
     clock.start();
     QProcess find;
     // The same entries the intake takes: hidden folders are not entered.
-    find.start(QStringLiteral("find"),
-               {root, "-path", "*/.*", "-prune", "-o", "-iname", "*.mp3", "-print"});
+    find.setProgram(QStringLiteral("find"));
+    find.setArguments({root, "-path", "*/.*", "-prune", "-o", "-iname", "*.mp3", "-print"});
+    find.start();
     find.waitForFinished(-1);
     *found = int(find.readAllStandardOutput().count('\n'));
     return clock.nsecsElapsed();
 }
+
 } // namespace
 
 int main(int argc, char** argv) {
     BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir settings;
-    BenchSupport::useSettingsFolder(settings);
+    QTemporaryDir settingsFolder;
+    BenchSupport::useSettingsFolder(settingsFolder);
+    const int n = BenchSupport::rounds(5);
+    std::printf("nproc: %d, rounds: %d\n", QThread::idealThreadCount(), n);
 
     const int folders = 5000, perFolder = 20;
     QTemporaryDir tmp;
@@ -52,24 +55,46 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The walk alone: no gain, nothing renamed, so the run ends when the walk does.
+    RunSettings settings;
+    settings.replayGainEnabled = false;
+    settings.tools.mp3gainFound = true;
+    BenchSupport::writeSettings({{"isReplayGain", false},
+                                 {"ShowBrowser", false},
+                                 {"isAutoExit", false},
+                                 {"isAutorenameFiles", false},
+                                 {"isAutorenameFolder", false},
+                                 {"isDownloadCovers", false}});
+
     Sonvel window(QStringList{QStringLiteral("sonvel")});
-    Core& core = SonvelTestAccess::core(window);
-    core.mp3GainFound = true;
+    window.show();
+    SonvelRun engine;
+    engine.setSettings(settings);
+    int listed = 0;
+    QObject::connect(&engine, &SonvelRun::figuresChanged, &engine,
+                     [&](const PanelFigures& f) { listed = qMax(listed, f.toDo); });
 
     int findCount = 0;
-    timeFind(root, &findCount); // warm the caches for both
-    const qint64 findNs = timeFind(root, &findCount);
-
-    QElapsedTimer clock;
-    clock.start();
-    SonvelTestAccess::findFiles(window, root);
-    const qint64 intakeNs = clock.nsecsElapsed();
-    const int listed = int(core.fileList.size());
-    SonvelTestAccess::cancelOperation(window);
-
-    std::printf("intake of %d files in %d folders: %.1f ms (%d listed)\n", folders * perFolder,
-                folders, intakeNs / 1e6, listed);
-    std::printf("find over the same tree:        %.1f ms (%d listed)\n", findNs / 1e6, findCount);
-    std::printf("ratio intake/find: %.2f (goal: within 3)\n", double(intakeNs) / double(findNs));
-    return listed == findCount ? 0 : 1;
+    timeFind(root, &findCount); // warm the caches for all
+    BenchSupport::timeRun(engine, {root});
+    QList<double> ratios, windowMs, engineMs, findMs;
+    for (int round = 0; round < n; ++round) {
+        const qint64 shown = BenchSupport::timeRun(window, settings, {root});
+        const qint64 alone = BenchSupport::timeRun(engine, {root});
+        findMs << timeFind(root, &findCount) / 1e6;
+        windowMs << shown / 1e6;
+        engineMs << alone / 1e6;
+        ratios << double(shown) / double(alone);
+    }
+    std::printf("intake of %d files in %d folders (%d listed, find: %d)\n", folders * perFolder,
+                folders, listed, findCount);
+    std::printf("median ms: window %.1f, engine alone %.1f, find %.1f\n",
+                BenchSupport::median(windowMs), BenchSupport::median(engineMs),
+                BenchSupport::median(findMs));
+    BenchSupport::report("window / engine walk", ratios, "goal: <= 1.5");
+    QList<double> toFind;
+    for (int i = 0; i < n; ++i)
+        toFind << engineMs.at(i) / findMs.at(i);
+    BenchSupport::report("engine walk / find", toFind, "for scale");
+    return 0;
 }

@@ -1,17 +1,23 @@
 #pragma once
 
-// What the benchmarks share: the offscreen platform and a settings store of their own, and a
-// run through the window timed to its end.
+// What the benchmarks share: the offscreen platform and a settings store of their own, runs
+// of the engine and of the window timed to their end, and the ratio's figures.
 
-#include "../tests/common/sonveltestaccess.h"
+#include "run/sonvelrun.h"
+#include "settings/runsettings.h"
+#include "ui/sonvel.h"
 
-#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUrl>
+#include <QVariantHash>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace BenchSupport {
 
@@ -21,26 +27,68 @@ inline void preferOffscreen() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-/// Points the settings store at settings, so that a benchmark never touches the user's.
+/// Points the settings store at settings, so that a benchmark never touches the user's; a
+/// sonvel-cli started with cliEnvironment() reads the same store.
 inline void useSettingsFolder(const QTemporaryDir& settings) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 }
 
-/// Hands urls to the window's intake and returns the nanoseconds until its run has ended
-/// (Stop disabled again); the end is looked for every pollMs.
-inline qint64 timeRun(Sonvel& window, QList<QUrl> urls, int pollMs) {
+/// Writes values into the program's settings file (before the window is made).
+inline void writeSettings(const QVariantHash& values) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+/// The rounds asked for in SONVEL_BENCH_ROUNDS, or fallback.
+inline int rounds(int fallback) {
+    const int asked = qEnvironmentVariableIntValue("SONVEL_BENCH_ROUNDS");
+    return asked > 0 ? asked : fallback;
+}
+
+/// Starts run over paths and returns the nanoseconds until it has ended.
+inline qint64 timeRun(SonvelRun& run, const QStringList& paths) {
+    QElapsedTimer clock;
+    bool ended = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = QObject::connect(&run, &SonvelRun::ended, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    clock.start();
+    run.start(paths);
+    if (!ended)
+        loop.exec();
+    const qint64 ns = clock.nsecsElapsed();
+    QObject::disconnect(c);
+    return ns;
+}
+
+/// The same through the window: its run with these settings, shown as it goes.
+inline qint64 timeRun(Sonvel& window, const RunSettings& settings, const QStringList& paths) {
+    window.currentRun().setSettings(settings);
+    const qint64 ns = timeRun(window.currentRun(), paths);
+    // Whatever the window still has to paint of the end belongs to the run.
     QElapsedTimer clock;
     clock.start();
-    SonvelTestAccess::processRawFileList(window, urls);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!SonvelTestAccess::stopAction(window)->isEnabled())
-            loop.quit();
-    });
-    poll.start(pollMs);
-    loop.exec();
-    return clock.nsecsElapsed();
+    QCoreApplication::processEvents();
+    return ns + clock.nsecsElapsed();
+}
+
+/// Prints a ratio's min, median and max over the rounds.
+inline void report(const char* what, QList<double> ratios, const char* goal) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-44s min %.3f  median %.3f  max %.3f   (%s)\n", what, ratios.first(),
+                ratios.at(ratios.size() / 2), ratios.last(), goal);
+    std::fflush(stdout);
+}
+
+/// The median of values.
+inline double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 } // namespace BenchSupport

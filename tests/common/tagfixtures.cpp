@@ -106,6 +106,47 @@ bool tagWithMutagen(const QString& path, const QStringList& items) {
                QStringList{testsDir() + QStringLiteral("/common/mutagentag.py"), path} + items);
 }
 
+QStringList makeManyMp3(const QString& root, int count, int perFolder) {
+    const QString source = sourceDir().filePath(QStringLiteral("plain.mp3"));
+    QStringList paths;
+    QByteArray list;
+    for (int i = 0; i < count; ++i) {
+        const int album = i / perFolder + 1;
+        const QString folder = QStringLiteral("%1/album %2").arg(root).arg(album);
+        if (i % perFolder == 0 && !QDir().mkpath(folder))
+            return {};
+        const QString path =
+            QStringLiteral("%1/%2.mp3").arg(folder).arg(i, 5, 10, QLatin1Char('0'));
+        paths << path;
+        list += QFile::encodeName(path) + '\n';
+    }
+    // One interpreter copies and tags the lot: a process per file, or QFile::copy, would take
+    // longer than the run tested.
+    const char* script = "import shutil, sys\n"
+                         "from mutagen.id3 import ID3, TPE1, TALB, TIT2, TRCK\n"
+                         "for n, line in enumerate(sys.stdin.buffer.read().split(b'\\n')[:-1]):\n"
+                         "    shutil.copyfile(sys.argv[2], line)\n"
+                         "    album = n // int(sys.argv[1]) + 1\n"
+                         "    tag = ID3()\n"
+                         "    tag.add(TPE1(encoding=3, text='Band %d' % album))\n"
+                         "    tag.add(TALB(encoding=3, text='Album %d' % album))\n"
+                         "    tag.add(TIT2(encoding=3, text='Song %d' % n))\n"
+                         "    tag.add(TRCK(encoding=3, text=str(n % int(sys.argv[1]) + 1)))\n"
+                         "    tag.save(line)\n";
+    QProcess python;
+    python.setProgram(QStringLiteral("/usr/bin/python3"));
+    python.setArguments(
+        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(perFolder), source});
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start();
+    python.write(list);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0)
+        return {};
+    return paths;
+}
+
 QMap<QString, QByteArray> fileHashes(const QString& root) {
     QMap<QString, QByteArray> hashes;
     const QDir base(root);

@@ -49,6 +49,12 @@ bool tagWithMutagen(const QString& path, const QStringList& items);
 /// path last; no tool leaves the file untagged. False on any failure.
 bool makeTagged(const QString& path, const QString& tool, const QStringList& arguments);
 
+/// count one-second MP3s below root, perFolder to a folder ("album 1", "album 2", ...), each a
+/// copy of one encoding, tagged by a single mutagen process (ID3v2.4: artist "Band <a>", album
+/// "Album <a>", title "Song <n>", track) so that a large collection is made in a moment.
+/// Returns the paths in order, or nothing on any failure.
+QStringList makeManyMp3(const QString& root, int count, int perFolder);
+
 /// Runs a program to its end; true when it started, exited normally with code 0.
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 

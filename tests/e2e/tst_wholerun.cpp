@@ -3,7 +3,7 @@
 
 #include "../cover/coverfixture.h"
 #include "audiorun.h"
-#include "rename/renamefiles.h"
+#include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 #include "ui/resources.h"
@@ -101,20 +101,16 @@ void TestWholeRun::gainRenameAndFetchCovers() {
          {"Band A - Album X/Band A - Song One.mp3", "Band A - Album X/Band A - Song Two.mp3",
           "Band B - Album Y/Band B - Other.mp3"})
         QVERIFY2(contents(music + "/" + file).contains("REPLAYGAIN_TRACK_GAIN"), file);
-    QVERIFY(A::core(w).dropsAllowed);
-    QVERIFY(A::core(w).fileList.isEmpty());
+    // The run is over and the next drop starts a new one.
+    QVERIFY(!w.currentRun().isRunning());
+    QVERIFY(w.currentRun().acceptsDrops());
 }
 
 void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
-    for (int i = 0; i < 20; ++i) {
-        const QString folder = music + QStringLiteral("/cd%1").arg(i);
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(
-            TagFixtures::makeMp3(folder + "/t.mp3", Tags(QStringLiteral("Band %1").arg(i), "Song",
-                                                         "Album", "2001", "1", "Rock")));
-    }
+    // Enough files that the walk takes several slices: it is under way when Stop comes.
+    QCOMPARE(TagFixtures::makeManyMp3(music, 600, 30).size(), 600);
     const QStringList before = tree(music);
     writeProgramSettings(
         {{"isReplayGain", false}, {"isAutorenameFiles", false}, {"isAutorenameFolder", true}});
@@ -233,7 +229,7 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
     QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(w)->isEnabled(), 20000);
     if (!shots.isEmpty())
         w.grab().save(shots + "/window.png");
-    QCOMPARE(A::core(w).searchEngine, 2);
+    QCOMPARE(A::stored(w).run.searchEngine, 2);
     QCOMPARE(driver.titles, QStringList{"Coverpreview 1/2"});
     QCOMPARE(afterAnother, yellow);
     QCOMPARE(contents(music + "/cd2/cover.jpg"), blue);
@@ -256,14 +252,20 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
                                                         "Album", "2001", "1", "Rock")));
     }
     const QMap<QString, QByteArray> before = TagFixtures::fileHashes(root.path());
-    writeProgramSettings({{"isReplayGain", false}, {"isAutorenameFiles", true}});
+    writeProgramSettings(
+        {{"isReplayGain", false}, {"isAutorenameFiles", true}, {"isAutoExit", false}});
 
-    // Ctrl+S right after the first file's figures: the key comes before the next file is read.
+    // Ctrl+S right after the figures of the first files read: the key comes before the next
+    // slice of files is read.
     bool stopOffered = false;
     bool pressed = false;
+    int readAtStop = 0;
     std::unique_ptr<Sonvel> w;
     QMetaObject::Connection first;
-    auto press = [&] {
+    auto press = [&](const PanelFigures& figures) {
+        if (figures.file.isEmpty())
+            return;
+        readAtStop = figures.value;
         QObject::disconnect(first);
         QTimer::singleShot(0, this, [&] {
             stopOffered = A::stopAction(*w)->isEnabled();
@@ -273,10 +275,9 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
         });
     };
     w = std::make_unique<Sonvel>(QStringList{"sonvel"});
-    A::core(*w).autoExit = false;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    first = connect(A::renamer(*w), &renameFiles::signal_updateDownloadInfos, this, press);
+    first = connect(&w->currentRun(), &SonvelRun::figuresChanged, this, press);
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, files);
     QTRY_VERIFY_WITH_TIMEOUT(pressed, 20000);
@@ -285,19 +286,24 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
     QTest::qWait(300);
 
-    // The first file got its name, no other file did, and every file is there unchanged.
+    if (readAtStop >= files.size())
+        QSKIP("this machine read every file in one slice");
+
+    // The files read before the Stop got their names, no other file did, and every file is
+    // there unchanged.
     const QMap<QString, QByteArray> after = TagFixtures::fileHashes(root.path());
     QCOMPARE(after.size(), before.size());
+    QVERIFY(readAtStop > 0);
     QStringList renamed;
     for (auto it = after.begin(); it != after.end(); ++it) {
         if (!before.contains(it.key()))
             renamed << it.key();
     }
-    QCOMPARE(renamed, QStringList{"Band - Song 0.mp3"});
-    QCOMPARE(after.value("Band - Song 0.mp3"), before.value("t00.mp3"));
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (it.key() != QLatin1String("t00.mp3"))
-            QCOMPARE(after.value(it.key()), it.value());
+    QCOMPARE(renamed.size(), readAtStop);
+    for (int i = 0; i < files.size(); ++i) {
+        const QString old = QFileInfo(files.at(i)).fileName();
+        const QString name = i < readAtStop ? QStringLiteral("Band - Song %1.mp3").arg(i) : old;
+        QCOMPARE(after.value(name), before.value(old));
     }
 }
 

@@ -1,7 +1,8 @@
-// The window's side of reversible renaming, on real tagged files: the preview dialog before a
-// run renames (untick, Rename, Cancel), "Undo last renaming" in the context menu and the error
-// log after an undo that met a taken name. SONVEL_RENAME_SHOT=prefix saves pictures of the
-// dialog, the menu and the log, in the language of the locale.
+// The window's side of renaming, on real tagged files: the panel painted while a large
+// collection's tags are read, the preview dialog before a run renames (untick, Rename, Cancel),
+// "Undo last renaming" in the context menu and the error log after an undo that met a taken
+// name. SONVEL_RENAME_SHOT=prefix saves pictures of the window during the tag walk, the dialog,
+// the menu and the log, in the language of the locale.
 
 #include "audiorun.h"
 #include "base/catalogue.h"
@@ -14,6 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLCDNumber>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -81,13 +85,14 @@ class TestRenameWindow : public QObject {
         }
     }
 
+    /// A window that renames files and folders without gain, shown, and a run over the tree.
     void startRun(bool preview) {
-        Core& core = TA::core(*window);
-        core.replayGainEnabled = false;
-        core.autorenameFiles = true;
-        core.autorenameFolders = true;
-        core.downloadCovers = false;
-        core.previewRenames = preview;
+        window = AudioRun::makeWindow({{"isReplayGain", false},
+                                       {"isAutorenameFiles", true},
+                                       {"isAutorenameFolder", true},
+                                       {"isDownloadCovers", false},
+                                       {"previewRenames", preview}});
+        window->show();
         AudioRun::intake(*window, {root->path()});
     }
 
@@ -109,13 +114,93 @@ private Q_SLOTS:
         QDir(RenameJournal::folder()).removeRecursively();
         root = std::make_unique<QTemporaryDir>();
         QVERIFY(root->isValid());
-        window = AudioRun::makeWindow();
-        window->show();
     }
 
     void cleanup() {
         window.reset();
         root.reset();
+    }
+
+    // While the tags of a large collection are read the window goes on painting: the status
+    // says so and the to-do count falls, and a timer of the window's thread gets its turn.
+    void paintsWhileTagsAreRead() {
+        const int count = 1500;
+        QCOMPARE(TagFixtures::makeManyMp3(root->path(), count, 100).size(), count);
+        window = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFolder", true}});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        Ui_SonvelClass& ui = TA::ui(*window);
+        SonvelRun& run = window->currentRun();
+        const QString reading =
+            QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
+
+        // What the panel looked like each time it was painted during the walk.
+        struct Painted {
+            QString status;
+            int toDo;
+        };
+        QList<Painted> painted;
+        class PaintWatch : public QObject {
+        public:
+            std::function<void()> onPaint;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    onPaint();
+                return QObject::eventFilter(watched, event);
+            }
+        } watch;
+        watch.onPaint = [&] {
+            if (run.phase() == SonvelRun::Phase::ReadingTags)
+                painted.append({ui.Statustext->text(), ui.sumFilesUnprocessed->intValue()});
+        };
+        ui.sumFilesUnprocessed->installEventFilter(&watch);
+
+        int samples = 0;
+        bool shot = false;
+        QTimer sampler;
+        sampler.setInterval(5);
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (run.phase() != SonvelRun::Phase::ReadingTags)
+                return;
+            ++samples;
+            const int toDo = ui.sumFilesUnprocessed->intValue();
+            if (!shot && ui.Statustext->text() == reading && toDo > 0 && toDo < count / 2) {
+                shot = true;
+                saveShot(window.get(), "tagwalk");
+            }
+        });
+        sampler.start();
+        AudioRun::DialogCloser closer;
+        AudioRun::intake(*window, {root->path()});
+        QVERIFY(AudioRun::waitForRunEnd(*window));
+        ui.sumFilesUnprocessed->removeEventFilter(&watch);
+
+        QCOMPARE(ui.Statustext->text(),
+                 QCoreApplication::translate("Sonvel", "Operation finished!"));
+        QCOMPARE(closer.dialogs, 0);
+        QCOMPARE(QDir(root->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 15);
+        QVERIFY(QFileInfo::exists(root->filePath("Band 15 - Album 15")));
+
+        QVERIFY2(samples >= 2, qPrintable(QString::number(samples)));
+        // The panel shows the latest figures on its paint tick, so the first paints of the
+        // walk may still show the end of the folder walk; from the first paint of the tag walk's
+        // status on, every paint shows it.
+        const qsizetype first =
+            std::find_if(painted.cbegin(), painted.cend(),
+                         [&](const Painted& p) { return p.status == reading; }) -
+            painted.cbegin();
+        QVERIFY2(painted.size() - first >= 2, qPrintable(QString::number(painted.size() - first)));
+        QList<int> toDo;
+        for (const Painted& p : painted.mid(first)) {
+            QCOMPARE(p.status, reading);
+            if (toDo.isEmpty() || toDo.last() != p.toDo)
+                toDo << p.toDo;
+        }
+        // Falling, and painted before the walk's end.
+        QVERIFY2(toDo.size() >= 2, qPrintable(QString::number(toDo.size())));
+        for (int i = 1; i < toDo.size(); ++i)
+            QVERIFY(toDo.at(i) < toDo.at(i - 1));
+        QVERIFY(toDo.at(1) > 0);
     }
 
     // The dialog lists every planned rename; an unticked file keeps its name, the others and

@@ -103,7 +103,7 @@ void TagRenamer::showReading(const QString& path) {
     const QString folder = info.absolutePath();
     PanelFigures figures;
     figures.status = readingText(path);
-    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1).left(30);
     figures.file = info.fileName();
     figures.toDo = int(files.size()) - fileIndex;
     figures.skipped = skippedFiles;

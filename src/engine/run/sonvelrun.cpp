@@ -493,6 +493,8 @@ void SonvelRun::startTags() {
     figures.maximum = int(files.size());
     figures.toDo = int(files.size());
     showFigures(figures);
+    if (!isRunning())
+        return;
     renamer->start(run, files);
 }
 

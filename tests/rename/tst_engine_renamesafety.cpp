@@ -1,4 +1,6 @@
-#include "rename/renamefiles.h"
+// Renames that must lose and overwrite nothing, driven through whole runs without gain.
+
+#include "run/sonvelrun.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
 
@@ -39,11 +41,11 @@ int countStarting(const QStringList& log, const QString& start) {
 
 class TestRenameSafety : public QObject {
     Q_OBJECT
-    QWidget window;
-    renameFiles* renamer = nullptr;
+    std::unique_ptr<SonvelRun> renamer;
 
 private Q_SLOTS:
-    void initTestCase() { renamer = new renameFiles(&window); }
+    // One run for the whole test, as the window keeps one.
+    void initTestCase() { renamer = std::make_unique<SonvelRun>(); }
 
     // A run full of collisions and bad tags loses and overwrites nothing.
     void nothingLost() {
@@ -118,26 +120,32 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(root.filePath("Twin2/t2.mp3")));
     }
 
-    // The folder step copes with what changed since the walk.
+    // The folder step copes with what changed since the walk: a folder gone by then is
+    // logged, the others are renamed.
     void vanishedFolder() {
         QTemporaryDir dir;
         QDir root(dir.path());
-        QVERIFY(root.mkpath("here"));
-        renamer->autorenameFolders = true;
-        renamer->folderRenaming.foldersToRename.clear();
-        renamer->folderRenaming.foldersToRename.insert(root.filePath("gone"), root.filePath("new"));
-        renamer->folderRenaming.foldersToRename.insert(root.filePath("here"),
-                                                       root.filePath("there"));
-        QSignalSpy log(renamer, &renameFiles::signal_addToErrorlog);
-        QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
-        renamer->allDownloadsFinished();
-        QCOMPARE(end.count(), 1);
-        QCOMPARE(log.count(), 1);
-        QCOMPARE(log.at(0).at(0).toString(), "<font color='red'>Could not rename folder '" +
-                                                 root.filePath("gone") + "' to '" +
-                                                 root.filePath("new") + "'</font><br>");
+        QVERIFY(root.mkpath("gone") && root.mkpath("here"));
+        QVERIFY(makeMp3(root.filePath("gone/t.mp3"), {"Band", "Song", "new"}, Writer::V2Only));
+        QVERIFY(makeMp3(root.filePath("here/t.mp3"), {"Band", "Song", "there"}, Writer::V2Only));
+        QObject context;
+        connect(renamer.get(), &SonvelRun::phaseChanged, &context, [&](SonvelRun::Phase phase) {
+            if (phase == SonvelRun::Phase::RenamingFolders)
+                QVERIFY(QDir(root.filePath("gone")).removeRecursively());
+        });
+        QSignalSpy ended(renamer.get(), &SonvelRun::ended);
+        TagRenameSettings settings;
+        settings.files = false;
+        settings.folders = true;
+        settings.folderTemplate = "%Album";
+        const TagRenameOutcome run = runRenamer(
+            *renamer, {root.filePath("gone/t.mp3"), root.filePath("here/t.mp3")}, settings);
+        QCOMPARE(run.ends, 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(run.log,
+                 QStringList{"<font color='red'>Could not rename folder '" + root.filePath("gone") +
+                             "' to '" + root.filePath("new") + "'</font><br>"});
         QCOMPARE(TagFixtures::folders(dir.path()), QStringList{"there"});
-        renamer->autorenameFolders = false;
     }
 
     void readOnlyParent() {
@@ -316,5 +324,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRenameSafety)
-#include "tst_renamesafety.moc"
+QTEST_GUILESS_MAIN(TestRenameSafety)
+#include "tst_engine_renamesafety.moc"

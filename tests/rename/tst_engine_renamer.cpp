@@ -1,12 +1,21 @@
-#include "../cover/coverfixture.h"
+// The renamer inside a whole run without gain: tags written by other tools, real renames in a
+// temporary tree, the covers of the albums it finds asked of a loopback server.
+
 #include "audiofixtures.h"
 #include "base/catalogue.h"
 #include "cover/coverfetcher.h"
-#include "rename/renamefiles.h"
+#include "cover/coverpages.h"
+#include "enginerun.h"
+#include "httptestserver.h"
+#include "rename/tagrenamer.h"
 #include "tagfixtures.h"
 #include "tagrenamerun.h"
+#include "testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -27,23 +36,75 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The image search service, played by the loopback server.
+void pointCoverHostsAt(const QString& host) {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    for (const char* key : {"CoverHosts/store", "CoverHosts/storeImages", "CoverHosts/imageSearch"})
+        settings.setValue(QLatin1String(key), host);
+    settings.sync();
+}
+
+QByteArray imageSearchTarget(const QByteArray& cleaned) {
+    return "/images?as_q=" + cleaned +
+           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
+}
+
+QByteArray imageSearchPage(const QStringList& pictureUrls) {
+    QByteArray page = "<html><script>var d=[";
+    for (const QString& url : pictureUrls)
+        page += "\"/imgres?imgurl\\x3d" + url.toLatin1() + "\\x26imgrefurl\\x3dhttp://x/\",";
+    return page + "];</script></html>\n";
+}
+
+QByteArray jpeg(const QColor& colour) {
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    // Past the size below which a picture counts as none.
+    return bytes + QByteArray(6000, '\0');
+}
+
+bool writeCover(const QString& folder, const QByteArray& bytes) {
+    QFile file(folder + QStringLiteral("/cover.jpg"));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The paths of the entries of kind, in order.
+QStringList pathsOf(const EngineRun::Recording& seen, LogEntry::Kind kind) {
+    QStringList paths;
+    for (const LogEntry& entry : seen.entriesOf(kind))
+        paths << entry.path;
+    return paths;
+}
+
+QList<PanelFigures> withStatus(const EngineRun::Recording& seen, const char* status) {
+    QList<PanelFigures> list;
+    for (const PanelFigures& f : seen.figures)
+        if (f.status == QLatin1String(status))
+            list << f;
+    return list;
+}
+
 } // namespace
 
 class TestRenamer : public QObject {
     Q_OBJECT
-    QWidget window;
     QTemporaryDir config;
     std::unique_ptr<HttpTestServer> server;
-    renameFiles* renamer = nullptr;
+    std::unique_ptr<SonvelRun> renamer;
 
 private Q_SLOTS:
     void initTestCase() {
         // The cover services are this loopback server; the downloader reads its hosts once.
-        useSettingsFolder(config);
+        useSettingsFolder(config.path());
         server = std::make_unique<HttpTestServer>();
         QVERIFY(server->listen());
         pointCoverHostsAt(server->host());
-        renamer = new renameFiles(&window);
+        // One run for the whole test, as the window keeps one: each run must start afresh.
+        renamer = std::make_unique<SonvelRun>();
     }
 
     // Files tagged by other tools at test time, and the names a real run gives them.
@@ -237,7 +298,7 @@ private Q_SLOTS:
     }
 
     // Entries of other kinds are passed over but counted in the progress; the extensions are
-    // recognised in any letter case.
+    // recognised in any letter case. A second walk over the same files counts afresh.
     void walkAndProgress() {
         QTemporaryDir dir;
         const QString folder = dir.filePath("A Folder Name Longer Than Thirty Letters");
@@ -252,67 +313,94 @@ private Q_SLOTS:
         QVERIFY(TagFixtures::makeTagged(
             ogg, "vorbiscomment",
             {"-w", "-t", "ARTIST=Band", "-t", "TITLE=Third", "-t", "ALBUM=Live"}));
-        const QStringList list{untagged, folder + "/notes.txt", capitals, folder + "/b.mp3.bak",
-                               named,    folder + "/d.wav",     ogg};
+        QStringList list{untagged, folder + "/notes.txt", capitals, folder + "/b.mp3.bak",
+                         named,    folder + "/d.wav",     ogg};
 
-        const TagRenameOutcome run = runRenamer(*renamer, list);
-        QCOMPARE(run.ends, 1);
-        QCOMPARE(run.log.size(), 1); // the untagged file; the named ones keep their names
-        QCOMPARE(entries(folder),
-                 (QStringList{"Band - Other.mp3", "Band - Song.MP3", "Band - Third.OGG", "x.mp3"}));
+        // The renamer alone: the run's walk would not hand it the other kinds.
+        TagRenamer tags;
+        RunSettings settings;
+        settings.renameFiles = true;
+        settings.fileTemplate = "%Artist - %Song";
+        settings.folderTemplate = "%Artist - %Album";
+        QList<PanelFigures> figures;
+        QList<LogEntry> log;
+        connect(&tags, &TagRenamer::figuresChanged, this,
+                [&](const PanelFigures& f) { figures << f; });
+        connect(&tags, &TagRenamer::logEntry, this, [&](const LogEntry& e) { log << e; });
+        QSignalSpy done(&tags, &TagRenamer::tagsDone);
+        for (int walk = 1; walk <= 2; ++walk) {
+            figures.clear();
+            log.clear();
+            tags.start(settings, list);
+            QVERIFY(QTest::qWaitFor([&] { return done.count() == walk; }, 10000));
+            QTest::qWait(50);
+            QCOMPARE(done.count(), walk);
+            // The untagged file; the named ones keep their names.
+            QCOMPARE(log.size(), 1);
+            QCOMPARE(log.at(0).kind, LogEntry::NoTag);
+            QCOMPARE(log.at(0).path, untagged);
+            QCOMPARE(entries(folder), (QStringList{"Band - Other.mp3", "Band - Song.MP3",
+                                                   "Band - Third.OGG", "x.mp3"}));
 
-        QCOMPARE(run.status.size(), 4);
-        const QVariantList first{"Processing ID3-Tags...",
-                                 "A Folder Name Longer Than Thir",
-                                 "x.mp3",
-                                 6,
-                                 0,
-                                 0,
-                                 0,
-                                 1,
-                                 7,
-                                 false};
-        QCOMPARE(run.status.at(0), first);
-        const QVariantList second{"Processing ID3-Tags...",
-                                  "A Folder Name Longer Than Thir",
-                                  "Band - Song.MP3",
-                                  4,
-                                  0,
-                                  1,
-                                  0,
-                                  3,
-                                  7,
-                                  false};
-        QCOMPARE(run.status.at(1), second);
-        QCOMPARE(run.status.at(2).at(7).toInt(), 5);
-        QCOMPARE(run.status.at(3).at(2).toString(), QStringLiteral("c.OGG"));
-        QCOMPARE(run.status.at(3).at(7).toInt(), 7);
-        QCOMPARE(renamer->skippedFiles, 0);
-        QCOMPARE(renamer->fileIndex, 0);
-        QVERIFY(renamer->tagFile.isEmpty());
+            // The figures come a slice of files at a time, the last one after the last file.
+            QVERIFY(!figures.isEmpty());
+            int before = 0;
+            for (const PanelFigures& f : std::as_const(figures)) {
+                QCOMPARE(f.status, QStringLiteral("Processing ID3-Tags..."));
+                QCOMPARE(f.folder, QStringLiteral("A Folder Name Longer Than Thir"));
+                QCOMPARE(f.maximum, 7);
+                QCOMPARE(f.toDo + f.value, 7);
+                QVERIFY(f.value > before);
+                QVERIFY(!f.download);
+                before = f.value;
+            }
+            const PanelFigures& last = figures.last();
+            QCOMPARE(last.file, walk == 1 ? QStringLiteral("c.OGG") : "Band - Third.OGG");
+            QCOMPARE(last.value, 7);
+            QCOMPARE(last.toDo, 0);
+            QCOMPARE(last.skipped, 1); // not 2: the second walk counts its own
+            QCOMPARE(last.errors, 0);
+            QCOMPARE(last.gained, 0);
+            list.last() = folder + "/Band - Third.OGG";
+        }
     }
 
     void nothingToRead() {
         for (const QStringList& list :
              {QStringList{}, QStringList{"/nowhere/a.wav", "/nowhere/a.mp3.bak", "/nowhere/x"}}) {
-            QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
-            QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
-            QList<QString> files = list;
-            renamer->startRenaming(files, true, true, false, "%Artist", "%Song", 0);
-            QCOMPARE(end.count(), 1); // at once, without reading anything
+            TagRenamer tags;
+            QSignalSpy done(&tags, &TagRenamer::tagsDone);
+            QSignalSpy status(&tags, &TagRenamer::figuresChanged);
+            RunSettings settings;
+            settings.renameFiles = settings.renameFolders = true;
+            tags.start(settings, list);
+            QCOMPARE(done.count(), 1); // at once, without reading anything
             QCOMPARE(status.count(), 0);
         }
+        // A run given nothing ends at once, once, and never reads tags.
+        EngineRun::Recording seen(*renamer);
+        QSignalSpy ended(renamer.get(), &SonvelRun::ended);
+        RunSettings settings;
+        settings.replayGainEnabled = false;
+        settings.renameFiles = true;
+        renamer->setSettings(settings);
+        renamer->start({});
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(seen.summary->noMediaFound);
+        QVERIFY(!seen.sawStatus("Processing ID3-Tags..."));
+        QVERIFY(!seen.phases.contains(SonvelRun::Phase::ReadingTags));
     }
 
-    // Covers alone: one file read per stretch of entries in one folder.
+    // Covers alone: one file read per stretch of entries in one folder. The files have no
+    // tags, so each file read is logged, and no cover is asked for.
     void coversOnlyWalk_data() {
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("read");
         QTest::newRow("one stretch")
-            << QStringList{"A/a1.mp3", "A/a2.mp3", "A/a3.mp3"} << QStringList{"a1.mp3"};
+            << QStringList{"A/a1.mp3", "A/a2.mp3", "A/a3.mp3"} << QStringList{"A/a1.mp3"};
         QTest::newRow("folders interleaved")
             << QStringList{"A/a1.mp3", "B/b1.mp3", "A/a2.mp3", "A/x.ogg", "A/a3.mp3"}
-            << QStringList{"a1.mp3", "b1.mp3", "a2.mp3"};
+            << QStringList{"A/a1.mp3", "B/b1.mp3", "A/a2.mp3"};
     }
     void coversOnlyWalk() {
         QFETCH(QStringList, order);
@@ -325,14 +413,22 @@ private Q_SLOTS:
             // Unusable tags: no cover job comes of them.
             if (entry.endsWith(".mp3"))
                 QVERIFY(makeMp3(path, {}, Writer::None));
+            else
+                QVERIFY(TagFixtures::makeTagged(path, QString(), {}));
             list << path;
         }
+        server->clearRequests();
+        EngineRun::Recording seen(*renamer);
         TagRenameSettings settings;
         settings.files = false;
         settings.covers = true;
         const TagRenameOutcome run = runRenamer(*renamer, list, settings);
         QCOMPARE(run.ends, 1);
-        QCOMPARE(run.filesRead(), read);
+        QStringList expected;
+        for (const QString& entry : read)
+            expected << dir.filePath(entry);
+        QCOMPARE(pathsOf(seen, LogEntry::NoTag), expected);
+        QCOMPARE(server->requests().size(), 0);
     }
 
     // A folder gets its name from the first of its files whose tags pass.
@@ -438,118 +534,180 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.filePath("a")), QStringList{"Band - Song.mp3"});
     }
 
-    // The downloader's three signals reach the renamer.
-    void downloaderWiring() {
-        CoverFetcher* d = renamer->coverFetcher;
-        QCOMPARE(d->parent(), renamer);
-        QSignalSpy log(renamer, &renameFiles::signal_addToErrorlog);
-        QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
-        QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
-
-        LogEntry entry;
-        entry.kind = LogEntry::DownloadError;
-        entry.detail = QStringLiteral("<line>");
-        Q_EMIT d->logEntry(entry);
-        QCOMPARE(log.count(), 1);
-        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Download error: &lt;line&gt;<br>"));
-
-        CoverProgress progress;
-        progress.album = "Band - Film";
-        progress.toDo = 2;
-        progress.notFound = 1;
-        progress.alreadyPresent = 2;
-        progress.done = 1;
-        progress.total = 3;
-        Q_EMIT d->progressChanged(progress);
-        progress.album.clear();
-        progress.toDo = 0;
-        progress.done = 3;
-        Q_EMIT d->progressChanged(progress);
-        QCOMPARE(status.count(), 2);
-        QCOMPARE(status.at(0), (QVariantList{"Downloading Cover Artwork...", "Band - Film", "", 2,
-                                             1, 2, 0, 1, 3, true}));
-        QCOMPARE(status.at(1),
-                 (QVariantList{"Downloading Cover Artwork...", "", "", 0, 1, 2, 0, 3, 3, true}));
-
-        renamer->tagFile = "x";
-        renamer->fileIndex = 4;
-        Q_EMIT d->finished();
-        QCOMPARE(end.count(), 1);
-        QVERIFY(renamer->tagFile.isEmpty());
-        QCOMPARE(renamer->fileIndex, 0);
-    }
-
-    // The cover job of a folder: display name, search text, the folder and the engine. Seen
-    // in the downloader's queue; a downloader that queues nothing cannot show it.
-    void coverJob() {
-        CoverFetcher* d = renamer->coverFetcher;
+    // The covers of three albums: one there already, one the service does not find, one it
+    // finds (its folder holds two files, one search). The figures count them, the log tells
+    // of the one not found, an entry of the fetcher reaches the run's log, and the run ends
+    // once.
+    void coverFiguresAndEnd() {
         QTemporaryDir dir;
-
-        QVERIFY(QDir(dir.path()).mkdir("a"));
-        QVERIFY(makeMp3(dir.filePath("a/1.mp3"), {"Band", "Song", "Live", "", "", "Soundtrack"},
+        QDir root(dir.path());
+        for (const char* folder : {"a", "b", "c"})
+            QVERIFY(root.mkdir(folder));
+        QVERIFY(makeMp3(root.filePath("a/t.mp3"), {"Band", "Song", "Live"}, Writer::V2Only));
+        QVERIFY(writeCover(root.filePath("a"), "present"));
+        QVERIFY(makeMp3(root.filePath("b/t.mp3"), {"Band", "Song", "Film"}, Writer::V2Only));
+        QVERIFY(makeMp3(root.filePath("c/1.mp3"), {"Other", "Song", "X", "", "", "Soundtrack"},
                         Writer::V2Only));
-        QVERIFY(makeMp3(dir.filePath("a/2.mp3"), {"Band", "Song 2", "Live"}, Writer::V2Only));
-        QList<CoverAlbum> queued;
-        // The queue as it stands when the downloads start. The engine index 7 names no
-        // service, so nothing is ever requested.
-        QMetaObject::Connection c =
-            connect(renamer, &renameFiles::signal_updateDownloadInfos, this, [&] {
-                if (queued.isEmpty())
-                    queued = d->queuedAlbums();
-            });
+        QVERIFY(makeMp3(root.filePath("c/2.mp3"), {"Other", "Song 2", "X"}, Writer::V2Only));
+        const QByteArray picture = jpeg(Qt::red);
+        server->serve("/pics/x.jpg", picture);
+        server->serve(imageSearchTarget("Film+Band"), imageSearchPage({}));
+        server->serve(imageSearchTarget("X+Other"), imageSearchPage({server->url("/pics/x.jpg")}));
+        server->clearRequests();
+
+        EngineRun::Recording seen(*renamer);
+        QSignalSpy ended(renamer.get(), &SonvelRun::ended);
+        // An entry of the fetcher's own reaches the run's log as the fetcher gave it.
+        bool forwarded = false;
+        connect(renamer.get(), &SonvelRun::phaseChanged, &seen, [&](SonvelRun::Phase phase) {
+            if (phase != SonvelRun::Phase::FetchingCovers || forwarded)
+                return;
+            forwarded = true;
+            LogEntry entry;
+            entry.kind = LogEntry::DownloadError;
+            entry.detail = QStringLiteral("<line>");
+            Q_EMIT renamer->covers()->logEntry(entry);
+        });
         TagRenameSettings settings;
         settings.files = false;
         settings.covers = true;
-        settings.searchEngine = 7;
+        settings.coverFallback = false;
+        settings.searchEngine = CoverPages::ImageSearch;
         const TagRenameOutcome run =
-            runRenamer(*renamer, {dir.filePath("a/1.mp3"), dir.filePath("a/2.mp3")}, settings);
-        disconnect(c);
+            runRenamer(*renamer,
+                       {root.filePath("a/t.mp3"), root.filePath("b/t.mp3"),
+                        root.filePath("c/1.mp3"), root.filePath("c/2.mp3")},
+                       settings);
         QCOMPARE(run.ends, 1);
-        QCOMPARE(queued.size(), 1);
-        QCOMPARE(queued.at(0).displayName, QStringLiteral("Band - Live"));
-        QCOMPARE(queued.at(0).folder, dir.filePath("a"));
-        QCOMPARE(queued.at(0).artist, QStringLiteral("Band"));
-        QCOMPARE(queued.at(0).album, QStringLiteral("Live"));
-        QCOMPARE(renamer->coverSettings.service, 7);
+        QVERIFY(forwarded);
+        QVERIFY(run.log.contains("Download error: &lt;line&gt;"));
+        QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).size(), 1);
+        QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).first().detail,
+                 QStringLiteral("Band - Film"));
+
+        // One search for each album without a cover, on the service chosen, and the picture.
+        QCOMPARE(server->count(imageSearchTarget("Film+Band")), 1);
+        QCOMPARE(server->count(imageSearchTarget("X+Other")), 1);
+        QCOMPARE(server->count("/pics/x.jpg"), 1);
+        QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(TagFixtures::contents(root.filePath("c/cover.jpg")), picture);
+        QCOMPARE(TagFixtures::contents(root.filePath("a/cover.jpg")), QByteArray("present"));
+        QVERIFY(!QFile::exists(root.filePath("b/cover.jpg")));
+
+        // A figure as each album's turn comes: its name, the albums left, the one passed over
+        // for its cover and, for the second, the one not found.
+        const QList<PanelFigures> downloads = withStatus(seen, "Downloading Cover Artwork...");
+        QList<QVariantList> shown;
+        for (const PanelFigures& f : downloads) {
+            QVERIFY(f.download);
+            QVERIFY(f.file.isEmpty());
+            QCOMPARE(f.gained, 0);
+            // The album with its cover is passed over before it is queued.
+            QCOMPARE(f.maximum, 2);
+            shown << QVariantList{f.folder, f.toDo, f.value, f.errors, f.skipped};
+        }
+        QCOMPARE(shown,
+                 (QList<QVariantList>{{"Band - Film", 2, 0, 0, 1}, {"Other - X", 1, 1, 1, 1}}));
+
+        // Whatever the fetcher still says after its end starts nothing and ends nothing.
+        Q_EMIT renamer->covers()->finished();
+        QTest::qWait(50);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(renamer->phase(), SonvelRun::Phase::Ended);
     }
 
-    // A stop during the walk: the tool's later finish is ignored, no folder is renamed and
-    // the run does not end by itself.
+    // A stop between two slices of the walk: the files read so far keep their new names, no
+    // other file and no folder is renamed, later work changes nothing, and the run ends once.
+    // The next run starts afresh.
     void stopDuringWalk() {
         QTemporaryDir dir;
-        QStringList list;
-        for (const char* folder : {"a", "b", "c"}) {
-            QVERIFY(QDir(dir.path()).mkdir(folder));
-            for (const char* file : {"1.mp3", "2.mp3"}) {
-                const QString path = dir.filePath(QString(folder) + "/" + file);
-                QVERIFY(makeMp3(path, {"Band", QString(folder) + file, folder}, Writer::V2Only));
-                list << path;
-            }
-        }
-        QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
-        QSignalSpy status(renamer, &renameFiles::signal_updateDownloadInfos);
+        // Each rename is journaled first: far fewer than these are done in one slice.
+        const QStringList list = TagFixtures::makeManyMp3(dir.path(), 90, 30);
+        QCOMPARE(list.size(), 90);
+        const QMap<QString, QByteArray> before = TagFixtures::fileHashes(dir.path());
+        int readAtStop = -1;
         QMetaObject::Connection c =
-            connect(renamer, &renameFiles::signal_updateDownloadInfos, this,
-                    [this] { QTimer::singleShot(0, renamer, &renameFiles::cancelAllOperations); });
-        QList<QString> files = list;
-        renamer->startRenaming(files, true, true, false, "%Artist - %Album", "%Artist - %Song", 0);
-        QVERIFY(status.wait(10000));
-        disconnect(c);
-        QTest::qWait(1500);
-        QCOMPARE(status.count(), 1);
-        QCOMPARE(end.count(), 0);
-        QVERIFY(renamer->cancelled);
-        QVERIFY(renamer->tagFile.isEmpty());
-        QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"a", "b", "c"}));
-        QCOMPARE(entries(dir.filePath("b")), (QStringList{"1.mp3", "2.mp3"}));
-
-        // The next run starts afresh.
+            connect(renamer.get(), &SonvelRun::figuresChanged, this,
+                    [this, &readAtStop](const PanelFigures& f) {
+                        if (readAtStop < 0 && !f.file.isEmpty()) {
+                            readAtStop = f.value;
+                            QTimer::singleShot(0, renamer.get(), [this] { renamer->stop(); });
+                        }
+                    });
+        EngineRun::Recording seen(*renamer);
         TagRenameSettings settings;
         settings.folders = true;
-        settings.folderTemplate = "%Artist - %Album";
-        const TagRenameOutcome run = runRenamer(*renamer, list.mid(2, 1), settings);
+        const TagRenameOutcome run = runRenamer(*renamer, list, settings);
+        disconnect(c);
         QCOMPARE(run.ends, 1);
-        QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Band - b", "a", "c"}));
+        QVERIFY(seen.summary->stopped);
+        QCOMPARE(seen.phases.last(), SonvelRun::Phase::Ended);
+        QVERIFY(!seen.phases.contains(SonvelRun::Phase::RenamingFolders));
+        if (readAtStop >= list.size())
+            QSKIP("this machine read every file in one slice");
+        QVERIFY(readAtStop > 0);
+
+        const auto renamedNow = [&] {
+            const QMap<QString, QByteArray> after = TagFixtures::fileHashes(dir.path());
+            int renamed = 0;
+            for (auto it = after.begin(); it != after.end(); ++it)
+                renamed += before.contains(it.key()) ? 0 : 1;
+            return renamed;
+        };
+        QCOMPARE(renamedNow(), readAtStop);
+        QTest::qWait(300);
+        QCOMPARE(renamedNow(), readAtStop);
+        QCOMPARE(TagFixtures::fileHashes(dir.path()).size(), before.size());
+        QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"album 1", "album 2", "album 3"}));
+        QVERIFY(QFile::exists(list.last()));
+
+        // The next run starts afresh.
+        settings.files = false;
+        const TagRenameOutcome next = runRenamer(*renamer, {list.at(30)}, settings);
+        QCOMPARE(next.ends, 1);
+        QCOMPARE(TagFixtures::folders(dir.path()),
+                 (QStringList{"Band 2 - Album 2", "album 1", "album 3"}));
+    }
+
+    // Stop from a listener the moment the run says it reads tags, or shows the first file
+    // read: nothing is renamed and the run ends once.
+    void stopFromAListener_data() {
+        QTest::addColumn<bool>("atPhase");
+        QTest::newRow("on the phase") << true;
+        QTest::newRow("on the first file's figures") << false;
+    }
+    void stopFromAListener() {
+        QFETCH(bool, atPhase);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("a"));
+        QStringList list;
+        for (const char* title : {"One", "Two", "Three"}) {
+            list << dir.filePath(QStringLiteral("a/%1.mp3").arg(list.size()));
+            QVERIFY(makeMp3(list.last(), {"Band", title, "Live"}, Writer::V2Only));
+        }
+        const QMap<QString, QByteArray> before = TagFixtures::fileHashes(dir.path());
+        QObject context;
+        if (atPhase) {
+            connect(renamer.get(), &SonvelRun::phaseChanged, &context, [this](SonvelRun::Phase p) {
+                if (p == SonvelRun::Phase::ReadingTags)
+                    renamer->stop();
+            });
+        } else {
+            connect(renamer.get(), &SonvelRun::figuresChanged, &context,
+                    [this](const PanelFigures& f) {
+                        if (f.status == QLatin1String("Processing ID3-Tags..."))
+                            renamer->stop();
+                    });
+        }
+        EngineRun::Recording seen(*renamer);
+        TagRenameSettings settings;
+        settings.folders = true;
+        const TagRenameOutcome run = runRenamer(*renamer, list, settings);
+        QTest::qWait(100);
+        QCOMPARE(run.ends, 1);
+        QVERIFY(seen.summary->stopped);
+        QCOMPARE(TagFixtures::fileHashes(dir.path()), before);
+        QCOMPARE(run.log, QStringList());
     }
 
     // Stop while reading or while a cover request is pending. Whatever the stopped run still
@@ -579,35 +737,50 @@ private Q_SLOTS:
         server->serve(imageSearchTarget("Live+Band"), pending);
         server->serve(imageSearchTarget("Next+Other"), imageSearchPage({}));
         server->clearRequests();
-        setRequestTimeout(*renamer->coverFetcher, 500);
+        {
+            CoverTimings timings;
+            timings.requestTimeoutMs = 500;
+            renamer->covers()->setTimings(timings);
+        }
 
-        QSignalSpy end(renamer, &renameFiles::signal_allJobsFinished);
+        QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
         if (stopAt == "reading") {
-            c = connect(renamer, &renameFiles::signal_updateDownloadInfos, this, [this] {
-                QTimer::singleShot(0, renamer, &renameFiles::cancelAllOperations);
-            });
+            // The figures of the first slice of files read: the stop comes inside the walk.
+            c = connect(renamer.get(), &SonvelRun::figuresChanged, this,
+                        [this](const PanelFigures& f) {
+                            if (!f.file.isEmpty())
+                                renamer->stop();
+                        });
         } else {
-            c = connect(server.get(), &HttpTestServer::requestReceived, renamer,
-                        [this] { renamer->cancelAllOperations(); });
+            c = connect(server.get(), &HttpTestServer::requestReceived, renamer.get(),
+                        [this] { renamer->stop(); });
         }
-        QList<QString> files{root.filePath("b/t.mp3"), root.filePath("a/t.mp3")};
-        renamer->startRenaming(files, false, true, true, "%Artist - %Album", "%Artist - %Song",
-                               CoverPages::ImageSearch);
-        QTRY_VERIFY(renamer->cancelled);
+        RunSettings settings;
+        settings.replayGainEnabled = false;
+        settings.renameFolders = true;
+        settings.downloadCovers = true;
+        settings.folderTemplate = "%Artist - %Album";
+        settings.fileTemplate = "%Artist - %Song";
+        settings.searchEngine = CoverPages::ImageSearch;
+        settings.tools.mp3gainFound = true;
+        renamer->setSettings(settings);
+        renamer->start({root.filePath("b/t.mp3"), root.filePath("a/t.mp3")});
+        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 10000);
         disconnect(c);
+        QVERIFY(end.at(0).at(0).value<RunSummary>().stopped);
         QCOMPARE(server->requests().size(), stopAt == "reading" ? 0 : 1);
 
-        TagRenameSettings settings;
-        settings.files = false;
-        settings.folders = true;
-        settings.covers = true;
-        settings.searchEngine = CoverPages::ImageSearch;
-        const TagRenameOutcome next = runRenamer(*renamer, {root.filePath("c/t.mp3")}, settings);
-        QCOMPARE(next.ends, 1);
+        TagRenameSettings next;
+        next.files = false;
+        next.folders = true;
+        next.covers = true;
+        next.searchEngine = CoverPages::ImageSearch;
+        const TagRenameOutcome run = runRenamer(*renamer, {root.filePath("c/t.mp3")}, next);
+        QCOMPARE(run.ends, 1);
         QCOMPARE(server->count(imageSearchTarget("Next+Other")), 1);
         int downloads = 0;
-        for (const QVariantList& figures : next.status) {
+        for (const QVariantList& figures : run.status) {
             if (figures.at(0).toString() == QLatin1String("Downloading Cover Artwork...")) {
                 ++downloads;
                 QCOMPARE(figures.at(5).toInt(), 0); // covers already there: none in this run
@@ -617,12 +790,12 @@ private Q_SLOTS:
 
         // The stopped run's answer, or its watchdog, comes and goes.
         QTest::qWait(1200);
-        QCOMPARE(end.count(), 1);
+        QCOMPARE(end.count(), 2);
         QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Other - Next", "a", "b"}));
         QVERIFY(!QFile::exists(root.filePath("a/cover.jpg")));
-        setRequestTimeout(*renamer->coverFetcher, 15000);
+        renamer->covers()->setTimings(CoverTimings());
     }
 };
 
-QTEST_MAIN(TestRenamer)
-#include "tst_renamer.moc"
+QTEST_GUILESS_MAIN(TestRenamer)
+#include "tst_engine_renamer.moc"
