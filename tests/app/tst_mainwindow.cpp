@@ -26,9 +26,8 @@ void report(Sonvel& w, const PanelFigures& figures) {
     Q_EMIT w.currentRun().figuresChanged(figures);
 }
 
-PanelFigures figures(const QString& status, const QString& folder, const QString& file,
-                     int toDo, int errors, int skipped, int gained, int value, int maximum,
-                     bool download) {
+PanelFigures figures(const QString& status, const QString& folder, const QString& file, int toDo,
+                     int errors, int skipped, int gained, int value, int maximum, bool download) {
     PanelFigures f;
     f.status = status;
     f.folder = folder;
@@ -203,7 +202,7 @@ void TestMainWindow::endedStatusText() {
     // The run says how it ended; the window shows its words.
     Sonvel w(QStringList{"sonvel"});
     for (const char* text : {"No media files found...", "Operation aborted...",
-                                "TrackGain finished!", "Operation finished!"}) {
+                             "TrackGain finished!", "Operation finished!"}) {
         startRun(w);
         show(w, figures("busy", "Folder", "File", 1, 0, 0, 0, 0, 1, false));
         endRun(w, text, false);
@@ -277,8 +276,8 @@ void TestMainWindow::progressIsAPercentage() {
 void TestMainWindow::downloadLookGreysGained() {
     Sonvel w(QStringList{"sonvel"});
     auto& ui = A::ui(w);
-    show(w, figures("Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1, 4,
-                    true));
+    show(w,
+         figures("Downloading Cover Artwork...", "Band - Album", "file", 3, 0, 1, 0, 1, 4, true));
     QVERIFY(!ui.sumFilesGained->isEnabled());
     QVERIFY(!ui.labelText_Gained->isEnabled());
     QVERIFY(ui.Filename->text().isEmpty());

@@ -70,10 +70,13 @@ void TestCli::gainsATree() {
     QVERIFY(QFileInfo::exists(settingsFile));
 
     // The same again: mp3gain and vorbisgain tell that their files carry their gain already;
-    // metaflac has no such word and gains its file once more.
+    // metaflac has no such word, so a FLAC file that carries its gain is not given to it.
     const CliResult again = run({"--track", "--log-skipped", music.path()});
     QCOMPARE(again.exitCode, 0);
-    QVERIFY2(again.out.contains("Gained: 1  Skipped: 2  Errors: 0"), qPrintable(again.out));
+    QVERIFY2(again.out.contains("Gained: 0  Skipped: 3  Errors: 0"), qPrintable(again.out));
+    QVERIFY2(
+        again.err.contains("File already gained -> skipped :: " + music.filePath("b/three.flac")),
+        qPrintable(again.err));
     QVERIFY2(again.err.contains("File already gained -> skipped :: " + music.filePath("a/one.mp3")),
              qPrintable(again.err));
 }

@@ -90,11 +90,11 @@ void TestTrackGain::realToolsGainThenSkip() {
                 .startsWith("REPLAYGAIN_TRACK_GAIN="));
 
     // Again: mp3gain, vorbisgain and aacgain say the files are done. metaflac has no such
-    // text and gains the FLAC file once more.
+    // text: the FLAC file that carries its gain is not given to it.
     SonvelRun again;
     auto* second = EngineRun::runToEnd(again, settings, {root});
-    QCOMPARE(second->summary->skipped, 4);
-    QCOMPARE(second->summary->gained, 1);
+    QCOMPARE(second->summary->skipped, 5);
+    QCOMPARE(second->summary->gained, 0);
     QCOMPARE(second->summary->errors, 0);
     QCOMPARE(second->summary->processed, 5);
     // Skipped files are no failure: the run ends as finished.
@@ -103,7 +103,7 @@ void TestTrackGain::realToolsGainThenSkip() {
     std::sort(skipped.begin(), skipped.end(),
               [](const LogEntry& a, const LogEntry& b) { return a.path < b.path; });
     QList<LogEntry> expected;
-    for (const QString& f : mp3s + QStringList{ogg, m4a})
+    for (const QString& f : mp3s + QStringList{ogg, m4a, flac})
         expected << entry(LogEntry::AlreadyGained, f);
     std::sort(expected.begin(), expected.end(),
               [](const LogEntry& a, const LogEntry& b) { return a.path < b.path; });
@@ -113,7 +113,7 @@ void TestTrackGain::realToolsGainThenSkip() {
     settings.logSkippedFiles = false;
     SonvelRun third;
     auto* quiet = EngineRun::runToEnd(third, settings, {root});
-    QCOMPARE(quiet->summary->skipped, 4);
+    QCOMPARE(quiet->summary->skipped, 5);
     QVERIFY(quiet->entries.isEmpty());
 }
 

@@ -70,7 +70,7 @@ class TestIntake : public QObject {
 private Q_SLOTS:
     void walkFollowsTheEntryRules();
     void givenPathsKeepOrderWithoutDuplicates();
-    void missingToolDropsItsFilesSilently();
+    void missingToolLeavesItsFilesToTheScanner();
     void namesThatAreNotUtf8();
     void noMediaFiles();
     void stopDuringScanThenNewDrop_data();
@@ -166,7 +166,7 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
     QCOMPARE(seen.summary->processed, 7);
 }
 
-void TestIntake::missingToolDropsItsFilesSilently() {
+void TestIntake::missingToolLeavesItsFilesToTheScanner() {
     QTemporaryDir tmp;
     const QString mp3 = tmp.filePath("SONG.MP3"), flac = tmp.filePath("a.flac");
     QVERIFY(writeText(mp3, "x"));
@@ -176,11 +176,15 @@ void TestIntake::missingToolDropsItsFilesSilently() {
     settings.tools.mp3gainFound = false;
     SonvelRun run;
     auto* seen = EngineRun::runToEnd(run, settings, {mp3, flac});
+    // The tool gets the FLAC file; the MP3 goes to the scanner (no audio: it fails there),
+    // and the log says once which kinds the scanner took.
     QCOMPARE(log.files(), QStringList({flac}));
-    QCOMPARE(seen->summary->processed, 1);
-    // The stand-in's empty answer is the only entry: none for the MP3.
-    for (const LogEntry& entry : seen->entries)
-        QCOMPARE(entry.path, flac);
+    QCOMPARE(seen->summary->processed, 2);
+    const QList<LogEntry> standIns = seen->entriesOf(LogEntry::ScannerStandsIn);
+    QCOMPARE(standIns.size(), 1);
+    QCOMPARE(standIns.first().detail, QStringLiteral("mp3"));
+    QCOMPARE(seen->entriesOf(LogEntry::ScanNotDecodable).size(), 1);
+    QCOMPARE(seen->entriesOf(LogEntry::ScanNotDecodable).first().path, mp3);
 }
 
 void TestIntake::namesThatAreNotUtf8() {

@@ -228,8 +228,10 @@ private Q_SLOTS:
         QVERIFY(makeMp3(tagged, {"Band", "Song", "Live"}, Writer::V2Only));
         const TagRenameOutcome run = runRenamer(*renamer, {file, tagged});
         QCOMPARE(run.ends, 1);
-        QCOMPARE(run.log, QStringList{"<font color='red'>No ID3-Tag found -> skipped</font> :: " +
-                                      file.toHtmlEscaped() + "<br>"});
+        // Only MP3 files speak of ID3 tags.
+        const QString missing = name.endsWith(".mp3") ? "No ID3-Tag found" : "No tags found";
+        QCOMPARE(run.log, QStringList{"<font color='red'>" + missing +
+                                      " -> skipped</font> :: " + file.toHtmlEscaped() + "<br>"});
         QCOMPARE(entries(dir.path()), (QStringList{"Band - Song.mp3", name}));
     }
 
@@ -292,9 +294,10 @@ private Q_SLOTS:
         QVERIFY(makeMp3(taken, {"A&B", "<b>", "Live"}, Writer::V2Only));
         QVERIFY(makeMp3(file, {"A&B", "<b>", "Live"}, Writer::V2Only));
         const TagRenameOutcome run = runRenamer(*renamer, {taken, file});
-        QCOMPARE(run.log, QStringList{"<font color='red'>Could not rename file " +
-                                      dir.filePath("&lt;i&gt;/x.mp3") +
-                                      " to A&amp;B - &lt;b&gt;.mp3</font><br>"});
+        QCOMPARE(run.log,
+                 QStringList{"<font color='red'>Could not rename file " +
+                             dir.filePath("&lt;i&gt;/x.mp3") + ": the name is taken by " +
+                             dir.filePath("&lt;i&gt;/A&amp;B - &lt;b&gt;.mp3") + "</font><br>"});
     }
 
     // Entries of other kinds are passed over but counted in the progress; the extensions are
@@ -314,7 +317,7 @@ private Q_SLOTS:
             ogg, "vorbiscomment",
             {"-w", "-t", "ARTIST=Band", "-t", "TITLE=Third", "-t", "ALBUM=Live"}));
         QStringList list{untagged, folder + "/notes.txt", capitals, folder + "/b.mp3.bak",
-                         named,    folder + "/d.wav",     ogg};
+                         named,    folder + "/d.aac",     ogg};
 
         // The renamer alone: the run's walk would not hand it the other kinds.
         TagRenamer tags;
@@ -367,7 +370,7 @@ private Q_SLOTS:
 
     void nothingToRead() {
         for (const QStringList& list :
-             {QStringList{}, QStringList{"/nowhere/a.wav", "/nowhere/a.mp3.bak", "/nowhere/x"}}) {
+             {QStringList{}, QStringList{"/nowhere/a.aac", "/nowhere/a.mp3.bak", "/nowhere/x"}}) {
             TagRenamer tags;
             QSignalSpy done(&tags, &TagRenamer::tagsDone);
             QSignalSpy status(&tags, &TagRenamer::figuresChanged);

@@ -295,10 +295,13 @@ private Q_SLOTS:
         qputenv("HOME", savedHome);
         QCOMPARE(second.ends, 1);
         const QString loudFolder = link + "/Music/Live_Loud";
+        // Each failure names the file that holds the name.
         QCOMPARE(second.log, (QStringList{"<font color='red'>Could not rename file " + loudFolder +
-                                              "/05.m4a to 4 AC_DC - What Do You Do.m4a</font><br>",
+                                              "/05.m4a: the name is taken by " + loudFolder +
+                                              "/4 AC_DC - What Do You Do.m4a</font><br>",
                                           "<font color='red'>Could not rename file " + loudFolder +
-                                              "/06.mp3 to 6 AC_DC - Taken.mp3</font><br>"}));
+                                              "/06.mp3: the name is taken by " + loudFolder +
+                                              "/6 AC_DC - Taken.mp3</font><br>"}));
         const QMap<QString, QString> names{
             {"home/h.mp3", "home/1 Band - Home Song.mp3"},
             {"home/Desktop/d.flac", "home/Desktop/2 Band - Desk.flac"},

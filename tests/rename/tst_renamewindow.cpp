@@ -91,7 +91,9 @@ class TestRenameWindow : public QObject {
                                        {"isAutorenameFiles", true},
                                        {"isAutorenameFolder", true},
                                        {"isDownloadCovers", false},
-                                       {"previewRenames", preview}});
+                                       {"previewRenames", preview},
+                                       // The names the test expects keep their quotes.
+                                       {"portableNames", false}});
         window->show();
         AudioRun::intake(*window, {root->path()});
     }

@@ -121,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(core.run.tools.vorbisgain, QStringLiteral("/usr/bin/vorbisgain"));
         QCOMPARE(core.run.tools.metaflac, QStringLiteral("/usr/bin/metaflac"));
         QVERIFY(core.run.tools.mp3gainFound);
-        QCOMPARE(core.run.tools.aacgainFound, QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
+        QCOMPARE(core.run.tools.aacgainFound,
+                 QFileInfo::exists(QStringLiteral("/usr/bin/aacgain")));
         QVERIFY(core.run.tools.vorbisgainFound);
         QVERIFY(core.run.tools.metaflacFound);
         QCOMPARE(TA::ui(*window).Statustext->text(), QStringLiteral("Ready..."));
@@ -199,8 +200,8 @@ private Q_SLOTS:
         QCOMPARE(core.run.fileTemplate, saved.run.fileTemplate);
         QCOMPARE(core.run.parallelJobs, 5);
         QCOMPARE(core.run.albumPerFolder, false);
-        QVERIFY(core.run.tools.mp3gainFound && core.run.tools.aacgainFound && core.run.tools.vorbisgainFound &&
-                core.run.tools.metaflacFound);
+        QVERIFY(core.run.tools.mp3gainFound && core.run.tools.aacgainFound &&
+                core.run.tools.vorbisgainFound && core.run.tools.metaflacFound);
         QCOMPARE(window->size(), savedSize);
     }
 
@@ -396,8 +397,10 @@ private Q_SLOTS:
 
         SettingsStore::Stored& core = TA::stored(*window);
         QCOMPARE(core.run.tools.mp3gainFound, accept);
-        QCOMPARE(core.run.tools.mp3gain, accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
-        QVERIFY(!core.run.tools.aacgainFound && !core.run.tools.vorbisgainFound && !core.run.tools.metaflacFound);
+        QCOMPARE(core.run.tools.mp3gain,
+                 accept ? tool("mp3tool") : defaults.at(SettingsRules::MP3Gain));
+        QVERIFY(!core.run.tools.aacgainFound && !core.run.tools.vorbisgainFound &&
+                !core.run.tools.metaflacFound);
     }
 };
 

@@ -338,6 +338,7 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
     const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner;
     const RunSettings::Tools& tools = run.tools;
     QStringList flac;
+    QStringList mine;
     for (const QString& path : list) {
         const MediaKind::Kind kind = MediaKind::of(path);
         bool tool = false;
@@ -361,21 +362,19 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
-        } else if (kind == MediaKind::Kind::Flac) {
-            flac.append(path);
-        } else {
-            toolFiles.append(path);
+            continue;
         }
+        mine.append(path);
+        if (kind == MediaKind::Kind::Flac)
+            flac.append(path);
     }
     // metaflac measures a FLAC file again on every run: one that carries its gain (an album
     // all of whose files carry their album gain) is skipped without it, as vorbisgain skips.
     const bool albumMode = !run.trackGainMode;
-    const QList<GainRules::AlbumGroup> groups =
-        albumMode ? GainRules::albumGroups(flac, run.albumPerFolder)
-                  : QList<GainRules::AlbumGroup>{};
     QSet<QString> carried;
     if (albumMode) {
-        for (const GainRules::AlbumGroup& group : groups) {
+        for (const GainRules::AlbumGroup& group :
+             GainRules::albumGroups(flac, run.albumPerFolder)) {
             const bool all =
                 std::all_of(group.files.begin(), group.files.end(), [](const QString& path) {
                     return GainTags::flacCarriesReplayGain(path, true);
@@ -383,11 +382,15 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             if (all)
                 carried += QSet<QString>(group.files.begin(), group.files.end());
         }
+    } else {
+        for (const QString& path : std::as_const(flac)) {
+            if (GainTags::flacCarriesReplayGain(path, false))
+                carried.insert(path);
+        }
     }
-    for (const QString& path : std::as_const(flac)) {
-        const bool skip =
-            albumMode ? carried.contains(path) : GainTags::flacCarriesReplayGain(path, false);
-        if (!skip) {
+    // The tools' files keep the run's order.
+    for (const QString& path : std::as_const(mine)) {
+        if (!carried.contains(path)) {
             toolFiles.append(path);
             continue;
         }
