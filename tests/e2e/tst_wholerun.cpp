@@ -50,12 +50,12 @@ void TestWholeRun::init() {
 void TestWholeRun::gainRenameAndFetchCovers() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
-    QVERIFY(QDir().mkpath(music + "/cd1") && QDir().mkpath(music + "/cd2"));
-    QVERIFY(TagFixtures::makeMp3(music + "/cd1/track01.mp3",
+    QVERIFY(QDir().mkpath(music + "/first") && QDir().mkpath(music + "/second"));
+    QVERIFY(TagFixtures::makeMp3(music + "/first/track01.mp3",
                                  Tags("Band A", "Song One", "Album X", "2001", "1", "Rock")));
-    QVERIFY(TagFixtures::makeMp3(music + "/cd1/track02.mp3",
+    QVERIFY(TagFixtures::makeMp3(music + "/first/track02.mp3",
                                  Tags("Band A", "Song Two", "Album X", "2001", "2", "Rock")));
-    QVERIFY(TagFixtures::makeMp3(music + "/cd2/x.mp3",
+    QVERIFY(TagFixtures::makeMp3(music + "/second/x.mp3",
                                  Tags("Band B", "Other", "Album Y", "1999", "1", "Jazz")));
 
     const QByteArray red = jpegPicture(Qt::red, 6000);
@@ -142,10 +142,10 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
 void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
-    QVERIFY(QDir().mkpath(music + "/cd1") && QDir().mkpath(music + "/cd2"));
-    QVERIFY(TagFixtures::makeMp3(music + "/cd1/01.mp3",
+    QVERIFY(QDir().mkpath(music + "/first") && QDir().mkpath(music + "/second"));
+    QVERIFY(TagFixtures::makeMp3(music + "/first/01.mp3",
                                  Tags("Band A", "Song One", "Album X", "2001", "1", "Rock")));
-    QVERIFY(TagFixtures::makeMp3(music + "/cd2/01.mp3",
+    QVERIFY(TagFixtures::makeMp3(music + "/second/01.mp3",
                                  Tags("Band B", "Other", "Album Y", "1999", "1", "Jazz")));
 
     HttpTestServer services;
@@ -216,9 +216,9 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
         }
         QVERIFY(another && another->isEnabled());
         another->trigger();
-        QTRY_COMPARE(contents(music + "/cd1/cover.jpg"), yellow);
+        QTRY_COMPARE(contents(music + "/first/cover.jpg"), yellow);
         QTRY_VERIFY(!another->isEnabled());
-        afterAnother = contents(music + "/cd1/cover.jpg");
+        afterAnother = contents(music + "/first/cover.jpg");
         if (!shots.isEmpty())
             dialog->grab().save(shots + "/preview-2.png");
         captions << caption->text();
@@ -232,13 +232,13 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
     QCOMPARE(A::stored(w).run.searchEngine, 2);
     QCOMPARE(driver.titles, QStringList{"Coverpreview 1/2"});
     QCOMPARE(afterAnother, yellow);
-    QCOMPARE(contents(music + "/cd2/cover.jpg"), blue);
+    QCOMPARE(contents(music + "/second/cover.jpg"), blue);
     int deezerSearches = 0;
     for (const QByteArray& target : services.requests())
         deezerSearches += target.startsWith("/search/album?") ? 1 : 0;
     QCOMPARE(deezerSearches, 1);
-    QCOMPARE(tree(music), QStringList({"cd1", "cd1/01.mp3", "cd1/cover.jpg", "cd2", "cd2/01.mp3",
-                                       "cd2/cover.jpg"}));
+    QCOMPARE(tree(music), QStringList({"first", "first/01.mp3", "first/cover.jpg", "second",
+                                       "second/01.mp3", "second/cover.jpg"}));
 }
 
 // ReplayGain off and files given one by one: no step before the renamer starts the run's

@@ -349,7 +349,10 @@ private Q_SLOTS:
             QVERIFY(!figures.isEmpty());
             int before = 0;
             for (const PanelFigures& f : std::as_const(figures)) {
-                QCOMPARE(f.status, QStringLiteral("Processing ID3-Tags..."));
+                // MP3 files speak of ID3 tags, the others of tags.
+                QCOMPARE(f.status, f.file.endsWith(".OGG")
+                                       ? QStringLiteral("Reading tags...")
+                                       : QStringLiteral("Processing ID3-Tags..."));
                 QCOMPARE(f.folder, QStringLiteral("A Folder Name Longer Than Thir"));
                 QCOMPARE(f.maximum, 7);
                 QCOMPARE(f.toDo + f.value, 7);
@@ -394,16 +397,18 @@ private Q_SLOTS:
         QVERIFY(!seen.phases.contains(SonvelRun::Phase::ReadingTags));
     }
 
-    // Covers alone: one file read per stretch of entries in one folder. The files have no
-    // tags, so each file read is logged, and no cover is asked for.
+    // Covers alone: every file is read, so that the album's cover is searched for by what
+    // its files share and a folder whose first file has no usable tags still gets one. The
+    // files here have no tags: each is logged, every folder is logged as having nothing to
+    // search by, and no cover is asked for.
     void coversOnlyWalk_data() {
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("read");
-        QTest::newRow("one stretch")
-            << QStringList{"A/a1.mp3", "A/a2.mp3", "A/a3.mp3"} << QStringList{"A/a1.mp3"};
+        QTest::newRow("one stretch") << QStringList{"A/a1.mp3", "A/a2.mp3", "A/a3.mp3"}
+                                     << QStringList{"A/a1.mp3", "A/a2.mp3", "A/a3.mp3"};
         QTest::newRow("folders interleaved")
             << QStringList{"A/a1.mp3", "B/b1.mp3", "A/a2.mp3", "A/x.ogg", "A/a3.mp3"}
-            << QStringList{"A/a1.mp3", "B/b1.mp3", "A/a2.mp3"};
+            << QStringList{"A/a1.mp3", "B/b1.mp3", "A/a2.mp3", "A/a3.mp3"};
     }
     void coversOnlyWalk() {
         QFETCH(QStringList, order);
@@ -431,36 +436,63 @@ private Q_SLOTS:
         for (const QString& entry : read)
             expected << dir.filePath(entry);
         QCOMPARE(pathsOf(seen, LogEntry::NoTag), expected);
+        QCOMPARE(pathsOf(seen, LogEntry::NoTagFound).size(), order.size() - read.size());
         QCOMPARE(server->requests().size(), 0);
     }
 
-    // A folder gets its name from the first of its files whose tags pass.
+    // Covers alone, the first file of a folder without usable tags: the next files serve the
+    // search; a folder none of whose files names artist and album is logged.
+    void coversOnlyFirstFileUntagged() {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("A")) && QDir().mkpath(dir.filePath("B")));
+        QVERIFY(makeMp3(dir.filePath("A/1.mp3"), {}, Writer::None));
+        QVERIFY(makeMp3(dir.filePath("A/2.mp3"), {"Band", "Two", "Live"}, Writer::V2Only));
+        QVERIFY(makeMp3(dir.filePath("B/1.mp3"), {"Band", "Two", ""}, Writer::V2Only));
+        server->clearRequests();
+        server->serve(imageSearchTarget("Live+Band"), imageSearchPage({}));
+        EngineRun::Recording seen(*renamer);
+        TagRenameSettings settings;
+        settings.files = false;
+        settings.covers = true;
+        settings.coverFallback = false;
+        settings.searchEngine = CoverPages::ImageSearch;
+        const TagRenameOutcome run = runRenamer(
+            *renamer, {dir.filePath("A/1.mp3"), dir.filePath("A/2.mp3"), dir.filePath("B/1.mp3")},
+            settings);
+        QCOMPARE(run.ends, 1);
+        QCOMPARE(server->count(imageSearchTarget("Live+Band")), 1);
+        QCOMPARE(pathsOf(seen, LogEntry::NoCoverTags), QStringList{dir.filePath("B")});
+    }
+
+    // A folder is named once, from what its files share (a file with the ignore pattern
+    // has no say); a folder of two albums shares no album and keeps its name, logged.
     void oncePerFolder() {
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("old"));
+        QVERIFY(QDir(dir.path()).mkdir("old") && QDir(dir.path()).mkdir("mixed"));
         const QString f1 = dir.filePath("old/1.mp3");
         const QString f2 = dir.filePath("old/2.mp3");
         const QString f3 = dir.filePath("old/3.mp3");
-        QVERIFY(makeMp3(f1, {"", "No Artist", "Live"}, Writer::V2Only));
-        QVERIFY(makeMp3(f2, {"Band", "Ignored_Title", "Live"}, Writer::V2Only));
+        QVERIFY(makeMp3(f1, {"Band", "One", "Live"}, Writer::V2Only));
+        QVERIFY(makeMp3(f2, {"Other", "Ignored_Title", "Else"}, Writer::V2Only));
         QVERIFY(makeMp3(f3, {"Band", "Song", "Live"}, Writer::V2Only));
-        QVERIFY(makeMp3(dir.filePath("old/4.mp3"), {"Other", "Song", "Else"}, Writer::V2Only));
+        const QString m1 = dir.filePath("mixed/1.mp3");
+        const QString m2 = dir.filePath("mixed/2.mp3");
+        QVERIFY(makeMp3(m1, {"Band", "Song", "Live"}, Writer::V2Only));
+        QVERIFY(makeMp3(m2, {"Other", "Song", "Else"}, Writer::V2Only));
         TagRenameSettings settings;
         settings.files = false;
         settings.folders = true;
-        const TagRenameOutcome run =
-            runRenamer(*renamer, {f1, f2, f3, dir.filePath("old/4.mp3")}, settings);
+        const TagRenameOutcome run = runRenamer(*renamer, {f1, f2, f3, m1, m2}, settings);
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.log,
-                 (QStringList{"<font color='red'>Not all ID3-Tags found or not all tags are valid "
-                              "-> skipped</font> :: " +
-                                  f1 + "<br>",
-                              "<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
+                 (QStringList{"<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
                               "skipped</font> :: " +
-                                  f2 + "<br>"}));
-        QCOMPARE(entries(dir.path()), QStringList{"Band - Live"});
-        QCOMPARE(entries(dir.filePath("Band - Live")),
-                 (QStringList{"1.mp3", "2.mp3", "3.mp3", "4.mp3"}));
+                                  f2 + "<br>",
+                              "<font color='red'>The files of this folder share no tags to name "
+                              "it by -> not renamed</font> :: " +
+                                  dir.filePath("mixed") + "<br>"}));
+        QCOMPARE(entries(dir.path()), (QStringList{"Band - Live", "mixed"}));
+        QCOMPARE(entries(dir.filePath("Band - Live")), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
     }
 
     void folderRenaming_data() {
@@ -507,7 +539,8 @@ private Q_SLOTS:
         QCOMPARE(found, after);
     }
 
-    // "%Song" and "%Track" stay in a folder name, but files without them are still skipped.
+    // "%Song" and "%Track" are a file's, not a folder's: they stay in a folder name as
+    // written, and a folder is named whether its files have a track or not.
     void folderTemplateWithSongAndTrack() {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("a"));
@@ -521,8 +554,9 @@ private Q_SLOTS:
         settings.folderTemplate = "%Track %Song %Album %Year";
         const TagRenameOutcome run =
             runRenamer(*renamer, {dir.filePath("a/t.mp3"), dir.filePath("b/t.mp3")}, settings);
-        QCOMPARE(run.log.size(), 1); // b has no track
-        QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"%Track %Song Live 0", "b"}));
+        QCOMPARE(run.log.size(), 0);
+        QCOMPARE(TagFixtures::folders(dir.path()),
+                 (QStringList{"%Track %Song Live 0", "%Track %Song Other 0"}));
     }
 
     // Folder renaming off: nothing is renamed and nothing logged for folders.
@@ -583,7 +617,7 @@ private Q_SLOTS:
                        settings);
         QCOMPARE(run.ends, 1);
         QVERIFY(forwarded);
-        QVERIFY(run.log.contains("Download error: &lt;line&gt;"));
+        QVERIFY(run.log.contains("Download error: &lt;line&gt;<br>"));
         QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).size(), 1);
         QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).first().detail,
                  QStringLiteral("Band - Film"));

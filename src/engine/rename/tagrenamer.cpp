@@ -130,6 +130,9 @@ void TagRenamer::readSlice() {
         return;
     if (!shown.isEmpty())
         showReading(shown);
+    // Whoever shows the figures may have stopped the run.
+    if (stopped)
+        return;
     if (fileIndex < files.size()) {
         // A timer rather than a queued call: the window's painting and input come first.
         const int run = runNumber;
