@@ -782,6 +782,10 @@
         <source>The report could not be saved to %1: %2</source>
         <translation>Der Bericht konnte nicht nach %1 gespeichert werden: %2</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Files measured: %1. None failed.&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Gemessene Dateien: %1. Keine fehlgeschlagen.&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

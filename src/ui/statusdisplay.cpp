@@ -155,7 +155,11 @@ void Sonvel::showErrors() {
     dialog.setMinimumSize(850, 500);
     auto* text = new QTextEdit(&dialog);
     text->setReadOnly(true);
-    text->setHtml(errorLog);
+    // A scanner run with nothing to report still says so, above its report's button.
+    text->setHtml(errorLog.isEmpty()
+                      ? tr("<font color='green'>Files measured: %1. None failed.</font><br>")
+                            .arg(reportRows.size())
+                      : errorLog);
     auto* close = new QPushButton(tr("Close"), &dialog);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
