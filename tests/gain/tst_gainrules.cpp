@@ -265,7 +265,7 @@ void TestGainRules::groups() {
             return "ogg";
         case Kind::Flac:
             return "flac";
-        case Kind::None:
+        default:
             break;
         }
         return "none";

@@ -52,11 +52,27 @@ void AlbumGainPass::stop() {
     ToolFiles::removeLeftoverCopies(filesUnderWay());
     running.clear();
     waiting.clear();
+    copiesInUse.clear();
 }
 
 void AlbumGainPass::startMore() {
-    while (active && setup.pool->hasRoom() && !waiting.isEmpty())
-        startGroup(waiting.takeFirst());
+    while (active && setup.pool->hasRoom()) {
+        // An album whose tool would write a temporary copy where a running tool writes its
+        // own waits for that tool; the albums after it may go first.
+        const auto free = std::find_if(
+            waiting.begin(), waiting.end(), [this](const GainRules::AlbumGroup& group) {
+                for (const QString& file : group.files) {
+                    if (copiesInUse.contains(ToolFiles::temporaryCopyOf(file)))
+                        return false;
+                }
+                return true;
+            });
+        if (free == waiting.end())
+            break;
+        GainRules::AlbumGroup group = *free;
+        waiting.erase(free);
+        startGroup(group);
+    }
     if (!active)
         return;
     reportProgress();
@@ -99,7 +115,15 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
                                      setup.settings.tools.vorbisgain,
                                      setup.settings.tools.metaflac};
     const int id = ++nextId;
-    running.append({id, group, 0, 0, {}});
+    QStringList copies;
+    for (const QString& file : std::as_const(group.files)) {
+        const QString copy = ToolFiles::temporaryCopyOf(file);
+        if (!copy.isEmpty() && !copiesInUse.contains(copy)) {
+            copiesInUse.insert(copy);
+            copies.append(copy);
+        }
+    }
+    running.append({id, group, 0, 0, {}, copies});
     setup.pool->start(
         GainTools::programFor(group.kind, paths), GainRules::groupArguments(group),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
@@ -146,6 +170,8 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     if (found == running.end())
         return;
     const GainRules::AlbumGroup group = found->group;
+    for (const QString& copy : std::as_const(found->copies))
+        copiesInUse.remove(copy);
     running.erase(found);
 
     if (end.failedToStart) {

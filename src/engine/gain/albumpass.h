@@ -12,7 +12,8 @@ struct ToolRunEnd;
 /// The album pass: the files split into album groups (GainRules::albumGroups), each group one
 /// run of its kind's album tool, up to parallelJobs groups at once through the run's tool pool.
 /// Each file is reported from what the tool said of it when its group ends; files added while
-/// the pass runs make groups of their own.
+/// the pass runs make groups of their own. An album with a file whose temporary copy a running
+/// album's tool may write waits until that tool has ended.
 class AlbumGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ private:
         qsizetype scanned = 0;
         // vorbisgain's files whose analysis has ended, by the names it printed.
         QSet<QString> oggAnalysed;
+        // The temporary copies its tool writes (one after another).
+        QStringList copies;
     };
 
     void startMore();
@@ -47,6 +50,8 @@ private:
     GainPassSetup setup;
     QList<GainRules::AlbumGroup> waiting;
     QList<Running> running;
+    // The temporary copies of the running albums' tools.
+    QSet<QString> copiesInUse;
     int nextId = 0;
     bool active = false;
 };

@@ -13,6 +13,8 @@ void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
     setup = given;
     files = list;
     started = 0;
+    deferred.clear();
+    copiesInUse.clear();
     running = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     startMore();
@@ -33,6 +35,8 @@ void TrackGainPass::stop() {
     setup.pool->stopAll();
     ToolFiles::removeLeftoverCopies(underWay);
     underWay.clear();
+    deferred.clear();
+    copiesInUse.clear();
 }
 
 void TrackGainPass::reportProgress() {
@@ -45,12 +49,33 @@ void TrackGainPass::reportProgress() {
     Q_EMIT progressChanged(progress);
 }
 
+std::optional<QString> TrackGainPass::takeNext() {
+    // A file passed over earlier goes first once its temporary copy's name is free again.
+    for (qsizetype i = 0; i < deferred.size(); ++i) {
+        if (!copiesInUse.contains(ToolFiles::temporaryCopyOf(deferred.at(i))))
+            return deferred.takeAt(i);
+    }
+    while (started < files.size()) {
+        const QString path = files.at(started++);
+        const QString copy = ToolFiles::temporaryCopyOf(path);
+        if (!copy.isEmpty() && copiesInUse.contains(copy)) {
+            deferred.append(path);
+            continue;
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
 void TrackGainPass::startMore() {
     const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
                                      setup.settings.tools.vorbisgain,
                                      setup.settings.tools.metaflac};
-    while (running && setup.pool->hasRoom() && started < files.size()) {
-        const QString path = files.at(started++);
+    while (running && setup.pool->hasRoom()) {
+        const std::optional<QString> next = takeNext();
+        if (!next)
+            break;
+        const QString path = *next;
         const Kind kind = GainTools::kindOf(path);
         if (std::optional<LogEntry> refused = ToolFiles::refusal(path)) {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, refused, std::nullopt});
@@ -64,6 +89,9 @@ void TrackGainPass::startMore() {
             continue;
         }
         underWay.append(path);
+        const QString copy = ToolFiles::temporaryCopyOf(path);
+        if (!copy.isEmpty())
+            copiesInUse.insert(copy);
         setup.pool->start(GainTools::programFor(kind, paths),
                           GainTools::trackArguments(kind, setup.settings.targetVolume, path),
                           [this, path, kind](const ToolRunEnd& end) { fileRan(path, kind, end); });
@@ -71,7 +99,7 @@ void TrackGainPass::startMore() {
     if (!running)
         return;
     reportProgress();
-    if (underWay.isEmpty() && started >= files.size()) {
+    if (underWay.isEmpty() && deferred.isEmpty() && started >= files.size()) {
         running = false;
         Q_EMIT finished();
     }
@@ -79,6 +107,7 @@ void TrackGainPass::startMore() {
 
 void TrackGainPass::fileRan(const QString& path, Kind kind, const ToolRunEnd& end) {
     underWay.removeOne(path);
+    copiesInUse.remove(ToolFiles::temporaryCopyOf(path));
     if (end.failedToStart)
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else

@@ -2,13 +2,17 @@
 
 #include "gain/gainpass.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <optional>
 
 struct ToolRunEnd;
 
 /// The track pass: one tool run per file, up to parallelJobs at once through the run's tool
 /// pool, started in list order. Each file is reported when its own run ends; with one job
-/// the files go one after another.
+/// the files go one after another. A file whose tool would write its temporary copy where a
+/// running tool writes its own waits until that tool has ended.
 class TrackGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
 private:
     /// Starts as many files as there is room for; reports the end when none is left.
     void startMore();
+    /// The next file that may start now, if any.
+    std::optional<QString> takeNext();
     void fileRan(const QString& path, MediaKind::Kind kind, const ToolRunEnd& end);
     void reportProgress();
 
@@ -33,5 +39,10 @@ private:
     // Files started so far, in the order of files.
     int started = 0;
     QStringList underWay;
+    // Files passed over because a running tool writes its temporary copy under their copy's
+    // name, in the order they were passed over.
+    QStringList deferred;
+    // The temporary copies of the tools running now.
+    QSet<QString> copiesInUse;
     bool running = false;
 };
