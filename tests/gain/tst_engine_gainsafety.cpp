@@ -147,6 +147,8 @@ private Q_SLOTS:
     void stopLeavesEveryFile_data();
     void stopLeavesEveryFile();
     void fullDiskInAlbumMode();
+    void linksAreGainedThroughTheirFiles_data();
+    void linksAreGainedThroughTheirFiles();
 };
 
 void TestGainSafety::resultLinesCountForTheFileTheyName_data() {
@@ -414,6 +416,56 @@ void TestGainSafety::fullDiskInAlbumMode() {
     QCOMPARE(after.value("b.mp3"), before.value("b.mp3"));
     QVERIFY(after.value("a.mp3") != before.value("a.mp3"));
     QVERIFY(after.value("c.mp3") != before.value("c.mp3"));
+}
+
+void TestGainSafety::linksAreGainedThroughTheirFiles_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("album");
+    QTest::addColumn<bool>("targetInRun"); // the file itself is in the walked folder too
+    // mp3gain and vorbisgain write a copy and rename it over the name they are given;
+    // metaflac rewrites the file when its padding is too small.
+    for (const char* suffix : {"mp3", "ogg", "flac"}) {
+        for (const bool album : {false, true}) {
+            const QByteArray mode = album ? "album" : "track";
+            QTest::newRow(mode + ", " + suffix + ", file elsewhere") << suffix << album << false;
+            QTest::newRow(mode + ", " + suffix + ", file in the run too")
+                << suffix << album << true;
+        }
+    }
+}
+
+void TestGainSafety::linksAreGainedThroughTheirFiles() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, album);
+    QFETCH(bool, targetInRun);
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    const QString store = targetInRun ? music : dir.filePath("store");
+    const QString target = store + "/song." + suffix;
+    const QString link = music + "/link." + suffix;
+    QVERIFY(makeTone(target, 2));
+    QVERIFY(QDir().mkpath(music));
+    QVERIFY(QFile::link(target, link));
+    const QStringList leading =
+        album ? GainTools::albumLeadingArguments(GainTools::kindOf(target)) : trackLeading(target);
+    const QString gained = gainedAlone(target, leading);
+    QVERIFY(!gained.isEmpty());
+
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = !album;
+    settings.parallelJobs = 2;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 1);
+    QCOMPARE(recording->summary->errors, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(sha1Of(target), gained);
+    QMap<QString, QString> expected{{"link." + suffix, "link -> " + target}};
+    if (targetInRun)
+        expected.insert("song." + suffix, gained);
+    QCOMPARE(snapshot(music), expected);
 }
 
 QTEST_GUILESS_MAIN(TestGainSafety)

@@ -49,7 +49,10 @@ void AlbumGainPass::stop() {
         return;
     active = false;
     setup.pool->stopAll();
-    ToolFiles::removeLeftoverCopies(filesUnderWay());
+    QStringList tools;
+    for (const Running& group : std::as_const(running))
+        tools += group.tools.files;
+    ToolFiles::removeLeftoverCopies(tools);
     running.clear();
     waiting.clear();
     copiesInUse.clear();
@@ -62,7 +65,7 @@ void AlbumGainPass::startMore() {
         const auto free = std::find_if(
             waiting.begin(), waiting.end(), [this](const GainRules::AlbumGroup& group) {
                 for (const QString& file : group.files) {
-                    if (copiesInUse.contains(ToolFiles::temporaryCopyOf(file)))
+                    if (copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(file))))
                         return false;
                 }
                 return true;
@@ -115,17 +118,21 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
                                      setup.settings.tools.vorbisgain,
                                      setup.settings.tools.metaflac};
     const int id = ++nextId;
+    // Links are gained through the files they point to; the tool names those.
+    GainRules::AlbumGroup tools = group;
+    for (QString& file : tools.files)
+        file = ToolFiles::toolPath(file);
     QStringList copies;
-    for (const QString& file : std::as_const(group.files)) {
+    for (const QString& file : std::as_const(tools.files)) {
         const QString copy = ToolFiles::temporaryCopyOf(file);
         if (!copy.isEmpty() && !copiesInUse.contains(copy)) {
             copiesInUse.insert(copy);
             copies.append(copy);
         }
     }
-    running.append({id, group, 0, 0, {}, copies});
+    running.append({id, group, tools, 0, 0, {}, copies});
     setup.pool->start(
-        GainTools::programFor(group.kind, paths), GainRules::groupArguments(group),
+        GainTools::programFor(group.kind, paths), GainRules::groupArguments(tools),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
         [this, id](const QByteArray& output) { progress(id, output); });
 }
@@ -170,6 +177,7 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     if (found == running.end())
         return;
     const GainRules::AlbumGroup group = found->group;
+    const GainRules::AlbumGroup tools = found->tools;
     for (const QString& copy : std::as_const(found->copies))
         copiesInUse.remove(copy);
     running.erase(found);
@@ -187,7 +195,7 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
             Q_EMIT logEntry(entry);
         }
         const QList<GainRules::FileResult> results =
-            GainRules::albumResults(group, GainTools::outputText(end.output), end.end);
+            GainRules::albumResults(tools, GainTools::outputText(end.output), end.end);
         for (qsizetype i = 0; i < group.files.size(); ++i)
             Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i)));
     }

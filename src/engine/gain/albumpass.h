@@ -31,6 +31,8 @@ private:
     struct Running {
         int id = 0;
         GainRules::AlbumGroup group;
+        // The same files as their tool is given them (ToolFiles::toolPath()).
+        GainRules::AlbumGroup tools;
         // Files of the group the tool's progress lines have passed, for the bar.
         int analysed = 0;
         // How much of the tool's output the progress has looked at already.

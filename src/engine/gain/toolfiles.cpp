@@ -15,6 +15,11 @@ bool writesTemporaryCopy(GainTools::Kind kind) {
 }
 } // namespace
 
+QString toolPath(const QString& path) {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+
 QString temporaryCopyOf(const QString& path) {
     if (!writesTemporaryCopy(GainTools::kindOf(path)))
         return QString();
@@ -25,12 +30,18 @@ std::optional<LogEntry> refusal(const QString& path) {
     const QFileInfo info(path);
     LogEntry entry;
     entry.path = path;
+    const QString tool = toolPath(path);
+    if (tool.isEmpty()) {
+        // A link whose file is gone since the walk.
+        entry.kind = LogEntry::CannotRead;
+        return entry;
+    }
     if (GainRules::verdictBeforeRun(info.size())) {
         entry.kind = LogEntry::NotValid;
         return entry;
     }
     if (writesTemporaryCopy(GainTools::kindOf(path))) {
-        const QString temporary = GainRules::mp3gainTemporaryFile(path);
+        const QString temporary = GainRules::mp3gainTemporaryFile(tool);
         const QFileInfo copy(temporary);
         if (!temporary.isEmpty() && (copy.exists() || copy.isSymLink())) {
             entry.kind = LogEntry::TemporaryInTheWay;

@@ -16,6 +16,12 @@ namespace ToolFiles {
 /// overwrite a file where it writes its temporary copy.
 std::optional<LogEntry> refusal(const QString& path);
 
+/// The path the tool of path is given: the file a symbolic link points to (mp3gain and
+/// vorbisgain write a copy and rename it over the name they get, which would put a plain copy
+/// in the link's place and leave the file it points to as it was), path itself otherwise.
+/// Empty for a link that leads nowhere.
+QString toolPath(const QString& path);
+
 /// The name of the temporary copy the tool of path writes beside it (mp3gain's and aacgain's
 /// "X.TMP"); empty for the tools that write none. Two files with the same one must never be
 /// gained at the same time: "a.mp3" and "a.MP3" (or "a.m4a") would share one copy.

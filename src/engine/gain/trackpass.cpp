@@ -33,8 +33,9 @@ void TrackGainPass::stop() {
         return;
     running = false;
     setup.pool->stopAll();
-    ToolFiles::removeLeftoverCopies(underWay);
+    ToolFiles::removeLeftoverCopies(toolPaths.values());
     underWay.clear();
+    toolPaths.clear();
     deferred.clear();
     copiesInUse.clear();
 }
@@ -52,12 +53,12 @@ void TrackGainPass::reportProgress() {
 std::optional<QString> TrackGainPass::takeNext() {
     // A file passed over earlier goes first once its temporary copy's name is free again.
     for (qsizetype i = 0; i < deferred.size(); ++i) {
-        if (!copiesInUse.contains(ToolFiles::temporaryCopyOf(deferred.at(i))))
+        if (!copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(deferred.at(i)))))
             return deferred.takeAt(i);
     }
     while (started < files.size()) {
         const QString path = files.at(started++);
-        const QString copy = ToolFiles::temporaryCopyOf(path);
+        const QString copy = ToolFiles::temporaryCopyOf(ToolFiles::toolPath(path));
         if (!copy.isEmpty() && copiesInUse.contains(copy)) {
             deferred.append(path);
             continue;
@@ -88,13 +89,17 @@ void TrackGainPass::startMore() {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
             continue;
         }
+        // A link is gained through the file it points to; the results name that file.
+        const QString tool = ToolFiles::toolPath(path);
         underWay.append(path);
-        const QString copy = ToolFiles::temporaryCopyOf(path);
+        toolPaths.insert(path, tool);
+        const QString copy = ToolFiles::temporaryCopyOf(tool);
         if (!copy.isEmpty())
             copiesInUse.insert(copy);
-        setup.pool->start(GainTools::programFor(kind, paths),
-                          GainTools::trackArguments(kind, setup.settings.targetVolume, path),
-                          [this, path, kind](const ToolRunEnd& end) { fileRan(path, kind, end); });
+        setup.pool->start(
+            GainTools::programFor(kind, paths),
+            GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
+            [this, path, tool, kind](const ToolRunEnd& end) { fileRan(path, tool, kind, end); });
     }
     if (!running)
         return;
@@ -105,13 +110,15 @@ void TrackGainPass::startMore() {
     }
 }
 
-void TrackGainPass::fileRan(const QString& path, Kind kind, const ToolRunEnd& end) {
+void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
+                            const ToolRunEnd& end) {
     underWay.removeOne(path);
-    copiesInUse.remove(ToolFiles::temporaryCopyOf(path));
+    toolPaths.remove(path);
+    copiesInUse.remove(ToolFiles::temporaryCopyOf(tool));
     if (end.failedToStart)
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else
         Q_EMIT fileEnded(GainRules::fileEnd(
-            path, GainRules::trackResult(kind, path, GainTools::outputText(end.output), end.end)));
+            path, GainRules::trackResult(kind, tool, GainTools::outputText(end.output), end.end)));
     startMore();
 }

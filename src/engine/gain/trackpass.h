@@ -2,6 +2,7 @@
 
 #include "gain/gainpass.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -31,7 +32,8 @@ private:
     void startMore();
     /// The next file that may start now, if any.
     std::optional<QString> takeNext();
-    void fileRan(const QString& path, MediaKind::Kind kind, const ToolRunEnd& end);
+    void fileRan(const QString& path, const QString& tool, MediaKind::Kind kind,
+                 const ToolRunEnd& end);
     void reportProgress();
 
     GainPassSetup setup;
@@ -39,6 +41,8 @@ private:
     // Files started so far, in the order of files.
     int started = 0;
     QStringList underWay;
+    // The path each file under way was given to its tool as (ToolFiles::toolPath()).
+    QHash<QString, QString> toolPaths;
     // Files passed over because a running tool writes its temporary copy under their copy's
     // name, in the order they were passed over.
     QStringList deferred;

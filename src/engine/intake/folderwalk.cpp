@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstdlib>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -113,8 +115,18 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
             continue;
         }
         // Only regular files: a folder, a pipe or a device named like a song is no song.
-        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found))
-            MediaRules::appendNew(list, index, decoded);
+        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found)) {
+            // A link is listed by its own name, but a file reached twice is gained once.
+            QString target;
+            if (isLink) {
+                char* resolved = realpath(path.constData(), nullptr);
+                if (!resolved)
+                    continue;
+                target = QFile::decodeName(resolved);
+                free(resolved);
+            }
+            MediaRules::appendFile(list, index, *linkTargets, decoded, target);
+        }
     }
     return true;
 }

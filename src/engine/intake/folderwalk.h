@@ -23,6 +23,10 @@ public:
     /// it said no.
     bool walk(const QString& folder, WalkControl& control);
 
+    /// The targets of the links listed in this run (see MediaRules::appendFile()); without it
+    /// the walk keeps its own.
+    void setLinkTargets(QSet<QString>* targets) { linkTargets = targets; }
+
     /// The media files and folders found whose names are not valid UTF-8, each as
     /// shownName() of its path.
     const QStringList& unnamedEntries() const { return unnamed; }
@@ -42,6 +46,8 @@ private:
     QSet<QString>& index;
     MediaRules::ToolsFound found;
     QStringList unnamed;
+    QSet<QString> ownTargets;
+    QSet<QString>* linkTargets = &ownTargets;
     qsizetype shown = -1;
     int entries = 0;
 };

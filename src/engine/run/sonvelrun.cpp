@@ -233,6 +233,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     stopRequested = false;
     files.clear();
     listed.clear();
+    linkTargets.clear();
     unnamed.clear();
     pendingPaths = paths;
     tally.reset(run.logSkippedFiles);
@@ -279,6 +280,7 @@ bool SonvelRun::walk(const QStringList& paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
             FolderWalk folderWalk(files, listed, found);
+            folderWalk.setLinkTargets(&linkTargets);
             if (showCount) {
                 connect(&folderWalk, &FolderWalk::listed, this, [this](int count) {
                     PanelFigures figures;
@@ -295,7 +297,8 @@ bool SonvelRun::walk(const QStringList& paths) {
         } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
             // Only a regular file (or a link to one) goes to a tool; a pipe or a device
             // named like a song is no song.
-            MediaRules::appendNew(files, listed, path);
+            MediaRules::appendFile(files, listed, linkTargets, path,
+                                   info.isSymLink() ? info.canonicalFilePath() : QString());
         }
         if (stopRequested)
             return false;
