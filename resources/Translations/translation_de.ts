@@ -714,6 +714,10 @@
         <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Name ist kein gültiges UTF-8 -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Pfad ist länger, als das System erlaubt -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

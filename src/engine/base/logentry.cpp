@@ -250,6 +250,11 @@ QString html(const LogEntry& entry) {
                                            "<font color='red'>Download stopped at %1 MB, the "
                                            "answer is larger</font> :: %2<br>"))
             .arg(QString::number(entry.code), e(entry.detail));
+    case LogEntry::PathTooLong:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Path is longer than the system "
+                                          "allows -> skipped</font> :: %1<br>"))
+            .arg(path);
     }
     return QString();
 }

@@ -56,6 +56,8 @@ struct LogEntry {
         NameTakenBy,      ///< path = the file, target = the file that holds its new name
         // covers, later
         DownloadTooLarge, ///< detail = the address, code = the limit in MB
+        // gain, later
+        PathTooLong, ///< path = a media file or folder longer than the system allows, as \xNN
     };
 
     Kind kind = NotValid;
@@ -68,7 +70,7 @@ struct LogEntry {
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
     /// True for entries of the gain pass, which counts its failed files itself.
-    bool isGainEntry() const { return kind <= UnnamedEntry; }
+    bool isGainEntry() const { return kind <= UnnamedEntry || kind == PathTooLong; }
 };
 
 Q_DECLARE_METATYPE(LogEntry)

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -70,16 +72,16 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return true;
-    QList<QByteArray> names;
+    QList<QPair<QByteArray, unsigned char>> names;
     while (const dirent* entry = readdir(dir)) {
         // Hidden entries (and "." and "..") are neither listed nor entered.
         if (entry->d_name[0] != '.')
-            names.append(QByteArray(entry->d_name));
+            names.append({QByteArray(entry->d_name), entry->d_type});
     }
     closedir(dir);
 
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const QByteArray& name : std::as_const(names)) {
+    for (const auto& [name, type] : std::as_const(names)) {
         // Pending events (Stop, the timer, a running tool's output) are handled every few
         // entries: once per entry, the repaints of the growing figure would cost more than
         // the walk itself.
@@ -91,8 +93,14 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
         const QByteArray path = prefix + name;
         struct stat target {};
         struct stat link {};
-        if (lstat(path.constData(), &link) != 0)
+        if (lstat(path.constData(), &link) != 0) {
+            // A path longer than the system allows cannot be looked at, let alone gained: a
+            // folder's files or a media file are reported, not left out without a word.
+            if (errno == ENAMETOOLONG &&
+                (type == DT_DIR || MediaRules::isMediaFile(shownName(path), found)))
+                tooLongEntries.append(shownName(path));
             continue;
+        }
         const bool isLink = S_ISLNK(link.st_mode);
         if (isLink && stat(path.constData(), &target) != 0)
             continue; // a dangling link

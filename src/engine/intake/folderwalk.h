@@ -30,6 +30,9 @@ public:
     /// The media files and folders found whose names are not valid UTF-8, each as
     /// shownName() of its path.
     const QStringList& unnamedEntries() const { return unnamed; }
+    /// The media files and folders found whose paths are longer than the system allows, each
+    /// as shownName() of its path.
+    const QStringList& tooLong() const { return tooLongEntries; }
 
     /// bytes as text for a person: valid UTF-8 as it is, every other byte as "\xNN".
     static QString shownName(const QByteArray& bytes);
@@ -46,6 +49,7 @@ private:
     QSet<QString>& index;
     MediaRules::ToolsFound found;
     QStringList unnamed;
+    QStringList tooLongEntries;
     QSet<QString> ownTargets;
     QSet<QString>* linkTargets = &ownTargets;
     qsizetype shown = -1;
