@@ -457,7 +457,9 @@ void TestGainSafety::linksAreGainedThroughTheirFiles() {
     SonvelRun run;
     EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
     QVERIFY(recording->ended());
+    // Reached twice, the file is gained once; its second name counts as done already.
     QCOMPARE(recording->summary->gained, 1);
+    QCOMPARE(recording->summary->skipped, targetInRun ? 1 : 0);
     QCOMPARE(recording->summary->errors, 0);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);

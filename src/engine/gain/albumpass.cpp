@@ -22,6 +22,7 @@ QStringList AlbumGainPass::filesUnderWay() const {
 void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) {
     stop();
     setup = given;
+    taken.clear();
     active = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     add(files);
@@ -56,6 +57,7 @@ void AlbumGainPass::stop() {
     running.clear();
     waiting.clear();
     copiesInUse.clear();
+    taken.clear();
 }
 
 void AlbumGainPass::startMore() {
@@ -105,10 +107,18 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     // Files that must not go to the tool fail on their own; the rest still make the album.
     QStringList kept;
     for (const QString& file : std::as_const(group.files)) {
-        if (std::optional<LogEntry> refused = ToolFiles::refusal(file))
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(file)) {
             Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, refused, std::nullopt});
-        else
-            kept.append(file);
+            continue;
+        }
+        // A file reached twice (by its name and through a link) is gained once.
+        const QString tool = ToolFiles::toolPath(file);
+        if (taken.contains(tool)) {
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
+        }
+        taken.insert(tool);
+        kept.append(file);
     }
     group.files = kept;
     if (group.files.isEmpty())

@@ -54,6 +54,8 @@ private:
     QList<Running> running;
     // The temporary copies of the running albums' tools.
     QSet<QString> copiesInUse;
+    // The files given to a tool in this pass, as the tool was given them.
+    QSet<QString> taken;
     int nextId = 0;
     bool active = false;
 };

@@ -15,6 +15,7 @@ void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
     started = 0;
     deferred.clear();
     copiesInUse.clear();
+    taken.clear();
     running = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     startMore();
@@ -89,8 +90,14 @@ void TrackGainPass::startMore() {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
             continue;
         }
-        // A link is gained through the file it points to; the results name that file.
+        // A link is gained through the file it points to; the results name that file. A file
+        // reached twice (by its name and through a link) is gained once.
         const QString tool = ToolFiles::toolPath(path);
+        if (taken.contains(tool)) {
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
+        }
+        taken.insert(tool);
         underWay.append(path);
         toolPaths.insert(path, tool);
         const QString copy = ToolFiles::temporaryCopyOf(tool);

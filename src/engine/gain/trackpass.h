@@ -48,5 +48,7 @@ private:
     QStringList deferred;
     // The temporary copies of the tools running now.
     QSet<QString> copiesInUse;
+    // The files given to a tool in this pass, as the tool was given them.
+    QSet<QString> taken;
     bool running = false;
 };

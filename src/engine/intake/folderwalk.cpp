@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <cstdlib>
-
 #include <cerrno>
 
 #include <dirent.h>
@@ -123,18 +121,8 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
             continue;
         }
         // Only regular files: a folder, a pipe or a device named like a song is no song.
-        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found)) {
-            // A link is listed by its own name, but a file reached twice is gained once.
-            QString target;
-            if (isLink) {
-                char* resolved = realpath(path.constData(), nullptr);
-                if (!resolved)
-                    continue;
-                target = QFile::decodeName(resolved);
-                free(resolved);
-            }
-            MediaRules::appendFile(list, index, *linkTargets, decoded, target);
-        }
+        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found))
+            MediaRules::appendNew(list, index, decoded);
     }
     return true;
 }

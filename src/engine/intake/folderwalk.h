@@ -23,10 +23,6 @@ public:
     /// it said no.
     bool walk(const QString& folder, WalkControl& control);
 
-    /// The targets of the links listed in this run (see MediaRules::appendFile()); without it
-    /// the walk keeps its own.
-    void setLinkTargets(QSet<QString>* targets) { linkTargets = targets; }
-
     /// The media files and folders found whose names are not valid UTF-8, each as
     /// shownName() of its path.
     const QStringList& unnamedEntries() const { return unnamed; }
@@ -50,8 +46,6 @@ private:
     MediaRules::ToolsFound found;
     QStringList unnamed;
     QStringList tooLongEntries;
-    QSet<QString> ownTargets;
-    QSet<QString>* linkTargets = &ownTargets;
     qsizetype shown = -1;
     int entries = 0;
 };

@@ -38,17 +38,4 @@ bool appendNew(QStringList& list, QSet<QString>& index, const QString& path) {
     return true;
 }
 
-bool appendFile(QStringList& list, QSet<QString>& index, QSet<QString>& targets,
-                const QString& path, const QString& target) {
-    if (target.isEmpty())
-        return !targets.contains(path) && appendNew(list, index, path);
-    syncIndex(list, index);
-    if (targets.contains(target) || index.contains(target))
-        return false;
-    if (!appendNew(list, index, path))
-        return false;
-    targets.insert(target);
-    return true;
-}
-
 } // namespace MediaRules

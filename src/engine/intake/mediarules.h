@@ -31,11 +31,4 @@ void syncIndex(const QStringList& list, QSet<QString>& index);
 /// Returns true when it was appended. Constant time on average.
 bool appendNew(QStringList& list, QSet<QString>& index, const QString& path);
 
-/// appendNew() for a file that may be reached through a symbolic link: target is the file a
-/// link points to (its canonical path), empty for a plain file. A file already listed under
-/// another name, as a link's target or as a plain file, is not listed again: it is gained once.
-/// targets holds the targets of the links listed so far.
-bool appendFile(QStringList& list, QSet<QString>& index, QSet<QString>& targets,
-                const QString& path, const QString& target);
-
 } // namespace MediaRules

@@ -233,7 +233,6 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     stopRequested = false;
     files.clear();
     listed.clear();
-    linkTargets.clear();
     unnamed.clear();
     tooLong.clear();
     pendingPaths = paths;
@@ -289,7 +288,6 @@ bool SonvelRun::walk(const QStringList& paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
             FolderWalk folderWalk(files, listed, found);
-            folderWalk.setLinkTargets(&linkTargets);
             if (showCount) {
                 connect(&folderWalk, &FolderWalk::listed, this, [this](int count) {
                     PanelFigures figures;
@@ -307,8 +305,7 @@ bool SonvelRun::walk(const QStringList& paths) {
         } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
             // Only a regular file (or a link to one) goes to a tool; a pipe or a device
             // named like a song is no song.
-            MediaRules::appendFile(files, listed, linkTargets, path,
-                                   info.isSymLink() ? info.canonicalFilePath() : QString());
+            MediaRules::appendNew(files, listed, path);
         }
         if (stopRequested)
             return false;

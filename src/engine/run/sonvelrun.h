@@ -121,8 +121,6 @@ private:
     // The run's files, in the order found, and an index beside them for the duplicate check.
     QStringList files;
     QSet<QString> listed;
-    // The files the run's symbolic links point to: each is gained once.
-    QSet<QString> linkTargets;
     // Entries the walk found but cannot name (not valid UTF-8); each counts as failed.
     QStringList unnamed;
     // Media files and folders whose paths are longer than the system allows; each counts as
