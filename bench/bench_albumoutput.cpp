@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const QString folder = tmp.filePath(QStringLiteral("album"));
 
     RunSettings settings;
-    settings.tools.mp3gain = QStringLiteral("/usr/bin/mp3gain");
+    settings.tools.mp3gain = QStringLiteral("mp3gain");
     settings.tools.mp3gainFound = true;
     settings.replayGainEnabled = true;
     settings.trackGainMode = false;

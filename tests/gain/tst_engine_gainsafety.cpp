@@ -396,7 +396,7 @@ void TestGainSafety::fullDiskInAlbumMode() {
              "0.5"},
             &code);
     QCOMPARE(code, 0);
-    runTool("lame", {"--quiet", "-b", "320", big, disk + "/b.mp3"}, &code);
+    runTool("lame", {"--quiet", "-q", "9", "-b", "320", big, disk + "/b.mp3"}, &code);
     QCOMPARE(code, 0);
     QVERIFY(makeTone(disk + "/a.mp3", 0));
     QVERIFY(makeTone(disk + "/c.mp3", 1));
