@@ -786,6 +786,10 @@
         <source>&lt;font color=&apos;green&apos;&gt;Files measured: %1. None failed.&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;green&apos;&gt;Změřeno souborů: %1. Žádný neselhal.&lt;/font&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Cesta je delší, než systém dovoluje -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

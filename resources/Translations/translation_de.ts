@@ -786,6 +786,10 @@
         <source>&lt;font color=&apos;green&apos;&gt;Files measured: %1. None failed.&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;green&apos;&gt;Gemessene Dateien: %1. Keine fehlgeschlagen.&lt;/font&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Pfad ist länger, als das System erlaubt -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

@@ -314,7 +314,8 @@ void TestTrackGain::commandLineAndLabels() {
     run.setSettings(settings);
     run.start({file});
 
-    QCOMPARE(run.tools()->process(0)->arguments(), QStringList({"-d", "-4.0", "-r", "-c", file}));
+    QCOMPARE(run.tools()->process(0)->arguments(),
+             QStringList({"-d", "-4.0", "-r", "-k", "-c", file}));
     // Whole names: the labels fade what does not fit.
     const PanelFigures& shown = seen.figures.last();
     QCOMPARE(shown.status, QStringLiteral("TrackGain in process..."));

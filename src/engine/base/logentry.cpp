@@ -274,6 +274,11 @@ QString html(const LogEntry& entry) {
                                           "<font color='green'>No gain tool for %1 files, "
                                           "Sonvel's scanner gains them</font><br>"))
             .arg(e(entry.detail));
+    case LogEntry::PathTooLong:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Path is longer than the system "
+                                          "allows -> skipped</font> :: %1<br>"))
+            .arg(path);
     }
     return QString();
 }

@@ -62,6 +62,8 @@ struct LogEntry {
         ScanNoLoudness,   ///< path: too short or too quiet to measure, no gain tag
         ScanCannotWrite,  ///< path, detail = why the tags could not be written
         ScannerStandsIn,  ///< detail = the kinds no gain tool takes, the scanner does
+        // gain, later
+        PathTooLong, ///< path = a media file or folder longer than the system allows, as \xNN
     };
 
     Kind kind = NotValid;
@@ -75,7 +77,8 @@ struct LogEntry {
     bool isFailure() const;
     /// True for entries of the gain pass, which counts its failed files itself.
     bool isGainEntry() const {
-        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn);
+        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn) ||
+               kind == PathTooLong;
     }
 };
 

@@ -22,6 +22,7 @@ QStringList AlbumGainPass::filesUnderWay() const {
 void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) {
     stop();
     setup = given;
+    taken.clear();
     active = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     add(files);
@@ -49,14 +50,34 @@ void AlbumGainPass::stop() {
         return;
     active = false;
     setup.pool->stopAll();
-    ToolFiles::removeLeftoverCopies(filesUnderWay());
+    QStringList tools;
+    for (const Running& group : std::as_const(running))
+        tools += group.tools.files;
+    ToolFiles::removeLeftoverCopies(tools);
     running.clear();
     waiting.clear();
+    copiesInUse.clear();
+    taken.clear();
 }
 
 void AlbumGainPass::startMore() {
-    while (active && setup.pool->hasRoom() && !waiting.isEmpty())
-        startGroup(waiting.takeFirst());
+    while (active && setup.pool->hasRoom()) {
+        // An album whose tool would write a temporary copy where a running tool writes its
+        // own waits for that tool; the albums after it may go first.
+        const auto free = std::find_if(
+            waiting.begin(), waiting.end(), [this](const GainRules::AlbumGroup& group) {
+                for (const QString& file : group.files) {
+                    if (copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(file))))
+                        return false;
+                }
+                return true;
+            });
+        if (free == waiting.end())
+            break;
+        GainRules::AlbumGroup group = *free;
+        waiting.erase(free);
+        startGroup(group);
+    }
     if (!active)
         return;
     reportProgress();
@@ -86,10 +107,18 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     // Files that must not go to the tool fail on their own; the rest still make the album.
     QStringList kept;
     for (const QString& file : std::as_const(group.files)) {
-        if (std::optional<LogEntry> refused = ToolFiles::refusal(file))
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(file)) {
             Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, refused, std::nullopt});
-        else
-            kept.append(file);
+            continue;
+        }
+        // A file reached twice (by its name and through a link) is gained once.
+        const QString tool = ToolFiles::toolPath(file);
+        if (taken.contains(tool)) {
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
+        }
+        taken.insert(tool);
+        kept.append(file);
     }
     group.files = kept;
     if (group.files.isEmpty())
@@ -99,9 +128,21 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
                                      setup.settings.tools.vorbisgain,
                                      setup.settings.tools.metaflac};
     const int id = ++nextId;
-    running.append({id, group, 0, 0, {}});
+    // Links are gained through the files they point to; the tool names those.
+    GainRules::AlbumGroup tools = group;
+    for (QString& file : tools.files)
+        file = ToolFiles::toolPath(file);
+    QStringList copies;
+    for (const QString& file : std::as_const(tools.files)) {
+        const QString copy = ToolFiles::temporaryCopyOf(file);
+        if (!copy.isEmpty() && !copiesInUse.contains(copy)) {
+            copiesInUse.insert(copy);
+            copies.append(copy);
+        }
+    }
+    running.append({id, group, tools, 0, 0, {}, copies});
     setup.pool->start(
-        GainTools::programFor(group.kind, paths), GainRules::groupArguments(group),
+        GainTools::programFor(group.kind, paths), GainRules::groupArguments(tools),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
         [this, id](const QByteArray& output) { progress(id, output); });
 }
@@ -146,6 +187,9 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     if (found == running.end())
         return;
     const GainRules::AlbumGroup group = found->group;
+    const GainRules::AlbumGroup tools = found->tools;
+    for (const QString& copy : std::as_const(found->copies))
+        copiesInUse.remove(copy);
     running.erase(found);
 
     if (end.failedToStart) {
@@ -161,7 +205,7 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
             Q_EMIT logEntry(entry);
         }
         const QList<GainRules::FileResult> results =
-            GainRules::albumResults(group, GainTools::outputText(end.output), end.end);
+            GainRules::albumResults(tools, GainTools::outputText(end.output), end.end);
         for (qsizetype i = 0; i < group.files.size(); ++i)
             Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i)));
     }

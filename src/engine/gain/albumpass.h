@@ -12,7 +12,8 @@ struct ToolRunEnd;
 /// The album pass: the files split into album groups (GainRules::albumGroups), each group one
 /// run of its kind's album tool, up to parallelJobs groups at once through the run's tool pool.
 /// Each file is reported from what the tool said of it when its group ends; files added while
-/// the pass runs make groups of their own.
+/// the pass runs make groups of their own. An album with a file whose temporary copy a running
+/// album's tool may write waits until that tool has ended.
 class AlbumGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -30,12 +31,16 @@ private:
     struct Running {
         int id = 0;
         GainRules::AlbumGroup group;
+        // The same files as their tool is given them (ToolFiles::toolPath()).
+        GainRules::AlbumGroup tools;
         // Files of the group the tool's progress lines have passed, for the bar.
         int analysed = 0;
         // How much of the tool's output the progress has looked at already.
         qsizetype scanned = 0;
         // vorbisgain's files whose analysis has ended, by the names it printed.
         QSet<QString> oggAnalysed;
+        // The temporary copies its tool writes (one after another).
+        QStringList copies;
     };
 
     void startMore();
@@ -47,6 +52,10 @@ private:
     GainPassSetup setup;
     QList<GainRules::AlbumGroup> waiting;
     QList<Running> running;
+    // The temporary copies of the running albums' tools.
+    QSet<QString> copiesInUse;
+    // The files given to a tool in this pass, as the tool was given them.
+    QSet<QString> taken;
     int nextId = 0;
     bool active = false;
 };

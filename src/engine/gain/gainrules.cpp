@@ -1,10 +1,10 @@
 #include "gain/gainrules.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 
 namespace GainRules {
 
@@ -17,51 +17,44 @@ QString parentOf(const QString& path) {
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// One text a tool prints about a file: %1 stands for the file's name as printed, %2 for the
-// name of mp3gain's temporary copy.
+// One text a tool prints about a file: the words before the name (a pattern), the name (the
+// file's own, or that of mp3gain's temporary copy), and the words after it. lineRest: the
+// rest of the line after those belongs to the text as well.
 struct Statement {
-    const char* pattern;
+    const char* before;
+    bool temporaryName;
+    const char* after;
+    bool lineRest;
     Verdict verdict;
 };
 
 // The order is the order of precedence: a file that was being changed and then could not be
-// written reads "Applying ..." and then "Can't open ... for modifying".
+// written reads "Applying ..." and then "Can't open ... for modifying", or "Not enough temp
+// space ..." when the disk is full.
 const Statement mp3Statements[] = {
-    {"Can't find any valid MP3 frames in file %1", Verdict::NotValid},
-    {"%1 is not a layer III file", Verdict::NotValid},
-    {"Can't open %1 for reading", Verdict::CannotRead},
-    {"Can't open %1 for modifying", Verdict::CannotWrite},
-    {"Can't open %2 for temp writing", Verdict::CannotWrite},
+    {"Can't find any valid MP3 frames in file ", false, "", false, Verdict::NotValid},
+    {"", false, " is not a layer III file", false, Verdict::NotValid},
+    {"Can't open ", false, " for reading", false, Verdict::CannotRead},
+    {"Can't open ", false, " for modifying", false, Verdict::CannotWrite},
+    {"Can't open ", true, " for temp writing", false, Verdict::CannotWrite},
+    {"Not enough temp space on disk to modify ", false, "", false, Verdict::CannotWrite},
     // aacgain says "Applying gain change", mp3gain "Applying mp3 gain change".
-    {"Applying (?:mp3 )?gain change of -?\\d+ to %1\\.\\.\\.", Verdict::Gained},
-    {"\\.\\.\\.but tag needs update: Writing tag information for %1", Verdict::Gained},
-    {"No changes to %1 are necessary", Verdict::Skipped},
+    {"Applying (?:mp3 )?gain change of -?\\d+ to ", false, "...", false, Verdict::Gained},
+    {"\\.\\.\\.but tag needs update: Writing tag information for ", false, "", false,
+     Verdict::Gained},
+    {"No changes to ", false, " are necessary", false, Verdict::Skipped},
 };
 
 // vorbisgain quotes the names. Its album run stops at the first file it cannot handle; the
 // files analysed before it show a table row but get no "Writing tags" line.
 const Statement oggStatements[] = {
-    {"Couldn't open file '%1' as vorbis: [^\\n]*", Verdict::NotValid},
-    {"Couldn't process '%1': File does not contain Vorbis data", Verdict::NotValid},
-    {"Couldn't open file '%1'[^\\n]*", Verdict::CannotRead},
-    {"Couldn't find '%1'[^\\n]*", Verdict::CannotRead},
-    {"Couldn't open '%1\\.vgain\\.tmp[^']*' for output[^\\n]*", Verdict::CannotWrite},
-    {"Writing tags to '%1'", Verdict::Gained},
+    {"Couldn't open file '", false, "' as vorbis: ", true, Verdict::NotValid},
+    {"Couldn't process '", false, "': File does not contain Vorbis data", false, Verdict::NotValid},
+    {"Couldn't open file '", false, "'", true, Verdict::CannotRead},
+    {"Couldn't find '", false, "'", true, Verdict::CannotRead},
+    {"Couldn't open '", false, ".vgain.tmp", true, Verdict::CannotWrite},
+    {"Writing tags to '", false, "'", false, Verdict::Gained},
 };
-
-// pattern with %1 and %2 put in at once: a name may hold "%2" itself.
-QString fillIn(const char* pattern, const QString& name, const QString& temporary) {
-    QString filled;
-    for (const char* c = pattern; *c; ++c) {
-        if (c[0] == '%' && (c[1] == '1' || c[1] == '2')) {
-            filled += c[1] == '1' ? name : temporary;
-            ++c;
-        } else {
-            filled += QLatin1Char(*c);
-        }
-    }
-    return filled;
-}
 
 Verdict fromOutcome(GainTools::Outcome outcome) {
     switch (outcome) {
@@ -93,69 +86,192 @@ FileResult unnamed(Kind kind, const QString& text, const ToolEnd& end) {
     return {Verdict::NoResult, 0, text};
 }
 
-// Finds the statements about each file. Longer names go first and what matched is cut out,
-// names included, so that a file named after another file's result text cannot lend it one.
-QList<std::optional<FileResult>> namedResults(Kind kind, const QStringList& files,
-                                              const QString& text) {
-    QList<std::optional<FileResult>> results(files.size());
-    QList<qsizetype> order(files.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&files](qsizetype a, qsizetype b) {
-        return GainTools::toolSpelling(files.at(a)).size() >
-               GainTools::toolSpelling(files.at(b)).size();
-    });
+// One statement found in a tool's output.
+struct Found {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype file = 0;
+    int statement = 0;
+};
 
-    QString rest = text;
-    for (const qsizetype i : order) {
-        const QString name = GainTools::toolSpelling(files.at(i));
-        if (name.isEmpty())
-            continue;
-        if (kind == Kind::Flac) {
-            // "x.flac: ERROR: ..." and the lines after it, up to the next file's error.
-            const qsizetype at = rest.indexOf(name + QLatin1String(": ERROR: "));
-            if (at >= 0) {
-                static const QRegularExpression nextError(QStringLiteral("\\n[^\\n]+: ERROR: "));
-                const QRegularExpressionMatch next = nextError.match(rest, at + name.size());
-                const qsizetype end = next.hasMatch() ? next.capturedStart() : rest.size();
-                const QString said = rest.mid(at, end - at);
-                const Verdict verdict = fromOutcome(
-                    GainTools::classify(GainTools::withoutPath(said, files.at(i)), {false, 1}));
-                results[i] =
-                    FileResult{verdict, verdict == Verdict::ExitStatus ? 1 : 0, said.trimmed()};
-                rest.replace(at, end - at, QStringLiteral("\n"));
+// The names of a run's files as the tool spells them, and the longest of them: each place a
+// statement's words stand in the output is checked against these by lookup, so the output
+// is read a fixed number of times however many files the run has.
+struct Names {
+    QHash<QString, qsizetype> files;
+    QHash<QString, qsizetype> temporaries;
+    qsizetype longest = 0;
+
+    explicit Names(const QStringList& paths) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString name = GainTools::toolSpelling(paths.at(i));
+            if (name.isEmpty())
+                continue;
+            files.insert(name, i);
+            longest = qMax(longest, name.size());
+            const QString temporary = mp3gainTemporaryFile(paths.at(i));
+            if (!temporary.isEmpty()) {
+                const QString spelled = GainTools::toolSpelling(temporary);
+                temporaries.insert(spelled, i);
+                longest = qMax(longest, spelled.size());
             }
-        } else if (kind != Kind::None) {
-            const QString escaped = QRegularExpression::escape(name);
-            const QString temporary = QRegularExpression::escape(mp3gainTemporaryFile(files.at(i)));
-            int best = -1;
-            int index = 0;
-            QStringList said;
-            const auto check = [&](const Statement& statement) {
-                if (temporary.isEmpty() && std::strstr(statement.pattern, "%2"))
-                    return;
-                const QRegularExpression re(fillIn(statement.pattern, escaped, temporary));
-                QRegularExpressionMatchIterator it = re.globalMatch(rest);
-                bool found = false;
-                while (it.hasNext()) {
-                    said << it.next().captured();
-                    found = true;
-                }
-                if (found && best < 0)
-                    best = index;
-                rest.replace(re, QStringLiteral("\n"));
-                ++index;
-            };
-            const Statement* begin =
-                kind == Kind::Ogg ? std::begin(oggStatements) : std::begin(mp3Statements);
-            const Statement* end =
-                kind == Kind::Ogg ? std::end(oggStatements) : std::end(mp3Statements);
-            for (const Statement* statement = begin; statement != end; ++statement)
-                check(*statement);
-            if (best >= 0)
-                results[i] = FileResult{begin[best].verdict, 0, said.join(QLatin1Char('\n'))};
         }
-        rest.replace(name, QStringLiteral("\x01"));
+    }
+};
+
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+qsizetype lineEndFrom(const QString& text, qsizetype at) {
+    while (at < text.size() && !isLineEnd(text.at(at)))
+        ++at;
+    return at;
+}
+
+// The file whose name stands in text from `from` to an end where `after` follows, the longest
+// such name; -1 when none does. `*nameEnd` is where the name ends.
+qsizetype nameFrom(const QString& text, qsizetype from, const QString& after,
+                   const QHash<QString, qsizetype>& names, qsizetype longest, qsizetype* nameEnd) {
+    qsizetype file = -1;
+    const qsizetype last = qMin(text.size(), from + longest);
+    if (after.isEmpty()) {
+        // The name ends its line (a name may hold a line break itself).
+        for (qsizetype at = from + 1; at <= last; ++at) {
+            if (at < text.size() && !isLineEnd(text.at(at)))
+                continue;
+            const auto it = names.constFind(text.mid(from, at - from));
+            if (it != names.constEnd()) {
+                file = it.value();
+                *nameEnd = at;
+            }
+        }
+        return file;
+    }
+    // Looked for only as far as the longest name reaches: the output is long.
+    const QStringView window = QStringView(text).left(qMin(text.size(), last + after.size()));
+    for (qsizetype at = window.indexOf(after, from); at >= 0 && at <= last;
+         at = window.indexOf(after, at + 1)) {
+        const auto it = names.constFind(text.mid(from, at - from));
+        if (it != names.constEnd()) {
+            file = it.value();
+            *nameEnd = at;
+        }
+    }
+    return file;
+}
+
+// The file whose name stands in text from a line's start to `to`, the longest such name.
+qsizetype nameBefore(const QString& text, qsizetype to, const QHash<QString, qsizetype>& names,
+                     qsizetype longest, qsizetype* nameStart) {
+    qsizetype file = -1;
+    const qsizetype first = qMax<qsizetype>(0, to - longest);
+    for (qsizetype at = to - 1; at >= first; --at) {
+        if (at > 0 && !isLineEnd(text.at(at - 1)))
+            continue;
+        const auto it = names.constFind(text.mid(at, to - at));
+        if (it != names.constEnd()) {
+            file = it.value();
+            *nameStart = at;
+        }
+    }
+    return file;
+}
+
+// Every statement of the list found in text, by where it starts.
+QList<Found> findStatements(const Statement* begin, const Statement* end, const Names& names,
+                            const QString& text) {
+    QList<Found> found;
+    for (const Statement* statement = begin; statement != end; ++statement) {
+        const QHash<QString, qsizetype>& lookup =
+            statement->temporaryName ? names.temporaries : names.files;
+        const QString after = QLatin1String(statement->after);
+        const auto add = [&](qsizetype start, qsizetype nameEnd, qsizetype file) {
+            qsizetype stop = nameEnd + after.size();
+            if (statement->lineRest)
+                stop = lineEndFrom(text, stop);
+            found.append({start, stop, file, int(statement - begin)});
+        };
+        if (*statement->before == '\0') {
+            for (qsizetype at = text.indexOf(after); at >= 0; at = text.indexOf(after, at + 1)) {
+                qsizetype nameStart = 0;
+                const qsizetype file = nameBefore(text, at, lookup, names.longest, &nameStart);
+                if (file >= 0)
+                    add(nameStart, at, file);
+            }
+            continue;
+        }
+        const QRegularExpression before(QString::fromLatin1(statement->before));
+        QRegularExpressionMatchIterator it = before.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            qsizetype nameEnd = 0;
+            const qsizetype file =
+                nameFrom(text, match.capturedEnd(), after, lookup, names.longest, &nameEnd);
+            if (file >= 0)
+                add(match.capturedStart(), nameEnd, file);
+        }
+    }
+    // A statement found inside another's words (a file named after a result text) says
+    // nothing; several statements about one file may start at one place.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.start != b.start ? a.start < b.start : a.end > b.end;
+    });
+    QList<Found> kept;
+    for (const Found& f : std::as_const(found)) {
+        if (!kept.isEmpty() && f.start < kept.last().end &&
+            !(f.start == kept.last().start && f.file == kept.last().file))
+            continue;
+        kept.append(f);
+    }
+    return kept;
+}
+
+// Finds the statements about each file, reading the output a fixed number of times.
+// lastSaid, when given, gets where the last statement about each file starts (-1: none).
+QList<std::optional<FileResult>> namedResults(Kind kind, const QStringList& files,
+                                              const QString& text,
+                                              QList<qsizetype>* lastSaid = nullptr) {
+    QList<std::optional<FileResult>> results(files.size());
+    if (lastSaid)
+        *lastSaid = QList<qsizetype>(files.size(), -1);
+    const Names names(files);
+    if (kind == Kind::Flac) {
+        // "x.flac: ERROR: ..." and the lines after it, up to the next file's error.
+        static const Statement error{"", false, ": ERROR: ", false, Verdict::ExitStatus};
+        const QList<Found> errors = findStatements(&error, &error + 1, names, text);
+        for (qsizetype i = 0; i < errors.size(); ++i) {
+            const Found& f = errors.at(i);
+            if (results.at(f.file))
+                continue;
+            const qsizetype end = i + 1 < errors.size() ? errors.at(i + 1).start : text.size();
+            const QString said = text.mid(f.start, end - f.start);
+            const Verdict verdict = fromOutcome(
+                GainTools::classify(GainTools::withoutPath(said, files.at(f.file)), {false, 1}));
+            results[f.file] =
+                FileResult{verdict, verdict == Verdict::ExitStatus ? 1 : 0, said.trimmed()};
+        }
+        return results;
+    }
+    if (kind == Kind::None)
+        return results;
+    const Statement* begin =
+        kind == Kind::Ogg ? std::begin(oggStatements) : std::begin(mp3Statements);
+    const Statement* end = kind == Kind::Ogg ? std::end(oggStatements) : std::end(mp3Statements);
+    const QList<Found> found = findStatements(begin, end, names, text);
+    QList<int> best(files.size(), -1);
+    QList<QStringList> said(files.size());
+    for (const Found& f : found) {
+        if (best.at(f.file) < 0 || f.statement < best.at(f.file))
+            best[f.file] = f.statement;
+        said[f.file].append(text.mid(f.start, f.end - f.start));
+        if (lastSaid)
+            (*lastSaid)[f.file] = f.start;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (best.at(i) >= 0)
+            results[i] =
+                FileResult{begin[best.at(i)].verdict, 0, said.at(i).join(QLatin1Char('\n'))};
     }
     return results;
 }
@@ -207,24 +323,32 @@ std::optional<Verdict> verdictBeforeRun(qint64 size) {
 }
 
 FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end) {
+    if (kind == Kind::Mp3 || kind == Kind::Mp4) {
+        // mp3gain and aacgain name the file in each of their result lines: a line that names
+        // another file says nothing about this one.
+        const std::optional<FileResult> named = namedResults(kind, {path}, text).first();
+        if (named && named->verdict != Verdict::Gained && named->verdict != Verdict::Skipped)
+            return *named;
+        if (named && !end.crashed && end.exitCode == 0)
+            return *named;
+        if (named)
+            return unnamed(kind, text, end);
+    }
     const QString said = GainTools::withoutPath(text, path);
     const Verdict verdict = fromOutcome(GainTools::classify(said, end));
     if (verdict != Verdict::Gained) {
         if (verdict == Verdict::ExitStatus)
             return unnamed(kind, text, end);
+        // A skip is believed only from a result line that names the file.
+        if (verdict == Verdict::Skipped && (kind == Kind::Mp3 || kind == Kind::Mp4))
+            return unnamed(kind, text, end);
         return {verdict, 0, text.trimmed()};
     }
-    static const QRegularExpression applied(
-        QStringLiteral("Applying (?:mp3 )?gain change of |but tag needs update: "));
     // "-10.57 dB |  17042 |  0.30 |     5047 | a.ogg", with the name cut out.
     static const QRegularExpression tableRow(
         QStringLiteral("-?\\d+\\.\\d+ dB \\|[^\\n]*\\| \\x01"));
     bool sign = false;
     switch (kind) {
-    case Kind::Mp3:
-    case Kind::Mp4:
-        sign = applied.match(said).hasMatch();
-        break;
     case Kind::Ogg:
         sign = tableRow.match(said).hasMatch();
         break;
@@ -232,6 +356,7 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
         sign = true;
         break;
     default:
+        // mp3gain's and aacgain's sign is a result line naming the file, looked for above.
         break;
     }
     if (sign)
@@ -240,11 +365,36 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
 }
 
 QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end) {
-    const QList<std::optional<FileResult>> named = namedResults(group.kind, group.files, text);
+    QList<qsizetype> lastSaid;
+    const QList<std::optional<FileResult>> named =
+        namedResults(group.kind, group.files, text, &lastSaid);
     QList<FileResult> results;
     results.reserve(named.size());
     for (const std::optional<FileResult>& result : named)
         results.append(result ? *result : unnamed(group.kind, text, end));
+    if (group.kind != Kind::Mp3 && group.kind != Kind::Mp4)
+        return results;
+    // mp3gain goes on after a file it could not change and then ends with 1. An exit status
+    // that no file's failure explains was the file it was changing last.
+    if (end.crashed || end.exitCode == 0)
+        return results;
+    for (const FileResult& result : std::as_const(results)) {
+        if (result.verdict == Verdict::NotValid || result.verdict == Verdict::CannotRead ||
+            result.verdict == Verdict::CannotWrite)
+            return results;
+    }
+    qsizetype last = -1;
+    qsizetype lastAt = -1;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (results.at(i).verdict != Verdict::Gained)
+            continue;
+        if (lastSaid.at(i) > lastAt) {
+            lastAt = lastSaid.at(i);
+            last = i;
+        }
+    }
+    if (last >= 0)
+        results[last] = {Verdict::ExitStatus, end.exitCode, text};
     return results;
 }
 

@@ -60,8 +60,10 @@ QStringList trackArguments(Kind kind, int targetVolume, const QString& path) {
     switch (kind) {
     case Kind::Mp3:
     case Kind::Mp4:
+        // "-k" lowers the gain where it would clip, as the album pass does: a quiet track
+        // with one loud peak would otherwise decode hard-clipped.
         return {QStringLiteral("-d"), volumeOffset(targetVolume), QStringLiteral("-r"),
-                QStringLiteral("-c"), path};
+                QStringLiteral("-k"), QStringLiteral("-c"),       path};
     case Kind::Ogg:
         return {QStringLiteral("-f"), path};
     case Kind::Flac:

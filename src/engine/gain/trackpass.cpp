@@ -13,6 +13,9 @@ void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
     setup = given;
     files = list;
     started = 0;
+    deferred.clear();
+    copiesInUse.clear();
+    taken.clear();
     running = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     startMore();
@@ -31,8 +34,11 @@ void TrackGainPass::stop() {
         return;
     running = false;
     setup.pool->stopAll();
-    ToolFiles::removeLeftoverCopies(underWay);
+    ToolFiles::removeLeftoverCopies(toolPaths.values());
     underWay.clear();
+    toolPaths.clear();
+    deferred.clear();
+    copiesInUse.clear();
 }
 
 void TrackGainPass::reportProgress() {
@@ -45,12 +51,33 @@ void TrackGainPass::reportProgress() {
     Q_EMIT progressChanged(progress);
 }
 
+std::optional<QString> TrackGainPass::takeNext() {
+    // A file passed over earlier goes first once its temporary copy's name is free again.
+    for (qsizetype i = 0; i < deferred.size(); ++i) {
+        if (!copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(deferred.at(i)))))
+            return deferred.takeAt(i);
+    }
+    while (started < files.size()) {
+        const QString path = files.at(started++);
+        const QString copy = ToolFiles::temporaryCopyOf(ToolFiles::toolPath(path));
+        if (!copy.isEmpty() && copiesInUse.contains(copy)) {
+            deferred.append(path);
+            continue;
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
 void TrackGainPass::startMore() {
     const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
                                      setup.settings.tools.vorbisgain,
                                      setup.settings.tools.metaflac};
-    while (running && setup.pool->hasRoom() && started < files.size()) {
-        const QString path = files.at(started++);
+    while (running && setup.pool->hasRoom()) {
+        const std::optional<QString> next = takeNext();
+        if (!next)
+            break;
+        const QString path = *next;
         const Kind kind = GainTools::kindOf(path);
         if (std::optional<LogEntry> refused = ToolFiles::refusal(path)) {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, refused, std::nullopt});
@@ -63,26 +90,42 @@ void TrackGainPass::startMore() {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
             continue;
         }
+        // A link is gained through the file it points to; the results name that file. A file
+        // reached twice (by its name and through a link) is gained once.
+        const QString tool = ToolFiles::toolPath(path);
+        if (taken.contains(tool)) {
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
+        }
+        taken.insert(tool);
         underWay.append(path);
-        setup.pool->start(GainTools::programFor(kind, paths),
-                          GainTools::trackArguments(kind, setup.settings.targetVolume, path),
-                          [this, path, kind](const ToolRunEnd& end) { fileRan(path, kind, end); });
+        toolPaths.insert(path, tool);
+        const QString copy = ToolFiles::temporaryCopyOf(tool);
+        if (!copy.isEmpty())
+            copiesInUse.insert(copy);
+        setup.pool->start(
+            GainTools::programFor(kind, paths),
+            GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
+            [this, path, tool, kind](const ToolRunEnd& end) { fileRan(path, tool, kind, end); });
     }
     if (!running)
         return;
     reportProgress();
-    if (underWay.isEmpty() && started >= files.size()) {
+    if (underWay.isEmpty() && deferred.isEmpty() && started >= files.size()) {
         running = false;
         Q_EMIT finished();
     }
 }
 
-void TrackGainPass::fileRan(const QString& path, Kind kind, const ToolRunEnd& end) {
+void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
+                            const ToolRunEnd& end) {
     underWay.removeOne(path);
+    toolPaths.remove(path);
+    copiesInUse.remove(ToolFiles::temporaryCopyOf(tool));
     if (end.failedToStart)
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else
         Q_EMIT fileEnded(GainRules::fileEnd(
-            path, GainRules::trackResult(kind, path, GainTools::outputText(end.output), end.end)));
+            path, GainRules::trackResult(kind, tool, GainTools::outputText(end.output), end.end)));
     startMore();
 }

@@ -2,13 +2,18 @@
 
 #include "gain/gainpass.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
+
+#include <optional>
 
 struct ToolRunEnd;
 
 /// The track pass: one tool run per file, up to parallelJobs at once through the run's tool
 /// pool, started in list order. Each file is reported when its own run ends; with one job
-/// the files go one after another.
+/// the files go one after another. A file whose tool would write its temporary copy where a
+/// running tool writes its own waits until that tool has ended.
 class TrackGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -25,7 +30,10 @@ public:
 private:
     /// Starts as many files as there is room for; reports the end when none is left.
     void startMore();
-    void fileRan(const QString& path, MediaKind::Kind kind, const ToolRunEnd& end);
+    /// The next file that may start now, if any.
+    std::optional<QString> takeNext();
+    void fileRan(const QString& path, const QString& tool, MediaKind::Kind kind,
+                 const ToolRunEnd& end);
     void reportProgress();
 
     GainPassSetup setup;
@@ -33,5 +41,14 @@ private:
     // Files started so far, in the order of files.
     int started = 0;
     QStringList underWay;
+    // The path each file under way was given to its tool as (ToolFiles::toolPath()).
+    QHash<QString, QString> toolPaths;
+    // Files passed over because a running tool writes its temporary copy under their copy's
+    // name, in the order they were passed over.
+    QStringList deferred;
+    // The temporary copies of the tools running now.
+    QSet<QString> copiesInUse;
+    // The files given to a tool in this pass, as the tool was given them.
+    QSet<QString> taken;
     bool running = false;
 };

@@ -5,7 +5,9 @@
 #include <QFile>
 
 #include <QPair>
-#include <dirent.h>
+
+#include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -94,6 +96,16 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
         const QByteArray path = prefix + name;
         mode_t mode = 0;
         bool isLink = false;
+        // A path longer than the system allows cannot be looked at, let alone gained: a
+        // folder's files or a media file are reported, not left out without a word.
+        const auto tooLong = [&] {
+            if (type == DT_DIR || MediaRules::isMediaFile(shownName(path), found))
+                tooLongEntries.append(shownName(path));
+        };
+        if (path.size() >= PATH_MAX) {
+            tooLong();
+            continue;
+        }
         if (type == DT_REG) {
             mode = S_IFREG;
         } else if (type == DT_DIR) {
@@ -101,8 +113,11 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
         } else {
             struct stat target {};
             struct stat link {};
-            if (lstat(path.constData(), &link) != 0)
+            if (lstat(path.constData(), &link) != 0) {
+                if (errno == ENAMETOOLONG)
+                    tooLong();
                 continue;
+            }
             isLink = S_ISLNK(link.st_mode);
             if (isLink && stat(path.constData(), &target) != 0)
                 continue; // a dangling link

@@ -26,6 +26,9 @@ public:
     /// The media files and folders found whose names are not valid UTF-8, each as
     /// shownName() of its path.
     const QStringList& unnamedEntries() const { return unnamed; }
+    /// The media files and folders found whose paths are longer than the system allows, each
+    /// as shownName() of its path.
+    const QStringList& tooLong() const { return tooLongEntries; }
 
     /// bytes as text for a person: valid UTF-8 as it is, every other byte as "\xNN".
     static QString shownName(const QByteArray& bytes);
@@ -42,6 +45,7 @@ private:
     QSet<QString>& index;
     MediaRules::ToolsFound found;
     QStringList unnamed;
+    QStringList tooLongEntries;
     qsizetype shown = -1;
     int entries = 0;
 };

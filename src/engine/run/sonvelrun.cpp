@@ -244,6 +244,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     files.clear();
     listed.clear();
     unnamed.clear();
+    tooLong.clear();
     pendingPaths = paths;
     tally.reset(run.logSkippedFiles);
     lastProgress = GainProgress();
@@ -273,6 +274,14 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
         log(entry);
     }
     unnamed.clear();
+    for (const QString& name : std::as_const(tooLong)) {
+        LogEntry entry;
+        entry.kind = LogEntry::PathTooLong;
+        entry.path = name;
+        tally.countFailedFile();
+        log(entry);
+    }
+    tooLong.clear();
     if (files.isEmpty()) {
         end(false, text("No media files found..."), true);
         return;
@@ -302,6 +311,7 @@ bool SonvelRun::walk(const QStringList& paths) {
             }
             const bool walked = folderWalk.walk(path, control);
             unnamed += folderWalk.unnamedEntries();
+            tooLong += folderWalk.tooLong();
             if (!walked)
                 return false;
         } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {

@@ -133,6 +133,9 @@ private:
     QSet<QString> listed;
     // Entries the walk found but cannot name (not valid UTF-8); each counts as failed.
     QStringList unnamed;
+    // Media files and folders whose paths are longer than the system allows; each counts as
+    // failed.
+    QStringList tooLong;
     // Paths dropped while a walk runs: walked after it.
     QStringList pendingPaths;
 
