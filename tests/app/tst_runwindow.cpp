@@ -274,7 +274,8 @@ void TestRunWindow::albumBarMovesForFlacAndOgg() {
 void TestRunWindow::automaticExit() {
     QTemporaryDir tmp;
     const QString file = tmp.filePath("a.mp3");
-    QVERIFY(writeText(file, "Applying mp3 gain change of -3 to a.mp3...\n"));
+    // mp3gain names the file as it was given.
+    QVERIFY(writeText(file, "Applying mp3 gain change of -3 to " + file.toUtf8() + "...\n"));
 
     // Not after Stop.
     auto settings = allTools(fake("hold"));

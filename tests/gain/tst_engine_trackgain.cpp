@@ -28,9 +28,10 @@ const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::Exe
                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 
-/// The same file with a tool's fixed words in it, for textgain.
+/// The same file with a tool's fixed words in it, for textgain: mp3gain names the file as it
+/// was given.
 bool writeApplied(const QString& path) {
-    return writeText(path, "Applying mp3 gain change of -3 to it...\n");
+    return writeText(path, "Applying mp3 gain change of -3 to " + path.toUtf8() + "...\n");
 }
 } // namespace
 
@@ -188,7 +189,7 @@ void TestTrackGain::failedToolRunsCountAsFailed() {
     QVERIFY(writeText(odd + ".exit", "3"));
     QVERIFY(writeText(crash, "x"));
     QVERIFY(writeText(crash + ".crash", ""));
-    QVERIFY(writeText(fine, "Applying mp3 gain change of -3 to fine.mp3...\n"));
+    QVERIFY(writeApplied(fine));
     QVERIFY(makeAudio(ogg));
     QVERIFY(makeAudio(flac));
     // Existing files that cannot be started: a text file without the run bit, a folder.
@@ -546,7 +547,7 @@ void TestTrackGain::endOfPass() {
 
     QTemporaryDir tmp;
     const QString file = tmp.filePath("a.mp3");
-    QVERIFY(writeText(file, "Applying mp3 gain change of -3 to a.mp3...\n"));
+    QVERIFY(writeApplied(file));
     RunSettings settings = EngineRun::toolSettings();
     EngineRun::useToolForAll(settings, fake("textgain"));
     settings.renameFiles = rename == "files";
@@ -569,7 +570,7 @@ void TestTrackGain::endOfPass() {
 void TestTrackGain::automaticExit() {
     QTemporaryDir tmp;
     const QString file = tmp.filePath("a.mp3");
-    QVERIFY(writeText(file, "Applying mp3 gain change of -3 to a.mp3...\n"));
+    QVERIFY(writeApplied(file));
 
     // Not after Stop.
     RunSettings settings = EngineRun::toolSettings();

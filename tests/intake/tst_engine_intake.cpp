@@ -38,7 +38,7 @@ QStringList handed(const QString& logFile) {
         return {};
     // Each track tool's words before the file: mp3gain and aacgain, vorbisgain, metaflac.
     static const QRegularExpression run(
-        QStringLiteral("^(?:-d \\S+ -r -c |-f |--add-replay-gain )(.+)$"));
+        QStringLiteral("^(?:-d \\S+ -r -k -c |-f |--add-replay-gain )(.+)$"));
     QStringList files;
     for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = run.match(line);
@@ -107,10 +107,13 @@ void TestIntake::walkFollowsTheEntryRules() {
 
     // Only regular files: the folders named like songs are walked, never listed.
     QStringList expected;
-    for (const char* name : {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "sub/deeper/h.mp3",
-                             "album.mp3/j.mp3", "Live.ogg/m.ogg", "other/k.mp3",
-                             "-leading dash.mp3", "quote \" and ' .ogg", "sub/b-link.mp3"})
+    for (const char* name :
+         {"B.MP3", "c.ogg", "d.flac", "e.M4A", "f.mp4", "sub/deeper/h.mp3", "album.mp3/j.mp3",
+          "Live.ogg/m.ogg", "other/k.mp3", "-leading dash.mp3", "quote \" and ' .ogg"})
         expected << root + "/" + name;
+    // The link to B.MP3 is listed under its own name, but the tool gains B.MP3 once: the
+    // link counts as skipped.
+    const int listed = int(expected.size()) + 2;
     QStringList found = log.files();
     QCOMPARE(found.size(), expected.size() + 1); // no duplicates; the newline name below
     // The name with a newline is handed whole; the stand-in's log breaks its line in two.
@@ -118,8 +121,9 @@ void TestIntake::walkFollowsTheEntryRules() {
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
-    QCOMPARE(seen.summary->processed, expected.size() + 1);
-    QCOMPARE(seen.figures.last().maximum, expected.size() + 1);
+    QCOMPARE(seen.summary->processed, listed);
+    QCOMPARE(seen.summary->skipped, 1);
+    QCOMPARE(seen.figures.last().maximum, listed);
 }
 
 void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
@@ -155,15 +159,14 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
     QVERIFY(seen.waitForEnd());
 
     // Given paths in the order given, the folder's entries in walk order between them; the
-    // link inside the folder is another path to f1, listed under its own name.
+    // link inside the folder is another path to f1, listed under its own name and not given
+    // to the tool a second time (it counts as skipped).
     const QStringList list = log.files();
-    QCOMPARE(list.size(), 7);
-    QCOMPARE(list.mid(0, 2), QStringList({f2, f1}));
-    QStringList walked = list.mid(2, 2);
-    walked.sort();
-    QCOMPARE(walked, QStringList({tmp.filePath("folder/f1.mp3"), f3}));
-    QCOMPARE(list.mid(4), QStringList({hash, hidden, f4}));
+    QCOMPARE(list.size(), 6);
+    QCOMPARE(list.mid(0, 3), QStringList({f2, f1, f3}));
+    QCOMPARE(list.mid(3), QStringList({hash, hidden, f4}));
     QCOMPARE(seen.summary->processed, 7);
+    QCOMPARE(seen.summary->skipped, 1);
 }
 
 void TestIntake::missingToolLeavesItsFilesToTheScanner() {
