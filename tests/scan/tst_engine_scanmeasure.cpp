@@ -22,6 +22,7 @@ private Q_SLOTS:
     void damagedFiles_data();
     void damagedFiles();
     void stopEndsTheDecoding();
+    void alikeOnEveryThread();
 
 private:
     QTemporaryDir m_dir;
@@ -205,6 +206,44 @@ void TestScanMeasure::stopEndsTheDecoding() {
     QVERIFY(makeAudio(path));
     const std::atomic<bool> stop(true);
     QCOMPARE(LoudnessScan::measure(path, false, &stop).result, Measurement::Result::Stopped);
+}
+
+void TestScanMeasure::alikeOnEveryThread() {
+    // The lossy kinds, each measured on eight threads at once: every run gives the loudness
+    // and the peaks of a run alone, to the last bit.
+    QStringList paths;
+    for (const Signal& signal : std::as_const(m_signals)) {
+        const QString path = m_dir.filePath(QLatin1String(signal.name));
+        if (signal.made &&
+            (path.endsWith(QLatin1String(".mp3")) || path.endsWith(QLatin1String("bursts.ogg")) ||
+             path.endsWith(QLatin1String(".opus")) || path.endsWith(QLatin1String("p.m4a"))))
+            paths << path;
+    }
+    QCOMPARE(paths.size(), 4);
+    for (const bool truePeak : {false, true}) {
+        QList<Measurement> alone;
+        for (const QString& path : std::as_const(paths))
+            alone << LoudnessScan::measure(path, truePeak);
+        QList<Measurement> together(paths.size() * 8);
+        QList<std::function<void()>> jobs;
+        for (qsizetype i = 0; i < together.size(); ++i)
+            jobs << [&, i] {
+                together[i] = LoudnessScan::measure(paths.at(i % paths.size()), truePeak);
+            };
+        parallel(jobs);
+        for (qsizetype i = 0; i < together.size(); ++i) {
+            const Measurement& first = alone.at(i % paths.size());
+            const Measurement& m = together.at(i);
+            QCOMPARE(m.result, Measurement::Result::Measured);
+            QVERIFY2(m.lufs == first.lufs && m.peak == first.peak,
+                     qPrintable(QStringLiteral("%1: %2 and %3 against %4 and %5")
+                                    .arg(paths.at(i % paths.size()))
+                                    .arg(m.lufs, 0, 'g', 17)
+                                    .arg(m.peak, 0, 'g', 17)
+                                    .arg(first.lufs, 0, 'g', 17)
+                                    .arg(first.peak, 0, 'g', 17)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScanMeasure)

@@ -74,7 +74,9 @@ void TestScanPass::initTestCase() {
     for (const QString& file : names) {
         m_kinds << m_dir.filePath(QStringLiteral("source/") + file);
         jobs << [path = m_kinds.last()] {
-            makeAudio(path, QStringLiteral("synth 1.5 pinknoise vol 0.1"), 48000);
+            // A steady tone, not noise: noise made afresh each run peaks near full scale at
+            // -12 LUFS now and then, and a gain lowered for clipping no longer moves by 6 dB.
+            makeAudio(path, QStringLiteral("synth 1.5 sine 1000 vol 0.03"), 48000);
         };
     }
     parallel(jobs);
@@ -101,7 +103,7 @@ void TestScanPass::trackRunAndRerun() {
         QVERIFY2(end.outcome == Outcome::Gained, qPrintable(name(file)));
         QVERIFY(end.loudness);
         QVERIFY(!end.loudness->albumGain);
-        // Pink noise at 0.1 is near -31 LUFS: about +13 dB to -18 LUFS.
+        // A tone at 0.03 is near -31 LUFS: about +13 dB to -18 LUFS.
         QVERIFY2(std::abs(end.loudness->trackGain - (-18 - end.loudness->lufs)) < 1e-9,
                  qPrintable(name(file)));
         QVERIFY2(end.loudness->trackGain > 8, qPrintable(name(file)));
@@ -140,9 +142,17 @@ void TestScanPass::volumeMovesEveryKind() {
         const QString kind = name(at89.at(i));
         QVERIFY2(low.value(at89.at(i)).loudness && high.value(at95.at(i)).loudness,
                  qPrintable(kind));
-        QVERIFY2(std::abs(high.value(at95.at(i)).loudness->trackGain -
-                          low.value(at89.at(i)).loudness->trackGain - 6) < 1e-6,
-                 qPrintable(kind));
+        const GainFileEnd::Loudness l89 = *low.value(at89.at(i)).loudness;
+        const GainFileEnd::Loudness l95 = *high.value(at95.at(i)).loudness;
+        // A gain lowered for clipping at 95 would not move by 6 dB: the fixture leaves room.
+        QVERIFY2(std::abs(l95.trackGain - l89.trackGain - 6) < 1e-6,
+                 qPrintable(QStringLiteral("%1: %2 LUFS, peaks %3 and %4, lowered %5 and %6")
+                                .arg(kind)
+                                .arg(l89.lufs, 0, 'g', 17)
+                                .arg(l89.peak, 0, 'g', 17)
+                                .arg(l95.peak, 0, 'g', 17)
+                                .arg(l89.lowered)
+                                .arg(l95.lowered)));
         // As a second reader sees it in the files.
         if (kind.endsWith(QLatin1String(".opus"))) {
             QCOMPARE(tags95.at(i).value(QStringLiteral("r128_track_gain")).toInt() -
