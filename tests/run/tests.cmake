@@ -6,8 +6,8 @@ foreach(probe IN ITEMS core widget window)
   target_link_libraries(engine_layering_${probe} PRIVATE sonvel_engine)
   add_test(NAME run/layering_${probe}
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target engine_layering_${probe})
-  # They build in the one build folder: one after the other.
-  set_tests_properties(run/layering_${probe} PROPERTIES RUN_SERIAL TRUE)
+  # They build in the one build folder: one after the other, beside the other tests.
+  set_tests_properties(run/layering_${probe} PROPERTIES RESOURCE_LOCK engine_layering_build)
 endforeach()
 set_tests_properties(run/layering_widget PROPERTIES
   PASS_REGULAR_EXPRESSION "QWidget: No such file or directory")
