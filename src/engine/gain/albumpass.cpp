@@ -124,9 +124,7 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     if (group.files.isEmpty())
         return;
 
-    const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
-                                     setup.settings.tools.vorbisgain,
-                                     setup.settings.tools.metaflac};
+    const GainTools::ToolPaths paths = GainTools::pathsOf(setup.settings.tools);
     const int id = ++nextId;
     // Links are gained through the files they point to; the tool names those.
     GainRules::AlbumGroup tools = group;

@@ -20,6 +20,10 @@ Kind kindOf(const QString& path) {
     return MediaKind::hasGainTool(kind) ? kind : Kind::None;
 }
 
+ToolPaths pathsOf(const RunSettings::Tools& tools) {
+    return {tools.mp3gain, tools.aacgain, tools.vorbisgain, tools.metaflac};
+}
+
 QString programFor(Kind kind, const ToolPaths& paths) {
     switch (kind) {
     case Kind::Mp3:

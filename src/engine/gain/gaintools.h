@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/mediakind.h"
+#include "settings/runsettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,9 @@ struct ToolPaths {
     QString vorbisgain;
     QString metaflac;
 };
+
+/// The tool programs a run's settings name.
+ToolPaths pathsOf(const RunSettings::Tools& tools);
 
 /// Program path of the tool for kind; empty for Kind::None.
 QString programFor(Kind kind, const ToolPaths& paths);

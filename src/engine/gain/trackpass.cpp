@@ -70,9 +70,7 @@ std::optional<QString> TrackGainPass::takeNext() {
 }
 
 void TrackGainPass::startMore() {
-    const GainTools::ToolPaths paths{setup.settings.tools.mp3gain, setup.settings.tools.aacgain,
-                                     setup.settings.tools.vorbisgain,
-                                     setup.settings.tools.metaflac};
+    const GainTools::ToolPaths paths = GainTools::pathsOf(setup.settings.tools);
     while (running && setup.pool->hasRoom()) {
         const std::optional<QString> next = takeNext();
         if (!next)

@@ -346,28 +346,14 @@ void SonvelRun::clearPasses() {
 void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
                                QStringList& scanFiles) {
     const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner;
-    const RunSettings::Tools& tools = run.tools;
+    // Which kinds a tool found here takes: the intake's rule without the scanner.
+    MediaRules::ToolsFound tools = toolsFound(run);
+    tools.scanner = false;
     QStringList flac;
     QStringList mine;
     for (const QString& path : list) {
         const MediaKind::Kind kind = MediaKind::of(path);
-        bool tool = false;
-        switch (kind) {
-        case MediaKind::Kind::Mp3:
-            tool = tools.mp3gainFound;
-            break;
-        case MediaKind::Kind::Mp4:
-            tool = tools.aacgainFound;
-            break;
-        case MediaKind::Kind::Ogg:
-            tool = tools.vorbisgainFound;
-            break;
-        case MediaKind::Kind::Flac:
-            tool = tools.metaflacFound;
-            break;
-        default:
-            break;
-        }
+        const bool tool = MediaRules::isMediaFile(path, tools);
         if (scanner || !tool) {
             scanFiles.append(path);
             if (!scanner)
