@@ -238,6 +238,14 @@
         <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Herunterladen bei %1 MB abgebrochen, die Antwort ist größer&lt;/font&gt; :: %2&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The file&apos;s own cover is as large or larger, kept&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Das eigene Cover der Datei ist gleich groß oder größer, behalten&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Cover nicht in die Datei geschrieben: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -991,6 +999,18 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht umbenannt werden: der Name gehört schon %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: the file changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Die Datei hat sich seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Sie ist nicht mehr da&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht zurückgesetzt werden: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>
