@@ -108,8 +108,8 @@
         <translation>--undo nebere cesty: vrací poslední běh.</translation>
     </message>
     <message>
-        <source>No renaming run to undo.</source>
-        <translation>Žádný běh přejmenování k vrácení.</translation>
+        <source>No run to undo.</source>
+        <translation>Žádný běh k vrácení.</translation>
     </message>
     <message>
         <source>undone</source>
@@ -194,6 +194,18 @@
     <message>
         <source>The report could not be written to %1: %2</source>
         <translation>Zprávu nelze zapsat do %1: %2</translation>
+    </message>
+    <message>
+        <source>, %1 gains</source>
+        <translation>, %1 úprav hlasitosti</translation>
+    </message>
+    <message>
+        <source>, %1 pictures</source>
+        <translation>, %1 obrázků</translation>
+    </message>
+    <message>
+        <source>, %1 covers</source>
+        <translation>, %1 obalů</translation>
     </message>
 </context>
 <context>
@@ -707,20 +719,20 @@
         <translation>Nastavení nelze uložit do %1.</translation>
     </message>
     <message>
-        <source>Undo last renaming</source>
-        <translation>Vrátit poslední přejmenování</translation>
+        <source>Undo last run</source>
+        <translation>Vrátit poslední běh</translation>
     </message>
     <message>
         <source>Nothing to undo</source>
         <translation>Není co vracet</translation>
     </message>
     <message>
-        <source>Renaming undone</source>
-        <translation>Přejmenování vráceno</translation>
+        <source>Run undone</source>
+        <translation>Běh vrácen</translation>
     </message>
     <message>
-        <source>Renaming partly undone</source>
-        <translation>Vráceno jen zčásti</translation>
+        <source>Run partly undone</source>
+        <translation>Běh vrácen jen zčásti</translation>
     </message>
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>

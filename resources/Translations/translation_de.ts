@@ -108,8 +108,8 @@
         <translation>--undo nimmt keine Pfade: es macht den letzten Lauf rückgängig.</translation>
     </message>
     <message>
-        <source>No renaming run to undo.</source>
-        <translation>Kein Umbenennungslauf rückgängig zu machen.</translation>
+        <source>No run to undo.</source>
+        <translation>Kein Lauf rückgängig zu machen.</translation>
     </message>
     <message>
         <source>undone</source>
@@ -194,6 +194,18 @@
     <message>
         <source>The report could not be written to %1: %2</source>
         <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>, %1 gains</source>
+        <translation>, %1 Pegelanpassungen</translation>
+    </message>
+    <message>
+        <source>, %1 pictures</source>
+        <translation>, %1 Bilder</translation>
+    </message>
+    <message>
+        <source>, %1 covers</source>
+        <translation>, %1 Cover</translation>
     </message>
 </context>
 <context>
@@ -707,20 +719,20 @@
         <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
     </message>
     <message>
-        <source>Undo last renaming</source>
-        <translation>Letztes Umbenennen rückgängig machen</translation>
+        <source>Undo last run</source>
+        <translation>Letzten Lauf rückgängig machen</translation>
     </message>
     <message>
         <source>Nothing to undo</source>
         <translation>Nichts rückgängig zu machen</translation>
     </message>
     <message>
-        <source>Renaming undone</source>
-        <translation>Umbenennen rückgängig</translation>
+        <source>Run undone</source>
+        <translation>Lauf rückgängig gemacht</translation>
     </message>
     <message>
-        <source>Renaming partly undone</source>
-        <translation>Nur teils rückgängig</translation>
+        <source>Run partly undone</source>
+        <translation>Lauf nur teils rückgängig</translation>
     </message>
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>

@@ -68,13 +68,13 @@ Journal readJournal(const QString& path) {
             entry.newPath = record.value(QStringLiteral("path")).toString();
             entry.what =
                 record.value(tool ? QStringLiteral("tool") : QStringLiteral("what")).toString();
+            const QJsonObject before = record.value(QStringLiteral("before")).toObject();
+            entry.beforeSha256 = before.value(QStringLiteral("sha256")).toString().toLatin1();
+            entry.beforeSize = before.value(QStringLiteral("size")).toString().toLongLong();
             if (tool) {
                 entry.previousTags = record.value(QStringLiteral("tags")).toObject();
             } else {
-                const QJsonObject before = record.value(QStringLiteral("before")).toObject();
                 const QJsonObject after = record.value(QStringLiteral("after")).toObject();
-                entry.beforeSha256 = before.value(QStringLiteral("sha256")).toString().toLatin1();
-                entry.beforeSize = before.value(QStringLiteral("size")).toString().toLongLong();
                 entry.sha256 = after.value(QStringLiteral("sha256")).toString().toLatin1();
                 entry.afterSize = after.value(QStringLiteral("size")).toString().toLongLong();
                 entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));

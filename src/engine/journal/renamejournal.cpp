@@ -275,12 +275,24 @@ bool RenameJournal::recordUnwritten(int number) {
 
 int RenameJournal::recordTool(const QString& path, const QString& tool,
                               const QJsonObject& previousTags) {
+    QFile before(path);
+    if (!before.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, before.errorString());
+        return 0;
+    }
+    const FileDelta::Mapped old(before.handle());
+    if (!old.ok()) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        return 0;
+    }
     const int number = nextWrite();
-    const QJsonObject record{{QStringLiteral("op"), QStringLiteral("tool")},
-                             {QStringLiteral("w"), number},
-                             {QStringLiteral("tool"), tool},
-                             {QStringLiteral("path"), absolute(path)},
-                             {QStringLiteral("tags"), previousTags}};
+    const QJsonObject record{
+        {QStringLiteral("op"), QStringLiteral("tool")},
+        {QStringLiteral("w"), number},
+        {QStringLiteral("tool"), tool},
+        {QStringLiteral("path"), absolute(path)},
+        {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
+        {QStringLiteral("tags"), previousTags}};
     return appendRecord(record) ? number : 0;
 }
 

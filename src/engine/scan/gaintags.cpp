@@ -398,6 +398,84 @@ WriteResult write(const QString& path, const Values& values, RenameJournal* jour
     return {result.written, result.why};
 }
 
+namespace {
+
+// The Vorbis comment of a FLAC or Ogg Vorbis file, for the gain tools' undo.
+template <typename Use>
+bool withXiph(const char* name, MediaKind::Kind kind, bool save, const Use& use) {
+    if (kind == MediaKind::Kind::Flac) {
+        TagLib::FLAC::File file(name, false);
+        if (!file.isValid())
+            return false;
+        use(file.xiphComment(true));
+        return !save || file.save();
+    }
+    if (kind == MediaKind::Kind::Ogg) {
+        TagLib::Ogg::Vorbis::File file(name, false);
+        if (!file.isValid() || !file.tag())
+            return false;
+        use(file.tag());
+        return !save || file.save();
+    }
+    return false;
+}
+
+QHash<QString, QStringList> replayGainOf(TagLib::Ogg::XiphComment* tag) {
+    QHash<QString, QStringList> fields;
+    if (!tag)
+        return fields;
+    const TagLib::Ogg::FieldListMap map = tag->fieldListMap();
+    for (auto field = map.begin(); field != map.end(); ++field) {
+        const QString key = qs(field->first).toUpper();
+        if (!key.startsWith(QLatin1String("REPLAYGAIN_")))
+            continue;
+        for (const TagLib::String& value : field->second)
+            fields[key] << qs(value);
+    }
+    return fields;
+}
+
+} // namespace
+
+std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QHash<QString, QStringList> fields;
+    if (!withXiph(name.constData(), MediaKind::of(path), false,
+                  [&](TagLib::Ogg::XiphComment* tag) { fields = replayGainOf(tag); }))
+        return std::nullopt;
+    return fields;
+}
+
+WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields) {
+    const auto apply = [&fields](TagLib::Ogg::XiphComment* tag) {
+        for (const QString& key : replayGainOf(tag).keys())
+            tag->removeFields(ts(key));
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            for (const QString& value : field.value())
+                tag->addField(ts(field.key()), ts(value), false);
+        }
+    };
+    TagWrite::Edit edit;
+    edit.apply = [&](const char* name, MediaKind::Kind kind) {
+        return withXiph(name, kind, true, apply);
+    };
+    edit.check = [&](const char* name, MediaKind::Kind kind) {
+        QHash<QString, QStringList> now;
+        return withXiph(name, kind, false,
+                        [&](TagLib::Ogg::XiphComment* tag) { now = replayGainOf(tag); }) &&
+               now == fields;
+    };
+    edit.applyFlac = [&](TagLib::FLAC::File* file) {
+        apply(file->xiphComment(true));
+        return true;
+    };
+    edit.checkFlac = [&](TagLib::FLAC::File* file) {
+        return replayGainOf(file->xiphComment()) == fields;
+    };
+    const TagWrite::Result result = TagWrite::write(path, edit);
+    return {result.written, result.why};
+}
+
 std::optional<ScanRules::StoredTags> readStored(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     return readFrom(name.constData(), MediaKind::of(path));

@@ -3,7 +3,9 @@
 #include "journal/renamejournal.h"
 #include "scan/scanrules.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -51,5 +53,14 @@ bool carriesResult(const QString& path, double target, bool albumMode, bool true
 /// REPLAYGAIN_TRACK_PEAK, and in album mode REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK
 /// too, so metaflac need not analyse it again.
 bool flacCarriesReplayGain(const QString& path, bool albumMode);
+
+/// The REPLAYGAIN_* Vorbis comments of the FLAC or Ogg Vorbis file at path, key upper case
+/// to its values (what vorbisgain and metaflac replace); empty when it has none, nothing
+/// when TagLib cannot read it.
+std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path);
+
+/// Gives the FLAC or Ogg Vorbis file at path the REPLAYGAIN_* comments of fields again, and
+/// none other; everything else stays. Written as write() writes, without a journal.
+WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields);
 
 } // namespace GainTags
