@@ -2,10 +2,12 @@
 
 #include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
+#include "gain/gaintools.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
+#include "journal/renamejournal.h"
 #include "rename/id3tags.h"
 #include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
@@ -14,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -248,6 +252,10 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     pendingPaths = paths;
     tally.reset(run.logSkippedFiles);
     lastProgress = GainProgress();
+    // The journal file is made by its first record: a run that changes nothing leaves none.
+    journal = std::make_shared<RenameJournal>();
+    toolRecords.clear();
+    journalBroken = false;
     clock.start();
     moveTo(Phase::Walking);
     if (current != Phase::Walking)
@@ -435,7 +443,7 @@ void SonvelRun::addToPasses(const QStringList& list) {
         if (job == passes.end())
             addPassJob(scanner, part);
         else if (job->started)
-            job->pass->add(part);
+            job->pass->add(scanner ? part : journalTools(part));
         else
             job->files += part;
     }
@@ -456,7 +464,8 @@ void SonvelRun::startNextPass() {
             continue;
         if (!job.started) {
             job.started = true;
-            job.pass->start({run, pool}, job.files);
+            const QStringList list = job.scanner ? job.files : journalTools(job.files);
+            job.pass->start({run, pool, journal}, list);
         }
         return;
     }
@@ -494,6 +503,7 @@ void SonvelRun::startTags() {
     showFigures(figures);
     if (!isRunning())
         return;
+    renamer->setJournal(journal);
     renamer->start(run, files);
 }
 
@@ -517,7 +527,60 @@ void SonvelRun::log(const LogEntry& entry) {
     Q_EMIT logEntry(entry);
 }
 
+QStringList SonvelRun::journalTools(const QStringList& list) {
+    QStringList recorded;
+    for (const QString& path : list) {
+        if (!journalBroken) {
+            const MediaKind::Kind kind = GainTools::kindOf(path);
+            // vorbisgain and metaflac replace the ReplayGain comments: undo puts these back.
+            QJsonObject tags;
+            if (kind == MediaKind::Kind::Ogg || kind == MediaKind::Kind::Flac) {
+                const QHash<QString, QStringList> fields =
+                    GainTags::replayGainFields(path).value_or(QHash<QString, QStringList>());
+                for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+                    tags.insert(field.key(), QJsonArray::fromStringList(field.value()));
+            }
+            const QString name = kind == MediaKind::Kind::Mp3   ? QStringLiteral("mp3gain")
+                                 : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
+                                 : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
+                                                                : QStringLiteral("metaflac");
+            if (const int number = journal->recordTool(path, name, tags)) {
+                toolRecords.insert(path, number);
+                recorded.append(path);
+                continue;
+            }
+            journalFailed();
+        }
+        // Not written down, so not gained: undo could not take it back.
+        GainFileEnd end;
+        end.path = path;
+        end.outcome = GainFileEnd::Outcome::Failed;
+        LogEntry entry;
+        entry.kind = LogEntry::CannotWrite;
+        entry.path = path;
+        end.entry = entry;
+        skippedBefore.append(end);
+    }
+    if (!skippedBefore.isEmpty())
+        QMetaObject::invokeMethod(this, &SonvelRun::reportSkippedBefore, Qt::QueuedConnection);
+    return recorded;
+}
+
+void SonvelRun::journalFailed() {
+    journalBroken = true;
+    LogEntry entry;
+    entry.kind = LogEntry::JournalWriteFailed;
+    entry.path = RenameJournal::folder();
+    entry.detail = journal->errorString();
+    log(entry);
+}
+
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
+    if (fileEnd.outcome == GainFileEnd::Outcome::Gained) {
+        const auto record = toolRecords.constFind(fileEnd.path);
+        if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, fileEnd.path))
+            journalFailed();
+    }
     Q_EMIT gainFileEnded(fileEnd);
     if (std::optional<LogEntry> entry = tally.count(fileEnd))
         log(*entry);
@@ -562,6 +625,9 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         job.pass->stop();
     renamer->stop();
     coverFetcher->stop();
+    // Everything the run changed is written down: an undo may read the journal now.
+    if (journal)
+        journal->close();
 
     RunSummary summary = tally.summary();
     summary.stopped = stopped;

@@ -68,6 +68,7 @@ ScanPass::~ScanPass() {
 
 void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
     m_settings = setup.settings;
+    m_journal = setup.journal;
     m_target = ScanRules::targetLufs(m_settings.targetVolume);
     m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
     m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -151,7 +152,8 @@ void ScanPass::post(Job job, const QString& path, int album) {
     const MediaKind::Kind kind = MediaKind::of(path);
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
-    m_pool.start([this, job, path, album, stop, albumMode, truePeak, target, kind] {
+    m_pool.start([this, job, path, album, stop, albumMode, truePeak, target, kind,
+                  journal = m_journal] {
         Done done;
         done.path = path;
         done.album = album;
@@ -195,7 +197,7 @@ void ScanPass::post(Job job, const QString& path, int album) {
         values.truePeak = truePeak;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
-        done.write = GainTags::write(path, values);
+        done.write = GainTags::write(path, values, journal.get());
         done.wroteTags = true;
         send();
     });
@@ -318,7 +320,8 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_pool.start([this, file, values, stop, m, track, albumGain, haveAlbum] {
+        m_pool.start([this, file, values, stop, m, track, albumGain, haveAlbum,
+                      journal = m_journal] {
             GainFileEnd end;
             end.path = file;
             if (stop->load()) {
@@ -326,7 +329,7 @@ void ScanPass::settle(int index) {
                     this, [this] { --m_tasks; }, Qt::QueuedConnection);
                 return;
             }
-            const GainTags::WriteResult written = GainTags::write(file, values);
+            const GainTags::WriteResult written = GainTags::write(file, values, journal.get());
             if (written.written) {
                 end.outcome = GainFileEnd::Outcome::Gained;
                 end.loudness = GainFileEnd::Loudness{

@@ -62,6 +62,7 @@ private:
 
     QThreadPool m_pool;
     RunSettings m_settings;
+    std::shared_ptr<RenameJournal> m_journal;
     double m_target = -18;
     std::shared_ptr<std::atomic<bool>> m_stop;
     bool m_started = false;
