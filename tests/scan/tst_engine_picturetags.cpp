@@ -319,46 +319,67 @@ void TestPictureTags::toolsReadTheEmbeddedCover() {
         jobs << [&, i] { hashes[i] = audioMd5(paths.at(i)); };
     parallel(jobs);
 
+    // One line per finding, so that a failure shows the file and all that differs.
+    const auto picture = [](const QJsonObject& found) {
+        QString line = found.value(QStringLiteral("md5")).toString() + QLatin1Char(' ') +
+                       found.value(QStringLiteral("mime")).toString();
+        if (found.contains(QStringLiteral("width"))) // FLAC pictures tell size and depth
+            line += QStringLiteral(" %1x%2x%3")
+                        .arg(found.value(QStringLiteral("width")).toInt())
+                        .arg(found.value(QStringLiteral("height")).toInt())
+                        .arg(found.value(QStringLiteral("depth")).toInt());
+        return line;
+    };
     for (qsizetype i = 0; i < m_kinds.size(); ++i) {
         const QString& name = m_kinds.at(i);
-        const QByteArray what = name.toUtf8();
-        QVERIFY2(tags.contains(paths.at(i)), what.constData());
+        const MediaKind::Kind kind = kindOf(name);
         const QJsonObject file = tags.value(paths.at(i)).toObject();
-        QVERIFY2(hashes.at(i) == m_audio.value(name), what.constData());
-        QCOMPARE(file.value(QStringLiteral("title")).toString(), QStringLiteral("Sonvel Title"));
-        QCOMPARE(file.value(QStringLiteral("artist")).toString(), QStringLiteral("Sonvel Artist"));
-        const int id3 = name == QLatin1String("v23.mp3") ? 3
-                        : name.endsWith(QLatin1String(".mp3")) ||
-                                name.endsWith(QLatin1String(".wav")) ||
-                                name.endsWith(QLatin1String(".aiff"))
-                            ? 4
-                            : 0;
-        QCOMPARE(file.value(QStringLiteral("id3")).toInt(), id3);
-
         // MP4 has no types: the front cover is the first picture, the back cover the next.
-        const bool mp4 = kindOf(name) == MediaKind::Kind::Mp4;
-        QList<QJsonObject> fronts, others;
+        const bool mp4 = kind == MediaKind::Kind::Mp4;
+        QStringList fronts, others;
         const QJsonArray pictures = file.value(QStringLiteral("pictures")).toArray();
         for (qsizetype at = 0; at < pictures.size(); ++at) {
-            const QJsonObject picture = pictures.at(at).toObject();
-            const int type = picture.value(QStringLiteral("type")).toInt();
-            (mp4 ? at == 0 : type == 3) ? fronts << picture : others << picture;
+            const QJsonObject found = pictures.at(at).toObject();
+            const int type = found.value(QStringLiteral("type")).toInt();
+            if (mp4 ? at == 0 : type == 3)
+                fronts << picture(found);
+            else
+                others << picture(found) + QStringLiteral(" type %1").arg(type);
         }
-        QVERIFY2(fronts.size() == 1, what.constData());
-        QVERIFY2(others.size() == 1, what.constData());
-        const QJsonObject front = fronts.front();
-        QCOMPARE(front.value(QStringLiteral("md5")).toString().toLatin1(), md5(m_png));
-        QCOMPARE(others.front().value(QStringLiteral("md5")).toString().toLatin1(), md5(m_back));
-        if (!mp4)
-            QCOMPARE(others.front().value(QStringLiteral("type")).toInt(), 4);
-        if (kindOf(name) != MediaKind::Kind::WavPack) // APE keeps a file name, not a type
-            QCOMPARE(front.value(QStringLiteral("mime")).toString(), QStringLiteral("image/png"));
-        // FLAC pictures tell their size and depth, which players show without decoding.
-        if (front.contains(QStringLiteral("width"))) {
-            QCOMPARE(front.value(QStringLiteral("width")).toInt(), 64);
-            QCOMPARE(front.value(QStringLiteral("height")).toInt(), 48);
-            QCOMPARE(front.value(QStringLiteral("depth")).toInt(), 24);
-        }
+        const QStringList actual{
+            name,
+            QStringLiteral("audio ") + hashes.at(i),
+            file.value(QStringLiteral("title")).toString(),
+            file.value(QStringLiteral("artist")).toString(),
+            QStringLiteral("ID3v2.%1").arg(file.value(QStringLiteral("id3")).toInt()),
+            QStringLiteral("fronts: ") + fronts.join(QStringLiteral(", ")),
+            QStringLiteral("others: ") + others.join(QStringLiteral(", "))};
+
+        const bool id3 = kind == MediaKind::Kind::Mp3 || kind == MediaKind::Kind::Wav ||
+                         kind == MediaKind::Kind::Aiff;
+        const bool flacPicture = kind == MediaKind::Kind::Flac || kind == MediaKind::Kind::Ogg ||
+                                 kind == MediaKind::Kind::Opus;
+        // APE keeps a file name, not a type.
+        const QString png =
+            kind == MediaKind::Kind::WavPack ? QString() : QStringLiteral("image/png");
+        const QString jpeg = png.isEmpty() ? QString() : QStringLiteral("image/jpeg");
+        const QString expectedFront = QString::fromLatin1(md5(m_png)) + QLatin1Char(' ') + png +
+                                      (flacPicture ? QStringLiteral(" 64x48x24") : QString());
+        // mutagen wrote the back cover with no size.
+        const QString expectedBack = QString::fromLatin1(md5(m_back)) + QLatin1Char(' ') + jpeg +
+                                     (flacPicture ? QStringLiteral(" 0x0x0") : QString()) +
+                                     QStringLiteral(" type %1").arg(mp4 ? -1 : 4);
+        const QStringList expected{name,
+                                   QStringLiteral("audio ") + m_audio.value(name),
+                                   QStringLiteral("Sonvel Title"),
+                                   QStringLiteral("Sonvel Artist"),
+                                   QStringLiteral("ID3v2.%1")
+                                       .arg(name == QLatin1String("v23.mp3") ? 3
+                                            : id3                            ? 4
+                                                                             : 0),
+                                   QStringLiteral("fronts: ") + expectedFront,
+                                   QStringLiteral("others: ") + expectedBack};
+        QCOMPARE(actual.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 }
 
