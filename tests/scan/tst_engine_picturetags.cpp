@@ -135,6 +135,8 @@ private Q_SLOTS:
     void largestOfSeveralFronts();
     void untaggedFiles_data();
     void untaggedFiles();
+    void largePicture_data();
+    void largePicture();
     void refusals_data();
     void refusals();
 
@@ -439,6 +441,38 @@ void TestPictureTags::untaggedFiles() {
     QCOMPARE(pictures.size(), 1);
     QCOMPARE(pictures.at(0).toObject().value(QStringLiteral("md5")).toString().toLatin1(),
              md5(m_jpeg));
+}
+
+void TestPictureTags::largePicture_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"a.ogg", "a.opus", "a.oga.ogg", "a.flac", "aac.m4a"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A picture of many Ogg pages (a 300 KB scan, as cover services hand out) takes the place of
+// the small one, and the audio after it still decodes as it did.
+void TestPictureTags::largePicture() {
+    QFETCH(QString, name);
+    const QString target = path(QStringLiteral("large"), name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QVERIFY(QFile::copy(path(QStringLiteral("kinds"), name), target));
+    QByteArray large = m_jpeg;
+    for (int i = 0; large.size() < 300 * 1024; ++i)
+        large += QByteArray::number(i * 2654435761u, 36);
+    const QByteArray file = QFile::encodeName(target);
+    const MediaKind::Kind kind = kindOf(name);
+    QVERIFY(PictureTags::applyTo(file.constData(), kind, {large, QString(), {}}));
+    QVERIFY(PictureTags::carries(file.constData(), kind, large));
+    QString audio;
+    QJsonObject tags;
+    parallel({[&] { audio = audioMd5(target); }, [&] { tags = readWithMutagen({target}); }});
+    QCOMPARE(audio, m_audio.value(name));
+    QStringList found;
+    for (const QJsonValue picture :
+         tags.value(target).toObject().value(QStringLiteral("pictures")).toArray())
+        found << picture.toObject().value(QStringLiteral("md5")).toString();
+    QVERIFY2(found.contains(QString::fromLatin1(md5(large))), qPrintable(found.join(u' ')));
+    QVERIFY(found.contains(QString::fromLatin1(md5(m_back))));
 }
 
 void TestPictureTags::refusals_data() {
