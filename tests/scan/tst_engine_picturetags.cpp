@@ -445,7 +445,7 @@ void TestPictureTags::untaggedFiles() {
 
 void TestPictureTags::largePicture_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"a.ogg", "a.opus", "a.oga.ogg", "a.flac", "aac.m4a"})
+    for (const char* name : {"a.ogg", "a.opus", "a.oga.ogg", "a.flac", "aac.m4a", "faststart.m4a"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -455,7 +455,19 @@ void TestPictureTags::largePicture() {
     QFETCH(QString, name);
     const QString target = path(QStringLiteral("large"), name);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QVERIFY(QFile::copy(path(QStringLiteral("kinds"), name), target));
+    // With the movie header before the audio, the grown header moves the audio and TagLib must
+    // move the chunk offsets with it; ffmpeg puts it after the audio unless told otherwise.
+    const bool faststart = name.startsWith(QLatin1String("faststart"));
+    const QString source =
+        path(QStringLiteral("kinds"), faststart ? QStringLiteral("aac.m4a") : name);
+    if (faststart)
+        QVERIFY(ran(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                     QStringLiteral("-i"), source, QStringLiteral("-map"), QStringLiteral("0:a"),
+                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-movflags"),
+                     QStringLiteral("+faststart"), target}));
+    else
+        QVERIFY(QFile::copy(source, target));
     QByteArray large = m_jpeg;
     for (int i = 0; large.size() < 300 * 1024; ++i)
         large += QByteArray::number(i * 2654435761u, 36);
@@ -466,13 +478,14 @@ void TestPictureTags::largePicture() {
     QString audio;
     QJsonObject tags;
     parallel({[&] { audio = audioMd5(target); }, [&] { tags = readWithMutagen({target}); }});
-    QCOMPARE(audio, m_audio.value(name));
+    QCOMPARE(audio, m_audio.value(QFileInfo(source).fileName()));
     QStringList found;
     for (const QJsonValue picture :
          tags.value(target).toObject().value(QStringLiteral("pictures")).toArray())
         found << picture.toObject().value(QStringLiteral("md5")).toString();
     QVERIFY2(found.contains(QString::fromLatin1(md5(large))), qPrintable(found.join(u' ')));
-    QVERIFY(found.contains(QString::fromLatin1(md5(m_back))));
+    if (!faststart) // ffmpeg leaves the pictures out
+        QVERIFY(found.contains(QString::fromLatin1(md5(m_back))));
 }
 
 void TestPictureTags::refusals_data() {
