@@ -207,6 +207,14 @@
         <source>, %1 covers</source>
         <translation>, %1 obalů</translation>
     </message>
+    <message>
+        <source>Fetches the covers and puts each into its album&apos;s files too.</source>
+        <translation>Stáhne obaly a vloží každý i do souborů jeho alba.</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames%3  %4</source>
+        <translation>%1  %2 přejmenování%3  %4</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -257,6 +265,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Obal nebyl vložen do souboru: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Putting the covers into the files...</source>
+        <translation>Obaly se vkládají do souborů...</translation>
     </message>
 </context>
 <context>

@@ -207,6 +207,14 @@
         <source>, %1 covers</source>
         <translation>, %1 Cover</translation>
     </message>
+    <message>
+        <source>Fetches the covers and puts each into its album&apos;s files too.</source>
+        <translation>Lädt die Cover und schreibt jedes auch in die Dateien seines Albums.</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames%3  %4</source>
+        <translation>%1  %2 Umbenennungen%3  %4</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -257,6 +265,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Cover nicht in die Datei geschrieben: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Putting the covers into the files...</source>
+        <translation>Cover werden in die Dateien geschrieben...</translation>
     </message>
 </context>
 <context>

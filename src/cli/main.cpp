@@ -89,11 +89,14 @@ int listRuns() {
             changed += CliOptions::tr(", %1 pictures").arg(run.pictureFiles);
         if (run.createdFiles > 0)
             changed += CliOptions::tr(", %1 covers").arg(run.createdFiles);
-        print(stdout,
-              CliOptions::tr("%1  %2 renames  %3")
-                  .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                  .arg(QString::number(run.fileRenames + run.folderRenames) + changed)
-                  .arg(state));
+        const QString time = run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int renames = run.fileRenames + run.folderRenames;
+        print(stdout, changed.isEmpty()
+                          ? CliOptions::tr("%1  %2 renames  %3").arg(time).arg(renames).arg(state)
+                          : CliOptions::tr("%1  %2 renames%3  %4")
+                                .arg(time)
+                                .arg(renames)
+                                .arg(changed, state));
     }
     return 0;
 }

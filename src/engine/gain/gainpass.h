@@ -54,7 +54,9 @@ struct GainProgress {
 struct GainPassSetup {
     GainPassSetup(const RunSettings& settings = RunSettings(), ToolPool* pool = nullptr,
                   std::shared_ptr<RenameJournal> journal = nullptr)
-        : settings(settings), pool(pool), journal(std::move(journal)) {}
+        : settings(settings)
+        , pool(pool)
+        , journal(std::move(journal)) {}
 
     RunSettings settings;
     /// The tool processes of the run; the tools' passes start their tools through it.

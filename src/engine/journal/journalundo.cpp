@@ -167,10 +167,33 @@ Entry undoCreated(const Record& record, bool remove) {
     return entry;
 }
 
+// A rename undone moves what undo gave back with it: the file, or everything in the folder.
+void follow(const Record& record, Restored* restored) {
+    if (record.subject == Subject::File) {
+        const auto given = restored->constFind(record.newPath);
+        if (given != restored->constEnd()) {
+            const EntryIdentity identity = *given;
+            restored->remove(record.newPath);
+            restored->insert(record.oldPath, identity);
+        }
+        return;
+    }
+    const QString prefix = record.newPath + QLatin1Char('/');
+    Restored moved;
+    for (auto given = restored->cbegin(); given != restored->cend(); ++given) {
+        if (given.key().startsWith(prefix))
+            moved.insert(record.oldPath + given.key().mid(record.newPath.size()), given.value());
+        else
+            moved.insert(given.key(), given.value());
+    }
+    *restored = moved;
+}
+
 // Where a written file stands: as the run left it, as it was before, or neither.
 enum class Written { AsLeft, AsBefore, Other, Gone, Unreadable };
 
-Written lookAt(const Record& record, QByteArray* content, struct stat* info, QString* error) {
+Written lookAt(const Record& record, const Restored& restored, QByteArray* content,
+               struct stat* info, QString* error) {
     const QByteArray name = QFile::encodeName(record.newPath);
     const Presence at = presence(name, info);
     if (at != Presence::Present) {
@@ -194,8 +217,11 @@ Written lookAt(const Record& record, QByteArray* content, struct stat* info, QSt
     const QByteArray digest = FileDelta::digest(mapped.data(), mapped.size());
     if (!record.beforeSha256.isEmpty() && digest == record.beforeSha256)
         return Written::AsBefore;
-    if (!record.identity || !record.identity->matches(*info) || digest != record.sha256 ||
-        mapped.size() != record.afterSize)
+    // The file the run left, or the one undo gave back the content of a later write.
+    const auto given = restored.constFind(record.newPath);
+    const bool same = (record.identity && record.identity->matches(*info)) ||
+                      (given != restored.constEnd() && given->matches(*info));
+    if (!same || digest != record.sha256 || mapped.size() != record.afterSize)
         return Written::Other;
     if (content)
         *content = QByteArray(mapped.data(), mapped.size());
@@ -250,7 +276,7 @@ Entry undoWrite(const Record& record, Restored* restored) {
     QByteArray content;
     struct stat info;
     QString error;
-    const Written state = lookAt(record, &content, &info, &error);
+    const Written state = lookAt(record, *restored, &content, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -307,7 +333,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
     }
     struct stat info;
     QString error;
-    const Written state = lookAt(record, nullptr, &info, &error);
+    const Written state = lookAt(record, *restored, nullptr, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -328,7 +354,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         if (error.isEmpty()) {
             Record before = record;
             before.sha256.clear();
-            if (lookAt(before, nullptr, &info, &error) != Written::AsBefore)
+            if (lookAt(before, *restored, nullptr, &info, &error) != Written::AsBefore)
                 error = QStringLiteral("%1 did not give the file back as it was").arg(program);
         }
     } else if (record.what == QLatin1String("vorbisgain") ||
@@ -441,6 +467,8 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
         case Subject::File:
         case Subject::Folder:
             report.entries << undoRename(*record, restored);
+            if (report.entries.last().outcome == Outcome::Undone)
+                follow(*record, &restored);
             break;
         }
     }

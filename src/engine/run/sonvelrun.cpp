@@ -1,5 +1,6 @@
 #include "run/sonvelrun.h"
 
+#include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
 #include "gain/gaintools.h"
@@ -88,6 +89,22 @@ SonvelRun::SonvelRun(QObject* parent)
                 }
             });
 
+    coverEmbedder = new CoverEmbedder(this);
+    connect(coverEmbedder, &CoverEmbedder::logEntry, this, &SonvelRun::log);
+    connect(coverEmbedder, &CoverEmbedder::progressChanged, this, [this](int done, int total) {
+        PanelFigures figures;
+        figures.status =
+            QCoreApplication::translate("CoverDownload", "Putting the covers into the files...");
+        figures.value = done;
+        figures.maximum = total;
+        figures.toDo = total - done;
+        showFigures(figures);
+    });
+    connect(coverEmbedder, &CoverEmbedder::finished, this, [this] {
+        if (current == Phase::EmbeddingCovers)
+            advance();
+    });
+
     coverFetcher = new CoverFetcher(this);
     connect(coverFetcher, &CoverFetcher::logEntry, this, &SonvelRun::log);
     connect(coverFetcher, &CoverFetcher::progressChanged, this, &SonvelRun::showCoverFigures);
@@ -110,6 +127,7 @@ SonvelRun::~SonvelRun() {
         job.pass->stop();
         delete job.pass;
     }
+    delete coverEmbedder;
     delete coverFetcher;
     delete renamer;
     delete pool;
@@ -157,6 +175,12 @@ SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, 
         [[fallthrough]];
     case Phase::FetchingCovers:
     case Phase::ReviewingCovers:
+        // The covers go into the files once the review has settled which they are.
+        if (phase != Phase::ReadingTags && phase != Phase::ReviewingRenames &&
+            phase != Phase::Gaining && settings.embedCovers)
+            return Phase::EmbeddingCovers;
+        [[fallthrough]];
+    case Phase::EmbeddingCovers:
         return settings.renameFolders ? Phase::RenamingFolders : Phase::Ended;
     case Phase::RenamingFolders:
         return Phase::Ended;
@@ -198,6 +222,9 @@ void SonvelRun::moveTo(Phase phase) {
         return;
     case Phase::FetchingCovers:
         startCovers();
+        return;
+    case Phase::EmbeddingCovers:
+        startEmbedding();
         return;
     case Phase::RenamingFolders:
         renamer->renameFolders();
@@ -256,6 +283,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     journal = std::make_shared<RenameJournal>();
     toolRecords.clear();
     journalBroken = false;
+    albumFolders.clear();
     clock.start();
     moveTo(Phase::Walking);
     if (current != Phase::Walking)
@@ -511,7 +539,30 @@ void SonvelRun::startCovers() {
     coverFetcher->start({run.searchEngine, run.coverFallback, run.coverSize});
 }
 
+void SonvelRun::startEmbedding() {
+    // Each album's files: those in its folder and in its disc folders ("CD 1").
+    const QSet<QString> albums(albumFolders.begin(), albumFolders.end());
+    QHash<QString, QStringList> filesOf;
+    for (const QString& path : std::as_const(files)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (albums.contains(folder)) {
+            filesOf[folder].append(path);
+            continue;
+        }
+        const QString above = QFileInfo(folder).absolutePath();
+        if (albums.contains(above))
+            filesOf[above].append(path);
+    }
+    QList<EmbedAlbum> list;
+    for (const QString& folder : std::as_const(albumFolders)) {
+        if (filesOf.contains(folder))
+            list.append({folder + QStringLiteral("/cover.jpg"), filesOf.value(folder)});
+    }
+    coverEmbedder->start(list, run.parallelJobs, journal);
+}
+
 void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
+    albumFolders.append(folder);
     // A compilation is searched by its album artist ("Various Artists"), not one track's.
     const QString artist = NameTemplate::albumArtistOf(tags);
     CoverAlbum album;
@@ -625,6 +676,7 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         job.pass->stop();
     renamer->stop();
     coverFetcher->stop();
+    coverEmbedder->stop();
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)
         journal->close();

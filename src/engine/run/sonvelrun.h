@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class CoverEmbedder;
 class CoverFetcher;
 struct CoverProgress;
 class CoverReview;
@@ -44,6 +45,7 @@ public:
         ReviewingRenames,
         FetchingCovers,
         ReviewingCovers,
+        EmbeddingCovers,
         RenamingFolders,
         Ended,
     };
@@ -160,6 +162,10 @@ private:
     QList<GainFileEnd> skippedBefore;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
+    CoverEmbedder* coverEmbedder = nullptr;
+    /// The album folders the renamer found, in its order: the covers go into their files.
+    QStringList albumFolders;
+    void startEmbedding();
     GainProgress lastProgress;
     /// The run's journal: renames, what the run writes into files and what the gain tools
     /// change, in the order they happen, so that undo reverses the whole run.
