@@ -121,6 +121,8 @@ RunInfo infoOf(const QString& path, const Journal& journal) {
         if (record.subject == Subject::Created) {
             ++info.createdFiles;
         } else if (record.subject == Subject::Written || record.subject == Subject::Tool) {
+            if (record.subject == Subject::Tool)
+                ++info.tools;
             if (record.done && !record.failed)
                 ++(record.what == QLatin1String("picture") ? info.pictureFiles : info.gainedFiles);
         } else if (!record.failed) {
@@ -148,8 +150,13 @@ QList<RunInfo> listRuns() {
 bool RunInfo::offered() const {
     // A journal of an earlier version: nothing in it can be checked, so undo would do nothing.
     const int renames = fileRenames + folderRenames;
-    return !undone && !(renames > 0 && uncheckedRenames == renames && createdFiles == 0 &&
-                        gainedFiles == 0 && pictureFiles == 0);
+    if (undone)
+        return false;
+    if (createdFiles > 0 || gainedFiles > 0 || pictureFiles > 0)
+        return true;
+    // Renames only: not when none of them can be checked. A run whose tools found every file
+    // gained already changed nothing and is not offered in place of the one before.
+    return renames > 0 ? uncheckedRenames < renames : tools == 0;
 }
 
 std::optional<RunInfo> lastRun() {

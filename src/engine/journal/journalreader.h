@@ -69,6 +69,7 @@ struct RunInfo {
     int createdFiles = 0;
     int gainedFiles = 0;  // written by the scanner or a gain tool
     int pictureFiles = 0; // covers put into files
+    int tools = 0;        // files handed to a gain tool, gained or not
     /// Renames without an identity (journals of an earlier version): undo refuses them.
     int uncheckedRenames = 0;
     bool undone = false; // the run was reversed completely

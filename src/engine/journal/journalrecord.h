@@ -39,13 +39,21 @@ struct EntryIdentity {
 ///            could not be looked at)
 ///   failed   n: the rename of that number was not done
 ///   created  path, sha256 (hex), time: a file the run saved (a cover)
+///   write    w (numbered from 1 with the tools' records), what ("gain" or "picture"), path,
+///            before and after (sha256, size), id (the EntryIdentity of the new file) and
+///            pieces (FileDelta: the old file from the new one), time: the run rewrote the
+///            file; written before the new file takes the name
+///   unwritten w: that write was not done
+///   tool     w, tool ("mp3gain", "aacgain", "vorbisgain", "metaflac"), path, tags (the
+///            REPLAYGAIN_* comments before, key to values), time: written before the tool runs
+///   tooldone w, after (sha256, size), id, time: the tool changed the file
 ///   undone   time: the run was reversed completely
 /// A reader passes over lines it cannot parse and fields it does not know.
 namespace JournalFormat {
 
 /// Written into each journal's first line. 1: renames without the identity of what was renamed.
-/// 2: with it.
-constexpr int version = 2;
+/// 2: with it. 3: with what the run wrote into files and what the gain tools changed.
+constexpr int version = 3;
 
 /// One compact JSON object and its newline.
 QByteArray line(const QJsonObject& record);

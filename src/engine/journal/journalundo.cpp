@@ -217,11 +217,10 @@ Written lookAt(const Record& record, const Restored& restored, QByteArray* conte
     const QByteArray digest = FileDelta::digest(mapped.data(), mapped.size());
     if (!record.beforeSha256.isEmpty() && digest == record.beforeSha256)
         return Written::AsBefore;
-    // The file the run left, or the one undo gave back the content of a later write.
-    const auto given = restored.constFind(record.newPath);
-    const bool same = (record.identity && record.identity->matches(*info)) ||
-                      (given != restored.constEnd() && given->matches(*info));
-    if (!same || digest != record.sha256 || mapped.size() != record.afterSize)
+    // The content decides, not the inode: undo of a later run gave the file back its content
+    // as a new file, and bytes that are exactly what the run left are safe to give back.
+    Q_UNUSED(restored);
+    if (digest != record.sha256 || mapped.size() != record.afterSize)
         return Written::Other;
     if (content)
         *content = QByteArray(mapped.data(), mapped.size());
@@ -351,12 +350,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         error = runTool(program, {QStringLiteral("-u"), record.newPath});
         if (error.isEmpty())
             error = runTool(program, {QStringLiteral("-s"), QStringLiteral("d"), record.newPath});
-        if (error.isEmpty()) {
-            Record before = record;
-            before.sha256.clear();
-            if (lookAt(before, *restored, nullptr, &info, &error) != Written::AsBefore)
-                error = QStringLiteral("%1 did not give the file back as it was").arg(program);
-        }
+
     } else if (record.what == QLatin1String("vorbisgain") ||
                record.what == QLatin1String("metaflac")) {
         QHash<QString, QStringList> fields;

@@ -47,6 +47,7 @@ QString RenameJournal::path() const {
 }
 
 QString RenameJournal::errorString() const {
+    const QMutexLocker locker(&mutex);
     return error;
 }
 
@@ -199,6 +200,11 @@ QJsonObject stateOf(const QByteArray& digest, qint64 size) {
 
 } // namespace
 
+void RenameJournal::setError(const QString& text) {
+    const QMutexLocker locker(&mutex);
+    error = text;
+}
+
 int RenameJournal::nextWrite() {
     const QMutexLocker locker(&mutex);
     return ++writes;
@@ -213,13 +219,13 @@ bool RenameJournal::appendRecord(const QJsonObject& record) {
 int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, int after) {
     struct stat afterInfo = {};
     if (::fstat(after, &afterInfo) != 0) {
-        error = QStringLiteral("Cannot look at the copy of %1: %2").arg(path, errnoText(errno));
+        setError(QStringLiteral("Cannot look at the copy of %1: %2").arg(path, errnoText(errno)));
         return 0;
     }
     const FileDelta::Mapped old(before);
     const FileDelta::Mapped now(after);
     if (!old.ok() || !now.ok()) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        setError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO)));
         return 0;
     }
     const QList<FileDelta::Piece> pieces =
@@ -244,7 +250,7 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
     if (oldHead.size() != newHead.size() || ::fstat(fd, &info) != 0 || !old.ok() ||
         old.size() < oldHead.size() ||
         std::memcmp(old.data(), oldHead.constData(), size_t(oldHead.size())) != 0) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        setError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO)));
         return 0;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -273,43 +279,44 @@ bool RenameJournal::recordUnwritten(int number) {
         {{QStringLiteral("op"), QStringLiteral("unwritten")}, {QStringLiteral("w"), number}});
 }
 
-int RenameJournal::recordTool(const QString& path, const QString& tool,
-                              const QJsonObject& previousTags) {
-    QFile before(path);
-    if (!before.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, before.errorString());
+int RenameJournal::recordTools(const QList<ToolChange>& changes) {
+    if (changes.isEmpty())
         return 0;
+    int first = 0;
+    {
+        const QMutexLocker locker(&mutex);
+        first = writes + 1;
+        writes += int(changes.size());
     }
-    const FileDelta::Mapped old(before.handle());
-    if (!old.ok()) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
-        return 0;
+    // One write and one sync for all of them: a run over thousands of files the tools find
+    // gained already costs no sync per file.
+    QByteArray lines;
+    int number = first;
+    for (const ToolChange& change : changes) {
+        lines += JournalFormat::line({{QStringLiteral("op"), QStringLiteral("tool")},
+                                      {QStringLiteral("w"), number++},
+                                      {QStringLiteral("tool"), change.tool},
+                                      {QStringLiteral("path"), absolute(change.path)},
+                                      {QStringLiteral("tags"), change.previousTags},
+                                      {QStringLiteral("time"), JournalFormat::now()}});
     }
-    const int number = nextWrite();
-    const QJsonObject record{
-        {QStringLiteral("op"), QStringLiteral("tool")},
-        {QStringLiteral("w"), number},
-        {QStringLiteral("tool"), tool},
-        {QStringLiteral("path"), absolute(path)},
-        {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
-        {QStringLiteral("tags"), previousTags}};
-    return appendRecord(record) ? number : 0;
+    return append(lines) ? first : 0;
 }
 
 bool RenameJournal::recordToolDone(int number, const QString& path) {
     QFile gained(path);
     if (!gained.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, gained.errorString());
+        setError(QStringLiteral("Cannot read %1: %2").arg(path, gained.errorString()));
         return false;
     }
     struct stat info = {};
     if (::fstat(gained.handle(), &info) != 0) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno));
+        setError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno)));
         return false;
     }
     const FileDelta::Mapped now(gained.handle());
     if (!now.ok()) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        setError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO)));
         return false;
     }
     return appendRecord(

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -70,11 +71,18 @@ public:
     /// The write of that number was not done after all.
     bool recordUnwritten(int number);
 
-    /// Writes down, and syncs, that tool is about to gain the file at path, with the
-    /// ReplayGain tags the file has now (for vorbisgain and metaflac, which undo puts back;
-    /// mp3gain and aacgain keep their own undo data in the file). Returns the number for
-    /// recordToolDone(), 0 on failure (the tool must then not run on the file).
-    int recordTool(const QString& path, const QString& tool, const QJsonObject& previousTags);
+    /// A gain tool about to change a file: the ReplayGain tags the file has now (for
+    /// vorbisgain and metaflac, which undo puts back; mp3gain and aacgain keep their own undo
+    /// data in the file).
+    struct ToolChange {
+        QString path;
+        QString tool;
+        QJsonObject previousTags;
+    };
+    /// Writes down, and syncs once, that the tools are about to change these files. Returns
+    /// the number of the first (the others follow one by one) for recordToolDone(), 0 on
+    /// failure (the tools must then not run on them).
+    int recordTools(const QList<ToolChange>& changes);
     /// The tool gained the file: its digest and identity now, which undo checks first.
     bool recordToolDone(int number, const QString& path);
 
@@ -93,9 +101,10 @@ private:
     bool append(const QByteArray& lines);
 
     int nextWrite();
+    void setError(const QString& text);
     bool appendRecord(const QJsonObject& record);
 
-    QMutex mutex;
+    mutable QMutex mutex;
     QFile file;
     JournalLock lock;
     int writes = 0;

@@ -579,30 +579,33 @@ void SonvelRun::log(const LogEntry& entry) {
 }
 
 QStringList SonvelRun::journalTools(const QStringList& list) {
-    QStringList recorded;
+    QList<RenameJournal::ToolChange> changes;
     for (const QString& path : list) {
-        if (!journalBroken) {
-            const MediaKind::Kind kind = GainTools::kindOf(path);
-            // vorbisgain and metaflac replace the ReplayGain comments: undo puts these back.
-            QJsonObject tags;
-            if (kind == MediaKind::Kind::Ogg || kind == MediaKind::Kind::Flac) {
-                const QHash<QString, QStringList> fields =
-                    GainTags::replayGainFields(path).value_or(QHash<QString, QStringList>());
-                for (auto field = fields.cbegin(); field != fields.cend(); ++field)
-                    tags.insert(field.key(), QJsonArray::fromStringList(field.value()));
-            }
-            const QString name = kind == MediaKind::Kind::Mp3   ? QStringLiteral("mp3gain")
-                                 : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
-                                 : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
-                                                                : QStringLiteral("metaflac");
-            if (const int number = journal->recordTool(path, name, tags)) {
-                toolRecords.insert(path, number);
-                recorded.append(path);
-                continue;
-            }
-            journalFailed();
+        const MediaKind::Kind kind = GainTools::kindOf(path);
+        // vorbisgain and metaflac replace the ReplayGain comments: undo puts these back.
+        QJsonObject tags;
+        if (kind == MediaKind::Kind::Ogg || kind == MediaKind::Kind::Flac) {
+            const QHash<QString, QStringList> fields =
+                GainTags::replayGainFields(path).value_or(QHash<QString, QStringList>());
+            for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+                tags.insert(field.key(), QJsonArray::fromStringList(field.value()));
         }
-        // Not written down, so not gained: undo could not take it back.
+        const QString tool = kind == MediaKind::Kind::Mp3   ? QStringLiteral("mp3gain")
+                             : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
+                             : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
+                                                            : QStringLiteral("metaflac");
+        changes.append({path, tool, tags});
+    }
+    const int first = journalBroken ? 0 : journal->recordTools(changes);
+    if (first != 0) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            toolRecords.insert(list.at(i), first + int(i));
+        return list;
+    }
+    if (!journalBroken && !list.isEmpty())
+        journalFailed();
+    // Not written down, so not gained: undo could not take them back.
+    for (const QString& path : list) {
         GainFileEnd end;
         end.path = path;
         end.outcome = GainFileEnd::Outcome::Failed;
@@ -614,7 +617,7 @@ QStringList SonvelRun::journalTools(const QStringList& list) {
     }
     if (!skippedBefore.isEmpty())
         QMetaObject::invokeMethod(this, &SonvelRun::reportSkippedBefore, Qt::QueuedConnection);
-    return recorded;
+    return {};
 }
 
 void SonvelRun::journalFailed() {
