@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -405,6 +406,7 @@ bool UndoReport::complete() const {
                case Outcome::Failed:
                case Outcome::Changed:
                case Outcome::Refused:
+               case Outcome::FollowsChanged:
                    return true;
                default:
                    return false;
@@ -447,7 +449,23 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
     // Newest first: the renamer renames the files, then the folders deeper ones first, so
     // this gives the folders their old names before the files are looked for in them.
     Restored restored;
+    // Files a step was not undone for, at the names they had before it: their earlier steps
+    // are left as well, so that a file changed since the run is named once, not once a step.
+    QSet<QString> leftAlone;
     for (auto record = journal.records.crbegin(); record != journal.records.crend(); ++record) {
+        const bool ofFile =
+            record->subject != Subject::Folder && record->subject != Subject::Created;
+        if (ofFile && leftAlone.contains(record->newPath)) {
+            Entry entry;
+            entry.subject = record->subject;
+            entry.oldPath = record->oldPath;
+            entry.newPath = record->newPath;
+            entry.outcome = record->failed ? Outcome::NeverDone : Outcome::FollowsChanged;
+            if (record->subject == Subject::File && !record->failed)
+                leftAlone.insert(record->oldPath);
+            report.entries << entry;
+            continue;
+        }
         switch (record->subject) {
         case Subject::Created:
             report.entries << undoCreated(*record, removeCreatedFiles);
@@ -464,6 +482,12 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
             if (report.entries.last().outcome == Outcome::Undone)
                 follow(*record, &restored);
             break;
+        }
+        const Outcome outcome = report.entries.last().outcome;
+        if (ofFile && outcome != Outcome::Undone && outcome != Outcome::NeverDone) {
+            leftAlone.insert(record->newPath);
+            if (record->subject == Subject::File)
+                leftAlone.insert(record->oldPath);
         }
     }
     if (journal.undone) {

@@ -20,6 +20,8 @@ enum class Outcome {
     Changed,         // the entry at the new name is not the one the run renamed, or a file the
                      // run wrote into changed since: left alone
     Refused,         // a record the program would not have written, or cannot check: see why
+    FollowsChanged,  // an earlier step of a file whose later step was left alone: left too,
+                     // without a word of its own
 };
 
 /// Why a record was refused.
