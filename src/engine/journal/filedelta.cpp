@@ -12,8 +12,8 @@ namespace FileDelta {
 namespace {
 
 // Below this the bytes are kept as they are rather than searched for in the new file.
-constexpr qint64 smallest = 4096;
-constexpr qint64 probeSize = 32;
+constexpr qint64 smallest = 64;
+constexpr qint64 probeSize = 16;
 constexpr int deepest = 64;
 
 struct Builder {
@@ -44,6 +44,9 @@ struct Builder {
 
     // before[a, a + aSize) from after[b, b + bSize).
     void diff(qint64 a, qint64 aSize, qint64 b, qint64 bSize, int depth) {
+        if (aSize <= 0) {
+            return;
+        }
         const qint64 shorter = std::min(aSize, bSize);
         qint64 prefix = 0;
         while (prefix < shorter && before[a + prefix] == after[b + prefix])
@@ -85,9 +88,12 @@ struct Builder {
                 ++end;
                 ++endB;
             }
-            middle(a, i - a, b, j - b, depth + 1);
+            // Each side is aligned with the match at one end and with what came before or
+            // after at the other: trimmed at both ends again, an Ogg page renumbered by the
+            // write keeps only its changed number and checksum.
+            diff(a, i - a, b, j - b, depth + 1);
             copy(j, end - i);
-            middle(end, a + aSize - end, endB, b + bSize - endB, depth + 1);
+            diff(end, a + aSize - end, endB, b + bSize - endB, depth + 1);
             return;
         }
         own(a, aSize);
