@@ -52,7 +52,7 @@ RunSettings settingsFor(const Switches& s) {
 /// The phases a run with these switches goes through when every review has something to
 /// show: the reviews are steps of their jobs, which the run follows. With the rename preview
 /// the plan is read and shown before the gain, so that Cancel leaves every file as it was.
-Phases expectedPhases(const Switches& s, bool gainOnly, bool reviews) {
+Phases expectedPhases(const Switches& s, bool gainOnly, bool reviews, bool embed = false) {
     Phases phases{Phase::Walking};
     const bool renaming = !gainOnly && (s.files || s.folders || s.covers);
     const bool reviewFirst = renaming && s.preview && (s.files || s.folders);
@@ -68,6 +68,9 @@ Phases expectedPhases(const Switches& s, bool gainOnly, bool reviews) {
             phases << Phase::FetchingCovers;
             if (reviews)
                 phases << Phase::ReviewingCovers;
+            // The covers go into the files once the review has settled them.
+            if (embed)
+                phases << Phase::EmbeddingCovers;
         }
         if (s.folders)
             phases << Phase::RenamingFolders;
@@ -165,15 +168,17 @@ void TestPhases::nextPhaseOrder_data() {
 
 void TestPhases::nextPhaseOrder() {
     const Switches s = fetchSwitches();
-    const RunSettings settings = settingsFor(s);
-    for (const bool gainOnly : {false, true}) {
+    for (const auto& [gainOnly, embed] :
+         {std::pair(false, false), {true, false}, {false, true}, {true, true}}) {
+        RunSettings settings = settingsFor(s);
+        settings.embedCovers = embed;
         Phases walked;
         Phase phase = Phase::Idle;
         do {
             phase = SonvelRun::nextPhase(phase, settings, gainOnly);
             walked << phase;
         } while (phase != Phase::Ended && walked.size() < 20);
-        QCOMPARE(walked, expectedPhases(s, gainOnly, false));
+        QCOMPARE(walked, expectedPhases(s, gainOnly, false, embed));
         // After a review the run goes on as after the step it reviews.
         QCOMPARE(SonvelRun::nextPhase(Phase::ReviewingRenames, settings, gainOnly),
                  SonvelRun::nextPhase(Phase::ReadingTags, settings, gainOnly));
