@@ -213,11 +213,13 @@ RunSettings everythingSettings() {
     return settings;
 }
 
-QStringList kindNames(const QList<LogEntry>& entries) {
+// The entries, a line each, for a comparison that shows them.
+QString kindNames(const QList<LogEntry>& entries) {
     QStringList names;
     for (const LogEntry& entry : entries)
-        names << QString::number(int(entry.kind)) + QLatin1Char(' ') + entry.path;
-    return names;
+        names << QString::number(int(entry.kind)) + QLatin1Char(' ') + entry.path +
+                     QLatin1Char(' ') + entry.detail;
+    return names.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -293,7 +295,7 @@ private Q_SLOTS:
 
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
         QVERIFY(undone.found);
-        QCOMPARE(kindNames(undone.problems), QStringList());
+        QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 8 + 2 * int(suffixes.size()));
         QCOMPARE(snapshot(root->path()), before);
         QVERIFY(JournalUndo::listRuns().first().undone);
@@ -351,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(JournalUndo::listRuns().value(0).gainedFiles, 2);
 
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
-        QCOMPARE(kindNames(undone.problems), QStringList());
+        QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 2);
         QVERIFY(!JournalUndo::lastRun());
         if (suffix == "mp3") {
@@ -401,7 +403,7 @@ private Q_SLOTS:
                      qPrintable(entry.path));
             named = named || (entry.kind == LogEntry::UndoWriteChanged && entry.path == kept);
         }
-        QVERIFY2(named, qPrintable(kindNames(undone.problems).join(QLatin1Char('\n'))));
+        QVERIFY2(named, qPrintable(kindNames(undone.problems)));
         const QMap<QString, QByteArray> now = TagFixtures::fileHashes(root->path());
         QCOMPARE(now.value("in/album/2.mp3"), before.value("in/album/2.mp3"));
         QCOMPARE(now.value("in/album/cover.jpg"), before.value("in/album/cover.jpg"));
@@ -453,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(JournalUndo::listRuns().value(0).pictureFiles, kept ? 1 : 2);
 
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
-        QCOMPARE(kindNames(undone.problems), QStringList());
+        QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(snapshot(root->path()), before);
     }
 
@@ -487,8 +489,55 @@ private Q_SLOTS:
         QCOMPARE(runs.first().gainedFiles, 3);
         QCOMPARE(runs.first().fileRenames + runs.first().folderRenames, 0);
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
-        QCOMPARE(kindNames(undone.problems), QStringList());
+        QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 3);
+        QCOMPARE(snapshot(root->path()), before);
+        QVERIFY(!JournalUndo::lastRun());
+    }
+
+    // Two runs undone newest first: the second one's writes taken back give the file its
+    // content of the first run's end under another inode, and the first run is undone all the
+    // same.
+    void twoRunsUndone_data() {
+        QTest::addColumn<bool>("renameFirst"); // else the first run gains at another level
+        QTest::newRow("renamed, then gained") << true;
+        QTest::newRow("gained twice") << false;
+    }
+    void twoRunsUndone() {
+        QFETCH(bool, renameFirst);
+        QVERIFY(makeTrack(at("album/1.mp3"), 1));
+        QVERIFY(makeTrack(at("album/2.flac"), 2));
+        const QStringList before = snapshot(root->path());
+
+        RunSettings first = EngineRun::toolSettings();
+        first.gainMethod = RunSettings::GainMethod::Scanner;
+        first.replayGainEnabled = !renameFirst;
+        first.renameFiles = renameFirst;
+        first.targetVolume = 92;
+        RunSettings second = EngineRun::toolSettings();
+        second.gainMethod = RunSettings::GainMethod::Scanner;
+        {
+            SonvelRun run;
+            QVERIFY(EngineRun::runToEnd(run, first, {at("album")})->ended());
+        }
+        const QStringList afterFirst = snapshot(root->path());
+        QVERIFY(afterFirst != before);
+        {
+            SonvelRun run;
+            QVERIFY(EngineRun::runToEnd(run, second, {at("album")})->ended());
+        }
+        QVERIFY(snapshot(root->path()) != afterFirst);
+        QCOMPARE(JournalUndo::listRuns().size(), 2);
+
+        QCOMPARE(kindNames(UndoRun::undoLast(true, undoTools()).problems), QString());
+        QCOMPARE(snapshot(root->path()), afterFirst);
+        const UndoRun::Result firstUndone = UndoRun::undoLast(true, undoTools());
+        // A rename is known again by the inode, size and time it had, and the later run's
+        // write and its undo gave the file another inode (and the FLAC written in place a new
+        // time): the first run's rename back is refused as another file's.
+        QEXPECT_FAIL("renamed, then gained",
+                     "a rename is not known again after a later run's write was undone", Abort);
+        QCOMPARE(kindNames(firstUndone.problems), QString());
         QCOMPARE(snapshot(root->path()), before);
         QVERIFY(!JournalUndo::lastRun());
     }

@@ -192,8 +192,7 @@ void follow(const Record& record, Restored* restored) {
 // Where a written file stands: as the run left it, as it was before, or neither.
 enum class Written { AsLeft, AsBefore, Other, Gone, Unreadable };
 
-Written lookAt(const Record& record, const Restored& restored, QByteArray* content,
-               struct stat* info, QString* error) {
+Written lookAt(const Record& record, QByteArray* content, struct stat* info, QString* error) {
     const QByteArray name = QFile::encodeName(record.newPath);
     const Presence at = presence(name, info);
     if (at != Presence::Present) {
@@ -217,11 +216,10 @@ Written lookAt(const Record& record, const Restored& restored, QByteArray* conte
     const QByteArray digest = FileDelta::digest(mapped.data(), mapped.size());
     if (!record.beforeSha256.isEmpty() && digest == record.beforeSha256)
         return Written::AsBefore;
-    // The file the run left, or the one undo gave back the content of a later write.
-    const auto given = restored.constFind(record.newPath);
-    const bool same = (record.identity && record.identity->matches(*info)) ||
-                      (given != restored.constEnd() && given->matches(*info));
-    if (!same || digest != record.sha256 || mapped.size() != record.afterSize)
+    // The content tells, not the inode: undoing a later run that wrote the file too gives it
+    // back the content this run left under another inode (and so does an undo within this
+    // run). Putting the old bytes over exactly these loses nothing.
+    if (digest != record.sha256 || mapped.size() != record.afterSize)
         return Written::Other;
     if (content)
         *content = QByteArray(mapped.data(), mapped.size());
@@ -276,7 +274,7 @@ Entry undoWrite(const Record& record, Restored* restored) {
     QByteArray content;
     struct stat info;
     QString error;
-    const Written state = lookAt(record, *restored, &content, &info, &error);
+    const Written state = lookAt(record, &content, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -333,7 +331,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
     }
     struct stat info;
     QString error;
-    const Written state = lookAt(record, *restored, nullptr, &info, &error);
+    const Written state = lookAt(record, nullptr, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -354,7 +352,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         if (error.isEmpty()) {
             Record before = record;
             before.sha256.clear();
-            if (lookAt(before, *restored, nullptr, &info, &error) != Written::AsBefore)
+            if (lookAt(before, nullptr, &info, &error) != Written::AsBefore)
                 error = QStringLiteral("%1 did not give the file back as it was").arg(program);
         }
     } else if (record.what == QLatin1String("vorbisgain") ||
