@@ -3,7 +3,10 @@
 #include <QCryptographicHash>
 #include <QJsonValue>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -73,7 +76,20 @@ struct Builder {
         // centre out, and grow the match both ways.
         for (const qint64 part : {aSize / 2, aSize / 4, aSize * 3 / 4}) {
             const qint64 probe = a + std::min(part, aSize - probeSize);
-            const void* found = ::memmem(after + b, size_t(bSize), before + probe, probeSize);
+            // Where the two line up first (the same distance from the start or from the end of
+            // the middle): in digital silence or any other run that repeats, the first match
+            // memmem finds is far from the bytes that correspond, and what lies between would
+            // be kept as bytes of its own.
+            const void* found = nullptr;
+            for (const qint64 at : {b + (probe - a), b + bSize - (a + aSize - probe)}) {
+                if (at >= b && at + probeSize <= b + bSize &&
+                    std::memcmp(after + at, before + probe, probeSize) == 0) {
+                    found = after + at;
+                    break;
+                }
+            }
+            if (!found)
+                found = ::memmem(after + b, size_t(bSize), before + probe, probeSize);
             if (!found)
                 continue;
             qint64 i = probe;
@@ -109,21 +125,28 @@ QList<Piece> between(const char* before, qint64 beforeSize, const char* after, q
 }
 
 std::optional<QByteArray> rebuild(const QList<Piece>& pieces, const char* after, qint64 afterSize) {
-    QByteArray bytes;
+    // Every piece is checked before anything is reserved: a journal edited by hand may name
+    // lengths no file has.
     qint64 total = 0;
-    for (const Piece& piece : pieces)
-        total += piece.length;
-    bytes.reserve(total);
     for (const Piece& piece : pieces) {
-        if (piece.from < 0) {
-            if (piece.bytes.size() != piece.length)
-                return std::nullopt;
-            bytes += piece.bytes;
-        } else {
-            if (piece.length < 0 || piece.from + piece.length > afterSize)
-                return std::nullopt;
-            bytes.append(after + piece.from, piece.length);
+        const bool fits = piece.from < 0 ? piece.bytes.size() == piece.length
+                                         : piece.length >= 0 && piece.from <= afterSize &&
+                                               piece.length <= afterSize - piece.from;
+        if (!fits || piece.length > std::numeric_limits<qsizetype>::max() / 2 - total)
+            return std::nullopt;
+        total += piece.length;
+    }
+    QByteArray bytes;
+    try {
+        bytes.reserve(total);
+        for (const Piece& piece : pieces) {
+            if (piece.from < 0)
+                bytes += piece.bytes;
+            else
+                bytes.append(after + piece.from, piece.length);
         }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
     return bytes;
 }
@@ -162,7 +185,8 @@ std::optional<QList<Piece>> fromJson(const QJsonValue& value) {
         } else if (item.isArray() && item.toArray().size() == 2) {
             const double from = item.toArray().at(0).toDouble(-1);
             const double length = item.toArray().at(1).toDouble(-1);
-            if (from < 0 || length < 0 || from > 9e15 || length > 9e15)
+            if (from < 0 || length < 0 || from > 9e15 || length > 9e15 ||
+                from != std::floor(from) || length != std::floor(length))
                 return std::nullopt;
             pieces.append({qint64(from), qint64(length), QByteArray()});
         } else {

@@ -193,8 +193,7 @@ void follow(const Record& record, Restored* restored) {
 // Where a written file stands: as the run left it, as it was before, or neither.
 enum class Written { AsLeft, AsBefore, Other, Gone, Unreadable };
 
-Written lookAt(const Record& record, const Restored& restored, QByteArray* content,
-               struct stat* info, QString* error) {
+Written lookAt(const Record& record, QByteArray* content, struct stat* info, QString* error) {
     const QByteArray name = QFile::encodeName(record.newPath);
     const Presence at = presence(name, info);
     if (at != Presence::Present) {
@@ -218,9 +217,9 @@ Written lookAt(const Record& record, const Restored& restored, QByteArray* conte
     const QByteArray digest = FileDelta::digest(mapped.data(), mapped.size());
     if (!record.beforeSha256.isEmpty() && digest == record.beforeSha256)
         return Written::AsBefore;
-    // The content decides, not the inode: undo of a later run gave the file back its content
-    // as a new file, and bytes that are exactly what the run left are safe to give back.
-    Q_UNUSED(restored);
+    // The content tells, not the inode: undoing a later run that wrote the file too gives it
+    // back the content this run left under another inode (and so does an undo within this
+    // run). Putting the old bytes over exactly these loses nothing.
     if (digest != record.sha256 || mapped.size() != record.afterSize)
         return Written::Other;
     if (content)
@@ -276,7 +275,7 @@ Entry undoWrite(const Record& record, Restored* restored) {
     QByteArray content;
     struct stat info;
     QString error;
-    const Written state = lookAt(record, *restored, &content, &info, &error);
+    const Written state = lookAt(record, &content, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -333,7 +332,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
     }
     struct stat info;
     QString error;
-    const Written state = lookAt(record, *restored, nullptr, &info, &error);
+    const Written state = lookAt(record, nullptr, &info, &error);
     if (state == Written::AsBefore)
         remember(record.newPath, restored);
     if (settled(state, &entry, error))
@@ -351,7 +350,6 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         error = runTool(program, {QStringLiteral("-u"), record.newPath});
         if (error.isEmpty())
             error = runTool(program, {QStringLiteral("-s"), QStringLiteral("d"), record.newPath});
-
     } else if (record.what == QLatin1String("vorbisgain") ||
                record.what == QLatin1String("metaflac")) {
         QHash<QString, QStringList> fields;
