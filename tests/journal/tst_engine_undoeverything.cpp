@@ -532,11 +532,8 @@ private Q_SLOTS:
         QCOMPARE(kindNames(UndoRun::undoLast(true, undoTools()).problems), QString());
         QCOMPARE(snapshot(root->path()), afterFirst);
         const UndoRun::Result firstUndone = UndoRun::undoLast(true, undoTools());
-        // A rename is known again by the inode it had, and the later run's write of the FLAC
-        // (in place) and the undo of that write gave the file another inode: the first run's
-        // rename back is refused as another file's.
-        QEXPECT_FAIL("renamed, then gained",
-                     "a rename is not known again after a later run's write was undone", Abort);
+        // The later run's write (and the undo of it) gave the file another inode: the undo of
+        // that run wrote down which, so the first run's rename still knows the file.
         QCOMPARE(kindNames(firstUndone.problems), QString());
         QCOMPARE(snapshot(root->path()), before);
         QVERIFY(!JournalUndo::lastRun());

@@ -68,6 +68,8 @@ Journal readJournal(const QString& path) {
             entry.newPath = record.value(QStringLiteral("path")).toString();
             entry.what =
                 record.value(tool ? QStringLiteral("tool") : QStringLiteral("what")).toString();
+            entry.beforeIdentity =
+                EntryIdentity::fromJson(record.value(QStringLiteral("beforeId")));
             const QJsonObject before = record.value(QStringLiteral("before")).toObject();
             entry.beforeSha256 = before.value(QStringLiteral("sha256")).toString().toLatin1();
             entry.beforeSize = before.value(QStringLiteral("size")).toString().toLongLong();
@@ -99,6 +101,14 @@ Journal readJournal(const QString& path) {
             entry.afterSize = after.value(QStringLiteral("size")).toString().toLongLong();
             entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));
             entry.done = true;
+        } else if (op == QLatin1String("gaveback")) {
+            const std::optional<EntryIdentity> was =
+                EntryIdentity::fromJson(record.value(QStringLiteral("was")));
+            const std::optional<EntryIdentity> now =
+                EntryIdentity::fromJson(record.value(QStringLiteral("now")));
+            const QString at = record.value(QStringLiteral("path")).toString();
+            if (was && now && !at.isEmpty())
+                journal.gaveBack.append({at, *was, *now});
         } else if (op == QLatin1String("undone")) {
             journal.undone = true;
         }

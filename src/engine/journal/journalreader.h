@@ -43,6 +43,16 @@ struct Record {
     /// afterSize and identity then say what the tool left).
     QJsonObject previousTags;
     bool done = false;
+    /// Written and Tool: the file's identity before the change.
+    std::optional<EntryIdentity> beforeIdentity;
+};
+
+/// A file an undo gave back the content it had when its identity was was; now is its
+/// identity after that undo.
+struct GaveBack {
+    QString path;
+    EntryIdentity was;
+    EntryIdentity now;
 };
 
 /// A journal as read from disk.
@@ -54,6 +64,7 @@ struct Journal {
     QList<Record> records; // in the order they were written
     bool undone = false;
     bool endsWithNewline = true;
+    QList<GaveBack> gaveBack;
 };
 
 /// Reads the journal at path. Lines that are no record (a torn last line after a power cut,

@@ -23,6 +23,10 @@ struct EntryIdentity {
     /// looked at.
     static std::optional<EntryIdentity> of(const QString& path);
     bool matches(const struct stat& info) const;
+    bool operator==(const EntryIdentity& other) const {
+        return folder == other.folder && device == other.device && inode == other.inode &&
+               size == other.size && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
 
     /// In the journal the numbers are decimal strings: a JSON number is a double, and an inode
     /// or a device number may need all of 64 bits.
@@ -47,6 +51,9 @@ struct EntryIdentity {
 ///   tool     w, tool ("mp3gain", "aacgain", "vorbisgain", "metaflac"), path, tags (the
 ///            REPLAYGAIN_* comments before, key to values), time: written before the tool runs
 ///   tooldone w, after (sha256, size), id, time: the tool changed the file
+///   gaveback path, was, now, time: undo gave the file at path the content it had when its
+///            identity was was (write and tool records keep it as beforeId); now is its
+///            identity after, so that undo of an earlier run knows the file of its rename
 ///   undone   time: the run was reversed completely
 /// A reader passes over lines it cannot parse and fields it does not know.
 namespace JournalFormat {

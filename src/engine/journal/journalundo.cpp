@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QProcess>
 #include <QSet>
 
@@ -51,7 +52,20 @@ Refusal refusalOf(const Record& record) {
 // their writes know them by it, since the write took another inode.
 using Restored = QHash<QString, EntryIdentity>;
 
-Entry undoRename(const Record& record, const Restored& restored) {
+// What undos of later runs gave back, by path: a file renamed by this run and written by a
+// later one has another inode once that write was undone, with this run's content.
+using GivenBack = QMultiHash<QString, GaveBack>;
+
+bool givenBack(const GivenBack& given, const QString& path, const EntryIdentity& was,
+               const struct stat& now) {
+    for (auto at = given.constFind(path); at != given.constEnd() && at.key() == path; ++at) {
+        if (at->was == was && at->now.matches(now))
+            return true;
+    }
+    return false;
+}
+
+Entry undoRename(const Record& record, const Restored& restored, const GivenBack& later) {
     Entry entry;
     entry.subject = record.subject;
     entry.oldPath = record.oldPath;
@@ -96,7 +110,8 @@ Entry undoRename(const Record& record, const Restored& restored) {
     }
     const auto given = restored.constFind(record.newPath);
     if (!record.identity->matches(newInfo) &&
-        !(given != restored.constEnd() && given->matches(newInfo))) {
+        !(given != restored.constEnd() && given->matches(newInfo)) &&
+        !givenBack(later, record.newPath, *record.identity, newInfo)) {
         entry.outcome = Outcome::Changed;
         return entry;
     }
@@ -375,6 +390,46 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
     return entry;
 }
 
+// What undos of the runs after the one at journalPath gave back.
+GivenBack givenBackAfter(const QString& journalPath) {
+    GivenBack given;
+    const QStringList paths = JournalFiles::journals();
+    const qsizetype at = paths.indexOf(journalPath);
+    for (qsizetype i = at + 1; at >= 0 && i < paths.size(); ++i) {
+        for (const GaveBack& back : readJournal(paths.at(i)).gaveBack)
+            given.insert(back.path, back);
+    }
+    return given;
+}
+
+// A folder renamed back takes the paths below it along.
+void followFolder(const Record& record, GivenBack* given) {
+    const QString prefix = record.newPath + QLatin1Char('/');
+    GivenBack moved;
+    for (auto at = given->cbegin(); at != given->cend(); ++at) {
+        GaveBack back = at.value();
+        if (back.path.startsWith(prefix))
+            back.path = record.oldPath + back.path.mid(record.newPath.size());
+        moved.insert(back.path, back);
+    }
+    *given = moved;
+}
+
+bool appendLines(const QString& path, bool endsWithNewline, const QByteArray& lines,
+                 QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("Cannot write the journal %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = (endsWithNewline ? QByteArray() : QByteArray("\n")) + lines;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        *error = QStringLiteral("Cannot write the journal %1: %2").arg(path, errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
 bool markUndone(const QString& path, bool endsWithNewline, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -447,6 +502,8 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
     // Newest first: the renamer renames the files, then the folders deeper ones first, so
     // this gives the folders their old names before the files are looked for in them.
     Restored restored;
+    GivenBack later = givenBackAfter(journalPath);
+    QByteArray gaveBack;
     // Files a step was not undone for, at the names they had before it: their earlier steps
     // are left as well, so that a file changed since the run is named once, not once a step.
     QSet<QString> leftAlone;
@@ -476,22 +533,41 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
             break;
         case Subject::File:
         case Subject::Folder:
-            report.entries << undoRename(*record, restored);
-            if (report.entries.last().outcome == Outcome::Undone)
+            report.entries << undoRename(*record, restored, later);
+            if (report.entries.last().outcome == Outcome::Undone) {
                 follow(*record, &restored);
+                if (record->subject == Subject::Folder)
+                    followFolder(*record, &later);
+            }
             break;
         }
         const Outcome outcome = report.entries.last().outcome;
+        // Written down for the undo of an earlier run, whose renames know the file by the
+        // identity it had before this run changed it.
+        if (outcome == Outcome::Undone && record->beforeIdentity &&
+            (record->subject == Subject::Written || record->subject == Subject::Tool)) {
+            if (const std::optional<EntryIdentity> now = EntryIdentity::of(record->newPath)) {
+                gaveBack +=
+                    JournalFormat::line({{QStringLiteral("op"), QStringLiteral("gaveback")},
+                                         {QStringLiteral("path"), record->newPath},
+                                         {QStringLiteral("was"), record->beforeIdentity->toJson()},
+                                         {QStringLiteral("now"), now->toJson()},
+                                         {QStringLiteral("time"), JournalFormat::now()}});
+            }
+        }
         if (ofFile && outcome != Outcome::Undone && outcome != Outcome::NeverDone) {
             leftAlone.insert(record->newPath);
             if (record->subject == Subject::File)
                 leftAlone.insert(record->oldPath);
         }
     }
+    bool endsWithNewline = journal.endsWithNewline;
+    if (!gaveBack.isEmpty() && appendLines(journalPath, endsWithNewline, gaveBack, &report.error))
+        endsWithNewline = true;
     if (journal.undone) {
         report.markedUndone = true;
     } else if (report.complete()) {
-        report.markedUndone = markUndone(journalPath, journal.endsWithNewline, &report.error);
+        report.markedUndone = markUndone(journalPath, endsWithNewline, &report.error);
     }
     return report;
 }

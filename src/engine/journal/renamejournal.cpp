@@ -222,6 +222,11 @@ int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, 
         setError(QStringLiteral("Cannot look at the copy of %1: %2").arg(path, errnoText(errno)));
         return 0;
     }
+    struct stat beforeInfo = {};
+    if (::fstat(before, &beforeInfo) != 0) {
+        setError(QStringLiteral("Cannot look at %1: %2").arg(path, errnoText(errno)));
+        return 0;
+    }
     const FileDelta::Mapped old(before);
     const FileDelta::Mapped now(after);
     if (!old.ok() || !now.ok()) {
@@ -239,6 +244,7 @@ int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, 
         {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
         {QStringLiteral("after"), stateOf(FileDelta::digest(now.data(), now.size()), now.size())},
         {QStringLiteral("id"), EntryIdentity::fromStat(afterInfo).toJson()},
+        {QStringLiteral("beforeId"), EntryIdentity::fromStat(beforeInfo).toJson()},
         {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
     return appendRecord(record) ? number : 0;
 }
@@ -270,6 +276,7 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
         {QStringLiteral("after"), stateOf(hash.result().toHex(), old.size())},
         // Written in place with its time kept: the file keeps its identity.
         {QStringLiteral("id"), EntryIdentity::fromStat(info).toJson()},
+        {QStringLiteral("beforeId"), EntryIdentity::fromStat(info).toJson()},
         {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
     return appendRecord(record) ? number : 0;
 }
@@ -293,12 +300,15 @@ int RenameJournal::recordTools(const QList<ToolChange>& changes) {
     QByteArray lines;
     int number = first;
     for (const ToolChange& change : changes) {
-        lines += JournalFormat::line({{QStringLiteral("op"), QStringLiteral("tool")},
-                                      {QStringLiteral("w"), number++},
-                                      {QStringLiteral("tool"), change.tool},
-                                      {QStringLiteral("path"), absolute(change.path)},
-                                      {QStringLiteral("tags"), change.previousTags},
-                                      {QStringLiteral("time"), JournalFormat::now()}});
+        QJsonObject record{{QStringLiteral("op"), QStringLiteral("tool")},
+                           {QStringLiteral("w"), number++},
+                           {QStringLiteral("tool"), change.tool},
+                           {QStringLiteral("path"), absolute(change.path)},
+                           {QStringLiteral("tags"), change.previousTags},
+                           {QStringLiteral("time"), JournalFormat::now()}};
+        if (const std::optional<EntryIdentity> identity = EntryIdentity::of(change.path))
+            record.insert(QStringLiteral("beforeId"), identity->toJson());
+        lines += JournalFormat::line(record);
     }
     return append(lines) ? first : 0;
 }
