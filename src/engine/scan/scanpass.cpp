@@ -64,12 +64,16 @@ ScanPass::~ScanPass() {
         m_stop->store(true);
     m_pool.clear();
     m_pool.waitForDone();
+    // A measuring task hands its file on to the writers: they are waited for after it.
+    m_writers.clear();
+    m_writers.waitForDone();
 }
 
 void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
     m_settings = setup.settings;
     m_target = ScanRules::targetLufs(m_settings.targetVolume);
     m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
+    m_writers.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_started = true;
     add(files);
@@ -140,6 +144,7 @@ void ScanPass::stop() {
         m_stop->store(true);
     m_stopped = true;
     m_pool.clear();
+    m_writers.clear();
 }
 
 void ScanPass::post(Job job, const QString& path, int album) {
@@ -186,7 +191,9 @@ void ScanPass::post(Job job, const QString& path, int album) {
             send();
             return;
         }
-        // Track mode writes at once; album mode writes when the album's gain is known.
+        // Track mode writes at once; album mode writes when the album's gain is known. The
+        // write waits on the disk (the copy is synced before it takes the name), so it runs
+        // among the writers and this worker goes on to the next file meanwhile.
         done.track =
             ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target, truePeak);
         done.measurement.state.reset();
@@ -195,9 +202,16 @@ void ScanPass::post(Job job, const QString& path, int album) {
         values.truePeak = truePeak;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
-        done.write = GainTags::write(path, values);
-        done.wroteTags = true;
-        send();
+        m_writers.start([this, done, values, stop]() mutable {
+            if (stop->load()) {
+                done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
+            } else {
+                done.write = GainTags::write(done.path, values);
+                done.wroteTags = true;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, done] { received(done); }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -318,7 +332,7 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_pool.start([this, file, values, stop, m, track, albumGain, haveAlbum] {
+        m_writers.start([this, file, values, stop, m, track, albumGain, haveAlbum] {
             GainFileEnd end;
             end.path = file;
             if (stop->load()) {

@@ -13,7 +13,8 @@
 #include <memory>
 
 /// The gain pass of the program's own scanner. Every file is decoded and measured in a worker
-/// thread of the pass's own pool, settings.parallelJobs at once, one file per task; workers
+/// thread of the pass's own pool, settings.parallelJobs at once, one file per task, and its
+/// tags are written by a second pool of as many threads, beside the measuring; workers
 /// touch no QObject and hand their results back by queued calls. Track mode tags each file as
 /// soon as it is measured. Album mode tags the files of an album (ScanRules::albums) once the
 /// last of them is measured, with the album's loudness taken from their measurements, so the
@@ -34,8 +35,8 @@ public:
     void add(const QStringList& files) override;
     void stop() override;
 
-    /// Tasks run in the pool; exposed for tests that look at what is under way.
-    int activeJobs() const { return m_pool.activeThreadCount(); }
+    /// Tasks that measure or write now; exposed for tests that look at what is under way.
+    int activeJobs() const { return m_pool.activeThreadCount() + m_writers.activeThreadCount(); }
 
 private:
     enum class Job { CheckAndMeasure, Measure };
@@ -60,7 +61,11 @@ private:
     void report(const GainFileEnd& end);
     void checkFinished();
 
+    /// Measures, parallelJobs at once.
     QThreadPool m_pool;
+    /// Writes the tags, as many at once; a write mostly waits for the disk, so the measuring
+    /// goes on beside it.
+    QThreadPool m_writers;
     RunSettings m_settings;
     double m_target = -18;
     std::shared_ptr<std::atomic<bool>> m_stop;
