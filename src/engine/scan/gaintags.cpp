@@ -583,6 +583,8 @@ public:
     // Reads the first length bytes (capped at the file's size) into the buffer.
     bool readHead(qsizetype length) {
         length = qsizetype(std::min<off_t>(length, m_size));
+        if (length <= m_headSize)
+            return true;
         m_head.resize(length);
         if (m_fd < 0 || !readAt(m_fd, m_head.data(), size_t(length), 0))
             return false;
@@ -597,7 +599,10 @@ private:
     off_t m_headSize = 0;
 };
 
-constexpr qsizetype quickHead = 64 * 1024;
+// Most tags that carry no cover fit in the first read; a larger one is read to its end, as
+// far as this bound, and beyond it a frame at a time.
+constexpr qsizetype quickHead = 4096;
+constexpr qsizetype quickTag = 1 << 20;
 
 uint bigEndian(const QByteArray& data, qsizetype at, int bytes) {
     uint value = 0;
@@ -712,7 +717,7 @@ Quick quickId3(Bytes& file) {
         tagSize = (tagSize << 7) | uchar(header.at(i));
     }
     const off_t end = 10 + off_t(tagSize);
-    if (end > file.size())
+    if (end > file.size() || !file.readHead(qsizetype(std::min<off_t>(end, quickTag))))
         return unsure();
     for (off_t at = 10; at + 10 <= end;) {
         const QByteArray frame = file.at(at, 10);

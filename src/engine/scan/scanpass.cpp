@@ -9,7 +9,8 @@
 struct ScanPass::Done {
     QString path;
     int album = -1;
-    bool carries = false;
+    /// The file's place in its album.
+    int item = -1;
     LoudnessScan::Measurement measurement;
     /// Track mode and album writes: the gains written, or why not.
     bool wroteTags = false;
@@ -114,6 +115,7 @@ void ScanPass::add(const QStringList& files) {
             }
             return single;
         }();
+    QList<Queued> queued;
     for (const ScanRules::Album& group : groups) {
         int index = -1;
         if (albumMode) {
@@ -132,11 +134,12 @@ void ScanPass::add(const QStringList& files) {
         Album& album = m_albums[index];
         for (const QString& file : group.files) {
             album.files.append(file);
-            album.states.insert(file, FileState());
+            album.states.append(FileState());
             ++m_open;
-            post(Job::CheckAndMeasure, file, index);
+            queued.append(Queued{file, index, int(album.files.size() - 1)});
         }
     }
+    postChecks(queued);
 }
 
 void ScanPass::stop() {
@@ -147,7 +150,49 @@ void ScanPass::stop() {
     m_writers.clear();
 }
 
-void ScanPass::post(Job job, const QString& path, int album) {
+// A rerun looks at many files that carry the result and passes them over: the tags of a few
+// dozen are read in one task and answered in one call, so that the hand-over costs less than
+// the look. A file that does not carry it is measured in a task of its own.
+void ScanPass::postChecks(const QList<Queued>& files) {
+    constexpr qsizetype chunk = 32;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    const bool albumMode = !m_settings.trackGainMode;
+    const bool truePeak = m_settings.truePeak;
+    const double target = m_target;
+    for (qsizetype first = 0; first < files.size(); first += chunk) {
+        ++m_tasks;
+        m_pool.start([this, part = files.mid(first, chunk), stop, albumMode, truePeak, target] {
+            QList<bool> carries;
+            carries.reserve(part.size());
+            for (const Queued& file : part) {
+                carries.append(!stop->load() &&
+                               GainTags::carriesResult(file.path, target, albumMode, truePeak));
+            }
+            QMetaObject::invokeMethod(
+                this, [this, part, carries] { checked(part, carries); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void ScanPass::checked(const QList<Queued>& files, const QList<bool>& carries) {
+    --m_tasks;
+    if (m_stopped)
+        return;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Queued& file = files.at(i);
+        if (!carries.at(i)) {
+            post(file);
+            continue;
+        }
+        m_albums[file.album].states[file.item].step = FileState::Step::Carries;
+        settle(file.album);
+    }
+}
+
+void ScanPass::post(const Queued& file) {
+    const QString path = file.path;
+    const int album = file.album;
+    const int item = file.item;
     ++m_tasks;
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const bool albumMode = !m_settings.trackGainMode;
@@ -156,22 +201,17 @@ void ScanPass::post(Job job, const QString& path, int album) {
     const MediaKind::Kind kind = MediaKind::of(path);
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
-    m_pool.start([this, job, path, album, stop, albumMode, truePeak, target, kind] {
+    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind] {
         Done done;
         done.path = path;
         done.album = album;
+        done.item = item;
         const auto send = [this, &done] {
             QMetaObject::invokeMethod(
                 this, [this, done] { received(done); }, Qt::QueuedConnection);
         };
         if (stop->load()) {
             done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
-            send();
-            return;
-        }
-        if (job == Job::CheckAndMeasure &&
-            GainTags::carriesResult(path, target, albumMode, truePeak)) {
-            done.carries = true;
             send();
             return;
         }
@@ -219,12 +259,7 @@ void ScanPass::received(const Done& done) {
     --m_tasks;
     if (m_stopped)
         return;
-    FileState& state = m_albums[done.album].states[done.path];
-    if (done.carries) {
-        state.step = FileState::Step::Carries;
-        settle(done.album);
-        return;
-    }
+    FileState& state = m_albums[done.album].states[done.item];
     if (const std::optional<GainFileEnd> end = unmeasured(done.path, done.measurement)) {
         state.step = FileState::Step::Ended;
         report(*end);
@@ -269,8 +304,9 @@ void ScanPass::settle(int index) {
     }
     if (carrying > 0 && measured == 0) {
         album.ended = true;
-        for (const QString& file : std::as_const(album.files)) {
-            FileState& state = album.states[file];
+        for (qsizetype i = 0; i < album.files.size(); ++i) {
+            const QString& file = album.files.at(i);
+            FileState& state = album.states[i];
             if (state.step != FileState::Step::Carries)
                 continue;
             state.step = FileState::Step::Ended;
@@ -284,11 +320,11 @@ void ScanPass::settle(int index) {
     }
     if (carrying > 0) {
         // Part of the album is new: its gain has changed, so the rest is measured again.
-        for (const QString& file : std::as_const(album.files)) {
-            FileState& state = album.states[file];
+        for (qsizetype i = 0; i < album.files.size(); ++i) {
+            FileState& state = album.states[i];
             if (state.step == FileState::Step::Carries) {
                 state.step = FileState::Step::Waiting;
-                post(Job::Measure, file, index);
+                post(Queued{album.files.at(i), index, int(i)});
             }
         }
         return;
@@ -313,8 +349,9 @@ void ScanPass::settle(int index) {
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const double target = m_target;
     const bool truePeak = m_settings.truePeak;
-    for (const QString& file : std::as_const(album.files)) {
-        FileState& state = album.states[file];
+    for (qsizetype i = 0; i < album.files.size(); ++i) {
+        const QString& file = album.files.at(i);
+        FileState& state = album.states[i];
         if (state.step != FileState::Step::Measured)
             continue;
         state.step = FileState::Step::Ended;

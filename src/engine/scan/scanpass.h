@@ -39,8 +39,14 @@ public:
     int activeJobs() const { return m_pool.activeThreadCount() + m_writers.activeThreadCount(); }
 
 private:
-    enum class Job { CheckAndMeasure, Measure };
     struct Done;
+    /// A file to look at and the album it belongs to.
+    struct Queued {
+        QString path;
+        int album = -1;
+        /// The file's place in its album's files and states.
+        int item = -1;
+    };
     struct FileState {
         enum class Step { Waiting, Carries, Measured, Ended };
         Step step = Step::Waiting;
@@ -50,12 +56,15 @@ private:
         MediaKind::Kind kind = MediaKind::Kind::None;
         QString folder;
         QStringList files;
-        QHash<QString, FileState> states;
+        /// One for each of files, in the same order.
+        QList<FileState> states;
         bool writing = false;
         bool ended = false;
     };
 
-    void post(Job job, const QString& path, int album);
+    void postChecks(const QList<Queued>& files);
+    void checked(const QList<Queued>& files, const QList<bool>& carries);
+    void post(const Queued& file);
     void received(const Done& done);
     void settle(int album);
     void report(const GainFileEnd& end);
