@@ -154,7 +154,9 @@ void ScanPass::stop() {
 // dozen are read in one task and answered in one call, so that the hand-over costs less than
 // the look. A file that does not carry it is measured in a task of its own.
 void ScanPass::postChecks(const QList<Queued>& files) {
-    constexpr qsizetype chunk = 32;
+    // Small enough that every worker gets some of a short list, so its files start at once.
+    const qsizetype chunk =
+        std::clamp<qsizetype>(files.size() / (4 * qsizetype(m_pool.maxThreadCount())), 1, 32);
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const bool albumMode = !m_settings.trackGainMode;
     const bool truePeak = m_settings.truePeak;
