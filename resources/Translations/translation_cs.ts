@@ -108,8 +108,8 @@
         <translation>--undo nebere cesty: vrací poslední běh.</translation>
     </message>
     <message>
-        <source>No renaming run to undo.</source>
-        <translation>Žádný běh přejmenování k vrácení.</translation>
+        <source>No run to undo.</source>
+        <translation>Žádný běh k vrácení.</translation>
     </message>
     <message>
         <source>undone</source>
@@ -195,6 +195,26 @@
         <source>The report could not be written to %1: %2</source>
         <translation>Zprávu nelze zapsat do %1: %2</translation>
     </message>
+    <message>
+        <source>, %1 gains</source>
+        <translation>, %1 úprav hlasitosti</translation>
+    </message>
+    <message>
+        <source>, %1 pictures</source>
+        <translation>, %1 obrázků</translation>
+    </message>
+    <message>
+        <source>, %1 covers</source>
+        <translation>, %1 obalů</translation>
+    </message>
+    <message>
+        <source>Fetches the covers and puts each into its album&apos;s files too.</source>
+        <translation>Stáhne obaly a vloží každý i do souborů jeho alba.</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames%3  %4</source>
+        <translation>%1  %2 přejmenování%3  %4</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -237,6 +257,18 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Stahování zastaveno na %1 MB, odpověď je větší&lt;/font&gt; :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The file&apos;s own cover is as large or larger, kept&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Vlastní obal souboru je stejně velký nebo větší, ponechán&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Obal nebyl vložen do souboru: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Putting the covers into the files...</source>
+        <translation>Obaly se vkládají do souborů...</translation>
     </message>
 </context>
 <context>
@@ -699,20 +731,20 @@
         <translation>Nastavení nelze uložit do %1.</translation>
     </message>
     <message>
-        <source>Undo last renaming</source>
-        <translation>Vrátit poslední přejmenování</translation>
+        <source>Undo last run</source>
+        <translation>Vrátit poslední běh</translation>
     </message>
     <message>
         <source>Nothing to undo</source>
         <translation>Není co vracet</translation>
     </message>
     <message>
-        <source>Renaming undone</source>
-        <translation>Přejmenování vráceno</translation>
+        <source>Run undone</source>
+        <translation>Běh vrácen</translation>
     </message>
     <message>
-        <source>Renaming partly undone</source>
-        <translation>Vráceno jen zčásti</translation>
+        <source>Run partly undone</source>
+        <translation>Běh vrácen jen zčásti</translation>
     </message>
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
@@ -991,6 +1023,18 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat: název už má %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: the file changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: soubor se od běhu změnil&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: soubor už neexistuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze vrátit: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

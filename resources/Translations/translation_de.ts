@@ -108,8 +108,8 @@
         <translation>--undo nimmt keine Pfade: es macht den letzten Lauf rückgängig.</translation>
     </message>
     <message>
-        <source>No renaming run to undo.</source>
-        <translation>Kein Umbenennungslauf rückgängig zu machen.</translation>
+        <source>No run to undo.</source>
+        <translation>Kein Lauf rückgängig zu machen.</translation>
     </message>
     <message>
         <source>undone</source>
@@ -195,6 +195,26 @@
         <source>The report could not be written to %1: %2</source>
         <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>, %1 gains</source>
+        <translation>, %1 Pegelanpassungen</translation>
+    </message>
+    <message>
+        <source>, %1 pictures</source>
+        <translation>, %1 Bilder</translation>
+    </message>
+    <message>
+        <source>, %1 covers</source>
+        <translation>, %1 Cover</translation>
+    </message>
+    <message>
+        <source>Fetches the covers and puts each into its album&apos;s files too.</source>
+        <translation>Lädt die Cover und schreibt jedes auch in die Dateien seines Albums.</translation>
+    </message>
+    <message>
+        <source>%1  %2 renames%3  %4</source>
+        <translation>%1  %2 Umbenennungen%3  %4</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -237,6 +257,18 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Herunterladen bei %1 MB abgebrochen, die Antwort ist größer&lt;/font&gt; :: %2&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The file&apos;s own cover is as large or larger, kept&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Das eigene Cover der Datei ist gleich groß oder größer, behalten&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Cover nicht in die Datei geschrieben: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Putting the covers into the files...</source>
+        <translation>Cover werden in die Dateien geschrieben...</translation>
     </message>
 </context>
 <context>
@@ -699,20 +731,20 @@
         <translation>Die Einstellungen konnten nicht in %1 gespeichert werden.</translation>
     </message>
     <message>
-        <source>Undo last renaming</source>
-        <translation>Letztes Umbenennen rückgängig machen</translation>
+        <source>Undo last run</source>
+        <translation>Letzten Lauf rückgängig machen</translation>
     </message>
     <message>
         <source>Nothing to undo</source>
         <translation>Nichts rückgängig zu machen</translation>
     </message>
     <message>
-        <source>Renaming undone</source>
-        <translation>Umbenennen rückgängig</translation>
+        <source>Run undone</source>
+        <translation>Lauf rückgängig gemacht</translation>
     </message>
     <message>
-        <source>Renaming partly undone</source>
-        <translation>Nur teils rückgängig</translation>
+        <source>Run partly undone</source>
+        <translation>Lauf nur teils rückgängig</translation>
     </message>
     <message>
         <source>&lt;h2&gt;%1&lt;/h2&gt;Brings a music collection to one loudness by ReplayGain, with the gain tools (MP3Gain, AACGain, VorbisGain, Metaflac) or with its own scanner (ReplayGain 2.0 tags for every kind of file).&lt;br&gt;Renames files and folders from their tags.&lt;br&gt;Fetches covers from several services (MusicBrainz / Cover Art Archive, iTunes, Deezer).&lt;br&gt;Undoes what a run changed.&lt;br&gt;&lt;br&gt;Copyright &amp;copy; the Sonvel developers. Free software, without any warranty.&lt;br&gt;&lt;br&gt;%6&lt;h4&gt;Thanks to the following translator(s):&lt;/h4&gt;%5&lt;h4&gt;Statistic:&lt;/h4&gt;Sonvel has %2 files processed (%3 files were replay gained) since %4.</source>
@@ -991,6 +1023,18 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht umbenannt werden: der Name gehört schon %2&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: the file changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Die Datei hat sich seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not put back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Sie ist nicht mehr da&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht zurückgesetzt werden: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 </TS>

@@ -52,6 +52,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                                 "settings say."));
     const QCommandLineOption noCovers(QStringLiteral("no-covers"),
                                       tr("Fetches no covers, whatever the settings say."));
+    const QCommandLineOption embedCovers(QStringLiteral("embed-covers"),
+                                         tr("Fetches the covers and puts each into its album's "
+                                            "files too."));
     const QCommandLineOption fileTemplate(QStringLiteral("file-template"),
                                           tr("Template of the new file names."),
                                           QStringLiteral("TEXT"));
@@ -93,6 +96,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                        noRenameFiles,
                        noRenameFolders,
                        noCovers,
+                       embedCovers,
                        fileTemplate,
                        folderTemplate,
                        service,
@@ -176,8 +180,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.noRenameFiles = parser.isSet(noRenameFiles);
     options.noRenameFolders = parser.isSet(noRenameFolders);
     options.noCovers = parser.isSet(noCovers);
+    options.embedCovers = parser.isSet(embedCovers);
     if ((options.renameFiles && options.noRenameFiles) ||
-        (options.renameFolders && options.noRenameFolders) || (options.covers && options.noCovers))
+        (options.renameFolders && options.noRenameFolders) ||
+        ((options.covers || options.embedCovers) && options.noCovers))
         return usageError(tr("An option and its --no- twin exclude each other."));
     options.logSkipped = parser.isSet(logSkipped);
     options.quiet = parser.isSet(quiet);
@@ -230,8 +236,14 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.renameFiles = false;
     if (noRenameFolders)
         settings.renameFolders = false;
-    if (noCovers)
+    if (noCovers) {
         settings.downloadCovers = false;
+        settings.embedCovers = false;
+    }
+    if (embedCovers) {
+        settings.downloadCovers = true;
+        settings.embedCovers = true;
+    }
     if (fileTemplate)
         settings.fileTemplate = *fileTemplate;
     if (folderTemplate)

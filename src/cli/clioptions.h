@@ -32,6 +32,8 @@ public:
     bool noRenameFiles = false;
     bool noRenameFolders = false;
     bool noCovers = false;
+    /// Put each album's cover into its files too (implies --covers).
+    bool embedCovers = false;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

@@ -1,6 +1,7 @@
 #include "base/catalogue.h"
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
+#include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "rename/planconflicts.h"
 #include "rename/renameplan.h"
@@ -74,25 +75,46 @@ public:
 int listRuns() {
     const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
     if (runs.isEmpty())
-        print(stderr, CliOptions::tr("No renaming run to undo."));
+        print(stderr, CliOptions::tr("No run to undo."));
     for (const JournalUndo::RunInfo& run : runs) {
         const QString state = run.undone      ? CliOptions::tr("undone")
                               : run.offered() ? CliOptions::tr("can be undone")
                                               : CliOptions::tr("older journal, cannot be undone");
-        print(stdout,
-              CliOptions::tr("%1  %2 renames  %3")
-                  .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                  .arg(run.fileRenames + run.folderRenames)
-                  .arg(state));
+        // What else the run changed, after its renames; a run that only renamed reads as
+        // it always did.
+        QString changed;
+        if (run.gainedFiles > 0)
+            changed += CliOptions::tr(", %1 gains").arg(run.gainedFiles);
+        if (run.pictureFiles > 0)
+            changed += CliOptions::tr(", %1 pictures").arg(run.pictureFiles);
+        if (run.createdFiles > 0)
+            changed += CliOptions::tr(", %1 covers").arg(run.createdFiles);
+        const QString time = run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int renames = run.fileRenames + run.folderRenames;
+        print(stdout, changed.isEmpty()
+                          ? CliOptions::tr("%1  %2 renames  %3").arg(time).arg(renames).arg(state)
+                          : CliOptions::tr("%1  %2 renames%3  %4")
+                                .arg(time)
+                                .arg(renames)
+                                .arg(changed, state));
     }
     return 0;
 }
 
+// The gain tools of the settings, which take back their own changes.
+JournalUndo::UndoTools undoTools() {
+    SettingsStore::Stored stored;
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    SettingsStore::load(stored, settings);
+    const GainTools::ToolPaths tools = GainTools::pathsOf(stored.run.tools);
+    return {tools.mp3gain, tools.aacgain};
+}
+
 int undoLastRun() {
     // Covers the run saved are removed too, while they are what the run saved.
-    const UndoRun::Result result = UndoRun::undoLast(true);
+    const UndoRun::Result result = UndoRun::undoLast(true, undoTools());
     if (!result.found) {
-        print(stderr, CliOptions::tr("No renaming run to undo."));
+        print(stderr, CliOptions::tr("No run to undo."));
         return 0;
     }
     int failures = 0;

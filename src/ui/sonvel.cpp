@@ -115,7 +115,7 @@ void Sonvel::startupInitiations() {
     connect(stopAction, &QAction::triggered, this, &Sonvel::cancelOperation);
 
     undoAction =
-        new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last renaming"), this);
+        new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last run"), this);
     connect(undoAction, &QAction::triggered, this, &Sonvel::undoLastRenaming);
 
     configureAction =

@@ -1,3 +1,4 @@
+#include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "run/sonvelrun.h"
 #include "ui/sonvel.h"
@@ -13,8 +14,9 @@ void Sonvel::updateUndoAction() {
 void Sonvel::undoLastRenaming() {
     if (run->isRunning())
         return;
-    // The covers stay: they are files the run made, and the window leaves them to the user.
-    const UndoRun::Result result = UndoRun::undoLast(false);
+    // The covers the run saved go too, while they are what it saved.
+    const GainTools::ToolPaths tools = GainTools::pathsOf(stored.run.tools);
+    const UndoRun::Result result = UndoRun::undoLast(true, {tools.mp3gain, tools.aacgain});
     for (const LogEntry& entry : result.problems)
         addToErrorlog(LogFormat::html(entry));
     if (!result.found)
@@ -22,9 +24,9 @@ void Sonvel::undoLastRenaming() {
     else if (result.busy)
         ui.Statustext->setText(tr("Nothing undone"));
     else if (result.problems.isEmpty())
-        ui.Statustext->setText(tr("Renaming undone"));
+        ui.Statustext->setText(tr("Run undone"));
     else
-        ui.Statustext->setText(tr("Renaming partly undone"));
+        ui.Statustext->setText(tr("Run partly undone"));
     showErrors();
     errorLog.clear();
     updateUndoAction();

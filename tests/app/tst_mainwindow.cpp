@@ -123,7 +123,7 @@ void TestMainWindow::contextMenuActions() {
     QCOMPARE(w.centralWidget()->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = w.actions();
     QCOMPARE(actions.size(), 7);
-    const QStringList texts{"About...", "&Stop...", "Undo last renaming", "&Configure", "",
+    const QStringList texts{"About...", "&Stop...", "Undo last run", "&Configure", "",
                             "Donate",   "E&xit"};
     const QStringList keys{"", "Ctrl+S", "", "Ctrl+C", "", "", "Ctrl+X"};
     for (int i = 0; i < 7; ++i) {

@@ -136,7 +136,7 @@ private Q_SLOTS:
                  qPrintable(after.out));
         const CliResult nothing = run({"--undo"});
         QCOMPARE(nothing.exitCode, 0);
-        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No renaming run to undo."));
+        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No run to undo."));
     }
 
     // --undo removes a cover the run saved only while it is what the run saved; a changed one
@@ -302,7 +302,7 @@ private Q_SLOTS:
                                                 .arg(folders * perFolder + folders));
                     ++undid;
                 } else if (cli->exitCode() == 0) {
-                    QCOMPARE(err, QStringLiteral("No renaming run to undo."));
+                    QCOMPARE(err, QStringLiteral("No run to undo."));
                 } else {
                     QCOMPARE(cli->exitCode(), 1);
                     QVERIFY2(err.startsWith("Another undo or a renaming run is under way, nothing "
@@ -315,7 +315,7 @@ private Q_SLOTS:
             QCOMPARE(snapshot(music.path()), before);
             const CliResult listed = run({"--undo", "--list"});
             QCOMPARE(listed.out.trimmed().section("  ", 1), all + "  undone");
-            QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No renaming run to undo."));
+            QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No run to undo."));
         }
     }
 
@@ -386,7 +386,7 @@ private Q_SLOTS:
                  qPrintable(listed.out));
         const CliResult nothing = run({"--undo"});
         QCOMPARE(nothing.exitCode, 0);
-        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No renaming run to undo."));
+        QCOMPARE(nothing.err.trimmed(), QStringLiteral("No run to undo."));
         QCOMPARE(snapshot(music.path()), before);
 
         {
@@ -398,7 +398,7 @@ private Q_SLOTS:
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 0);
         QCOMPARE(snapshot(music.path()), before);
-        QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No renaming run to undo."));
+        QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No run to undo."));
     }
 
     // --dry-run prints one "old -> new" line per planned rename on stdout before the summary,

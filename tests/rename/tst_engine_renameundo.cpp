@@ -398,7 +398,7 @@ private Q_SLOTS:
 
     // Covers: a renaming run writes the cover it saved into the journal (before the folder's
     // rename, so at the folder's old name); undo removes it only when asked and unchanged. A
-    // run that renames nothing leaves no journal for its cover.
+    // run that renames nothing has its cover in the journal too, and undo takes it away.
     void coversJournalled_data() {
         QTest::addColumn<bool>("rename");
         QTest::addColumn<bool>("changeCover");
@@ -440,7 +440,12 @@ private Q_SLOTS:
 
         if (!rename) {
             QCOMPARE(readFile(at(*root, "in/y/cover.jpg")), cover);
-            QVERIFY(JournalUndo::listRuns().isEmpty());
+            const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
+            QCOMPARE(runs.size(), 1);
+            QCOMPARE(runs.first().createdFiles, 1);
+            QCOMPARE(runs.first().fileRenames + runs.first().folderRenames, 0);
+            QCOMPARE(UndoRun::undoLast(true).report.count(JournalUndo::Outcome::CoverRemoved), 1);
+            QCOMPARE(snapshot(root->path()), before);
             return;
         }
         const QString newCover = at(*root, "in/Björk - Homogenic/cover.jpg");

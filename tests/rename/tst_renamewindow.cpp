@@ -1,6 +1,6 @@
 // The window's side of renaming, on real tagged files: the panel painted while a large
 // collection's tags are read, the preview dialog before a run renames (untick, Rename, Cancel),
-// "Undo last renaming" in the context menu and the error log after an undo that met a taken
+// "Undo last run" in the context menu and the error log after an undo that met a taken
 // name. SONVEL_RENAME_SHOT=prefix saves pictures of the window during the tag walk, the dialog,
 // the menu and the log, in the language of the locale.
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         }
         QAction* undo = TA::undoAction(*window);
         QVERIFY(undo->isEnabled());
-        QCOMPARE(undo->text(), QCoreApplication::translate("Sonvel", "Undo last renaming"));
+        QCOMPARE(undo->text(), QCoreApplication::translate("Sonvel", "Undo last run"));
         if (!shotPrefix().isEmpty()) {
             QMenu menu(window.get());
             menu.addActions(window->actions());
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(root->filePath("incoming 3")).entryList({"*.mp3"}),
                  QStringList({"01.mp3", "02.mp3", "03.mp3"}));
         QCOMPARE(TA::ui(*window).Statustext->text(),
-                 QCoreApplication::translate("Sonvel", "Renaming partly undone"));
+                 QCoreApplication::translate("Sonvel", "Run partly undone"));
         QVERIFY(undo->isEnabled());
     }
 };

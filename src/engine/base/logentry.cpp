@@ -38,6 +38,7 @@ bool LogEntry::isFailure() const {
     case UndoCoverChanged:
     case ScanNoLoudness:
     case ScannerStandsIn:
+    case PictureKept:
         return false;
     default:
         return true;
@@ -279,6 +280,31 @@ QString html(const LogEntry& entry) {
                                           "<font color='red'>Path is longer than the system "
                                           "allows -> skipped</font> :: %1<br>"))
             .arg(path);
+    case LogEntry::PictureKept:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<font color='green'>The file's own cover is as large "
+                                           "or larger, kept</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::PictureFailed:
+        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                           "<font color='red'>Cover not put into the file: "
+                                           "%2</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
+    case LogEntry::UndoWriteChanged:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Not put back: the file changed "
+                                            "since the run</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::UndoWriteGone:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Not put back: it is no longer "
+                                            "there</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::UndoWriteFailed:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Could not put %1 back: "
+                                            "%2</font><br>"))
+            .arg(path, e(entry.detail));
     }
     return QString();
 }

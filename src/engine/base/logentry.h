@@ -64,6 +64,13 @@ struct LogEntry {
         ScannerStandsIn,  ///< detail = the kinds no gain tool takes, the scanner does
         // gain, later
         PathTooLong, ///< path = a media file or folder longer than the system allows, as \xNN
+        // covers inside the files
+        PictureKept,   ///< path: the file's own front cover is as large or larger, kept
+        PictureFailed, ///< path, detail = why the cover could not be put into the file
+        // undo of what a run wrote into files
+        UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
+        UndoWriteGone,    ///< path: the file the run wrote into is no longer there
+        UndoWriteFailed,  ///< path, detail = why the file could not be put back
     };
 
     Kind kind = NotValid;

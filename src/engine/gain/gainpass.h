@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class RenameJournal;
 class ToolPool;
 
 /// How one file of a gain pass ended, as the pass reports it.
@@ -50,9 +52,18 @@ struct GainProgress {
 
 /// What every gain pass is given when it starts.
 struct GainPassSetup {
+    GainPassSetup(const RunSettings& settings = RunSettings(), ToolPool* pool = nullptr,
+                  std::shared_ptr<RenameJournal> journal = nullptr)
+        : settings(settings)
+        , pool(pool)
+        , journal(std::move(journal)) {}
+
     RunSettings settings;
     /// The tool processes of the run; the tools' passes start their tools through it.
     ToolPool* pool = nullptr;
+    /// The run's journal: a pass that writes into files itself writes down first what it
+    /// replaces (the tools' changes are written down by the run). None writes without one.
+    std::shared_ptr<RenameJournal> journal;
 };
 
 /// A gain pass: started with its files, it gains them and reports each file's end, its

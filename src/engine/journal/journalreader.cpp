@@ -23,6 +23,7 @@ Journal readJournal(const QString& path) {
     const QByteArray all = file.readAll();
     journal.endsWithNewline = all.isEmpty() || all.endsWith('\n');
     QHash<int, qsizetype> renameAt;
+    QHash<int, qsizetype> writeAt;
     for (const QByteArray& text : all.split('\n')) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
@@ -59,6 +60,45 @@ Journal readJournal(const QString& path) {
             entry.sha256 = record.value(QStringLiteral("sha256")).toString().toLatin1();
             if (!entry.newPath.isEmpty())
                 journal.records << entry;
+        } else if (op == QLatin1String("write") || op == QLatin1String("tool")) {
+            Record entry;
+            const bool tool = op == QLatin1String("tool");
+            entry.subject = tool ? Subject::Tool : Subject::Written;
+            entry.number = record.value(QStringLiteral("w")).toInt();
+            entry.newPath = record.value(QStringLiteral("path")).toString();
+            entry.what =
+                record.value(tool ? QStringLiteral("tool") : QStringLiteral("what")).toString();
+            const QJsonObject before = record.value(QStringLiteral("before")).toObject();
+            entry.beforeSha256 = before.value(QStringLiteral("sha256")).toString().toLatin1();
+            entry.beforeSize = before.value(QStringLiteral("size")).toString().toLongLong();
+            if (tool) {
+                entry.previousTags = record.value(QStringLiteral("tags")).toObject();
+            } else {
+                const QJsonObject after = record.value(QStringLiteral("after")).toObject();
+                entry.sha256 = after.value(QStringLiteral("sha256")).toString().toLatin1();
+                entry.afterSize = after.value(QStringLiteral("size")).toString().toLongLong();
+                entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));
+                entry.pieces = record.value(QStringLiteral("pieces"));
+                entry.done = true;
+            }
+            if (entry.newPath.isEmpty() || entry.number <= 0)
+                continue;
+            writeAt.insert(entry.number, journal.records.size());
+            journal.records << entry;
+        } else if (op == QLatin1String("unwritten")) {
+            const auto at = writeAt.constFind(record.value(QStringLiteral("w")).toInt());
+            if (at != writeAt.constEnd())
+                journal.records[*at].failed = true;
+        } else if (op == QLatin1String("tooldone")) {
+            const auto at = writeAt.constFind(record.value(QStringLiteral("w")).toInt());
+            if (at == writeAt.constEnd() || journal.records[*at].subject != Subject::Tool)
+                continue;
+            Record& entry = journal.records[*at];
+            const QJsonObject after = record.value(QStringLiteral("after")).toObject();
+            entry.sha256 = after.value(QStringLiteral("sha256")).toString().toLatin1();
+            entry.afterSize = after.value(QStringLiteral("size")).toString().toLongLong();
+            entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));
+            entry.done = true;
         } else if (op == QLatin1String("undone")) {
             journal.undone = true;
         }
@@ -80,6 +120,9 @@ RunInfo infoOf(const QString& path, const Journal& journal) {
     for (const Record& record : journal.records) {
         if (record.subject == Subject::Created) {
             ++info.createdFiles;
+        } else if (record.subject == Subject::Written || record.subject == Subject::Tool) {
+            if (record.done && !record.failed)
+                ++(record.what == QLatin1String("picture") ? info.pictureFiles : info.gainedFiles);
         } else if (!record.failed) {
             ++(record.subject == Subject::Folder ? info.folderRenames : info.fileRenames);
             if (!record.identity)
@@ -105,7 +148,8 @@ QList<RunInfo> listRuns() {
 bool RunInfo::offered() const {
     // A journal of an earlier version: nothing in it can be checked, so undo would do nothing.
     const int renames = fileRenames + folderRenames;
-    return !undone && !(renames > 0 && uncheckedRenames == renames && createdFiles == 0);
+    return !undone && !(renames > 0 && uncheckedRenames == renames && createdFiles == 0 &&
+                        gainedFiles == 0 && pictureFiles == 0);
 }
 
 std::optional<RunInfo> lastRun() {

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -12,11 +14,13 @@
 /// Reading and reversing the journals that RenameJournal wrote.
 namespace JournalUndo {
 
-enum class Subject { File, Folder, Created };
+enum class Subject { File, Folder, Created, Written, Tool };
 
-/// One line of a journal that undo may act on: a rename (oldPath to newPath) or a file the
-/// run created (newPath, with its content's digest). Nothing in it is trusted: undo checks the
-/// paths and the identity before it touches anything.
+/// One line of a journal that undo may act on: a rename (oldPath to newPath), a file the
+/// run created (newPath, with its content's digest), a file the run wrote into (newPath:
+/// what the write replaced, the digests before and after) or one a gain tool changed
+/// (newPath: the tool, the gain tags before, the digest after). Nothing in it is trusted: undo
+/// checks the paths and the identity before it touches anything.
 struct Record {
     Subject subject = Subject::File;
     QString oldPath;
@@ -27,6 +31,18 @@ struct Record {
     std::optional<EntryIdentity> identity;
     int number = 0;
     bool failed = false;
+
+    /// Written and Tool: "gain" or "picture"; the tool's name.
+    QString what;
+    /// Written: the digests and sizes before and after, and the pieces (FileDelta's JSON).
+    QByteArray beforeSha256;
+    qint64 beforeSize = -1;
+    qint64 afterSize = -1;
+    QJsonValue pieces;
+    /// Tool: the ReplayGain tags before; done once the tool's end was written down (sha256,
+    /// afterSize and identity then say what the tool left).
+    QJsonObject previousTags;
+    bool done = false;
 };
 
 /// A journal as read from disk.
@@ -51,6 +67,8 @@ struct RunInfo {
     int fileRenames = 0; // renames written down and not recorded as failed
     int folderRenames = 0;
     int createdFiles = 0;
+    int gainedFiles = 0;  // written by the scanner or a gain tool
+    int pictureFiles = 0; // covers put into files
     /// Renames without an identity (journals of an earlier version): undo refuses them.
     int uncheckedRenames = 0;
     bool undone = false; // the run was reversed completely

@@ -1,15 +1,21 @@
 #include "journal/journalundo.h"
 
+#include "journal/filedelta.h"
 #include "journal/journalfiles.h"
 #include "rename/saferename.h"
+#include "scan/gaintags.h"
+#include "scan/tagwrite.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,16 +37,20 @@ Presence presence(const QByteArray& path, struct stat* info) {
 }
 
 Refusal refusalOf(const Record& record) {
+    const bool rename = record.subject == Subject::File || record.subject == Subject::Folder;
     if (!JournalFormat::isCleanAbsolute(record.newPath) ||
-        (record.subject != Subject::Created && !JournalFormat::isCleanAbsolute(record.oldPath)))
+        (rename && !JournalFormat::isCleanAbsolute(record.oldPath)))
         return Refusal::NotClean;
-    if (record.subject != Subject::Created &&
-        !JournalFormat::shareParent(record.oldPath, record.newPath))
+    if (rename && !JournalFormat::shareParent(record.oldPath, record.newPath))
         return Refusal::NotOneFolder;
     return Refusal::None;
 }
 
-Entry undoRename(const Record& record) {
+// Files undo gave back their old content, with their identity now: the renames before
+// their writes know them by it, since the write took another inode.
+using Restored = QHash<QString, EntryIdentity>;
+
+Entry undoRename(const Record& record, const Restored& restored) {
     Entry entry;
     entry.subject = record.subject;
     entry.oldPath = record.oldPath;
@@ -83,7 +93,9 @@ Entry undoRename(const Record& record) {
         entry.refusal = Refusal::NoIdentity;
         return entry;
     }
-    if (!record.identity->matches(newInfo)) {
+    const auto given = restored.constFind(record.newPath);
+    if (!record.identity->matches(newInfo) &&
+        !(given != restored.constEnd() && given->matches(newInfo))) {
         entry.outcome = Outcome::Changed;
         return entry;
     }
@@ -155,6 +167,221 @@ Entry undoCreated(const Record& record, bool remove) {
     return entry;
 }
 
+// A rename undone moves what undo gave back with it: the file, or everything in the folder.
+void follow(const Record& record, Restored* restored) {
+    if (record.subject == Subject::File) {
+        const auto given = restored->constFind(record.newPath);
+        if (given != restored->constEnd()) {
+            const EntryIdentity identity = *given;
+            restored->remove(record.newPath);
+            restored->insert(record.oldPath, identity);
+        }
+        return;
+    }
+    const QString prefix = record.newPath + QLatin1Char('/');
+    Restored moved;
+    for (auto given = restored->cbegin(); given != restored->cend(); ++given) {
+        if (given.key().startsWith(prefix))
+            moved.insert(record.oldPath + given.key().mid(record.newPath.size()), given.value());
+        else
+            moved.insert(given.key(), given.value());
+    }
+    *restored = moved;
+}
+
+// Where a written file stands: as the run left it, as it was before, or neither.
+enum class Written { AsLeft, AsBefore, Other, Gone, Unreadable };
+
+Written lookAt(const Record& record, const Restored& restored, QByteArray* content,
+               struct stat* info, QString* error) {
+    const QByteArray name = QFile::encodeName(record.newPath);
+    const Presence at = presence(name, info);
+    if (at != Presence::Present) {
+        if (at == Presence::Unknown)
+            *error = errnoText(errno);
+        return at == Presence::Absent ? Written::Gone : Written::Unreadable;
+    }
+    if (!S_ISREG(info->st_mode))
+        return Written::Other;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *error = errnoText(errno);
+        return Written::Unreadable;
+    }
+    const FileDelta::Mapped mapped(fd);
+    ::close(fd);
+    if (!mapped.ok()) {
+        *error = errnoText(EIO);
+        return Written::Unreadable;
+    }
+    const QByteArray digest = FileDelta::digest(mapped.data(), mapped.size());
+    if (!record.beforeSha256.isEmpty() && digest == record.beforeSha256)
+        return Written::AsBefore;
+    // The file the run left, or the one undo gave back the content of a later write.
+    const auto given = restored.constFind(record.newPath);
+    const bool same = (record.identity && record.identity->matches(*info)) ||
+                      (given != restored.constEnd() && given->matches(*info));
+    if (!same || digest != record.sha256 || mapped.size() != record.afterSize)
+        return Written::Other;
+    if (content)
+        *content = QByteArray(mapped.data(), mapped.size());
+    return Written::AsLeft;
+}
+
+Entry writtenEntry(const Record& record) {
+    Entry entry;
+    entry.subject = record.subject;
+    entry.newPath = record.newPath;
+    return entry;
+}
+
+// The outcome of a look that did not find the file as the run left it.
+bool settled(Written state, Entry* entry, const QString& error) {
+    switch (state) {
+    case Written::AsLeft:
+        return false;
+    case Written::AsBefore:
+        entry->outcome = Outcome::NeverDone;
+        break;
+    case Written::Other:
+        entry->outcome = Outcome::Changed;
+        break;
+    case Written::Gone:
+        entry->outcome = Outcome::SkippedNewGone;
+        break;
+    case Written::Unreadable:
+        entry->outcome = Outcome::Failed;
+        entry->error = error;
+        break;
+    }
+    return true;
+}
+
+void remember(const QString& path, Restored* restored) {
+    if (const std::optional<EntryIdentity> identity = EntryIdentity::of(path))
+        restored->insert(path, *identity);
+}
+
+Entry undoWrite(const Record& record, Restored* restored) {
+    Entry entry = writtenEntry(record);
+    if (record.failed) {
+        entry.outcome = Outcome::NeverDone;
+        return entry;
+    }
+    entry.refusal = refusalOf(record);
+    if (entry.refusal != Refusal::None) {
+        entry.outcome = Outcome::Refused;
+        return entry;
+    }
+    QByteArray content;
+    struct stat info;
+    QString error;
+    const Written state = lookAt(record, *restored, &content, &info, &error);
+    if (state == Written::AsBefore)
+        remember(record.newPath, restored);
+    if (settled(state, &entry, error))
+        return entry;
+    const std::optional<QList<FileDelta::Piece>> pieces = FileDelta::fromJson(record.pieces);
+    const std::optional<QByteArray> old =
+        pieces ? FileDelta::rebuild(*pieces, content.constData(), content.size()) : std::nullopt;
+    if (!old || FileDelta::digest(old->constData(), old->size()) != record.beforeSha256) {
+        entry.outcome = Outcome::Failed;
+        entry.error = QStringLiteral("the journal does not give the old file back");
+        return entry;
+    }
+    const TagWrite::Result put = TagWrite::replaceContent(record.newPath, *old);
+    if (!put.written) {
+        entry.outcome = Outcome::Failed;
+        entry.error = put.why;
+        return entry;
+    }
+    entry.outcome = Outcome::Undone;
+    remember(record.newPath, restored);
+    return entry;
+}
+
+// Runs program with arguments and waits; the output is not needed, the digest tells.
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("%1 did not start").arg(program);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return QStringLiteral("%1 did not end").arg(program);
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed").arg(program);
+    return QString();
+}
+
+Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored) {
+    Entry entry = writtenEntry(record);
+    if (!record.done || record.failed) {
+        entry.outcome = Outcome::NeverDone;
+        return entry;
+    }
+    entry.refusal = refusalOf(record);
+    if (entry.refusal != Refusal::None) {
+        entry.outcome = Outcome::Refused;
+        return entry;
+    }
+    struct stat info;
+    QString error;
+    const Written state = lookAt(record, *restored, nullptr, &info, &error);
+    if (state == Written::AsBefore)
+        remember(record.newPath, restored);
+    if (settled(state, &entry, error))
+        return entry;
+    const bool mp3gain = record.what == QLatin1String("mp3gain");
+    if (mp3gain || record.what == QLatin1String("aacgain")) {
+        // The tool keeps its undo data in the file: -u gives the frames their old gain, -s d
+        // takes its tag away again, which leaves the file as it was before it came.
+        const QString program = mp3gain ? tools.mp3gain : tools.aacgain;
+        if (program.isEmpty()) {
+            entry.outcome = Outcome::Failed;
+            entry.error = QStringLiteral("%1 is not there").arg(record.what);
+            return entry;
+        }
+        error = runTool(program, {QStringLiteral("-u"), record.newPath});
+        if (error.isEmpty())
+            error = runTool(program, {QStringLiteral("-s"), QStringLiteral("d"), record.newPath});
+        if (error.isEmpty()) {
+            Record before = record;
+            before.sha256.clear();
+            if (lookAt(before, *restored, nullptr, &info, &error) != Written::AsBefore)
+                error = QStringLiteral("%1 did not give the file back as it was").arg(program);
+        }
+    } else if (record.what == QLatin1String("vorbisgain") ||
+               record.what == QLatin1String("metaflac")) {
+        QHash<QString, QStringList> fields;
+        for (auto field = record.previousTags.begin(); field != record.previousTags.end();
+             ++field) {
+            for (const QJsonValue& value : field.value().toArray())
+                fields[field.key()] << value.toString();
+        }
+        const GainTags::WriteResult put = GainTags::restoreReplayGain(record.newPath, fields);
+        error = put.written ? QString() : put.why;
+    } else {
+        entry.outcome = Outcome::Refused;
+        entry.refusal = Refusal::NotClean;
+        return entry;
+    }
+    if (!error.isEmpty()) {
+        entry.outcome = Outcome::Failed;
+        entry.error = error;
+        return entry;
+    }
+    entry.outcome = Outcome::Undone;
+    remember(record.newPath, restored);
+    return entry;
+}
+
 bool markUndone(const QString& path, bool endsWithNewline, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -196,7 +423,8 @@ int UndoReport::count(Outcome outcome) const {
                              [outcome](const Entry& entry) { return entry.outcome == outcome; }));
 }
 
-UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone ifUndone) {
+UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone ifUndone,
+                   const UndoTools& tools) {
     UndoReport report;
     report.journalPath = journalPath;
     if (!QFile::exists(journalPath)) {
@@ -224,10 +452,25 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
     }
     // Newest first: the renamer renames the files, then the folders deeper ones first, so
     // this gives the folders their old names before the files are looked for in them.
+    Restored restored;
     for (auto record = journal.records.crbegin(); record != journal.records.crend(); ++record) {
-        report.entries << (record->subject == Subject::Created
-                               ? undoCreated(*record, removeCreatedFiles)
-                               : undoRename(*record));
+        switch (record->subject) {
+        case Subject::Created:
+            report.entries << undoCreated(*record, removeCreatedFiles);
+            break;
+        case Subject::Written:
+            report.entries << undoWrite(*record, &restored);
+            break;
+        case Subject::Tool:
+            report.entries << undoTool(*record, tools, &restored);
+            break;
+        case Subject::File:
+        case Subject::Folder:
+            report.entries << undoRename(*record, restored);
+            if (report.entries.last().outcome == Outcome::Undone)
+                follow(*record, &restored);
+            break;
+        }
     }
     if (journal.undone) {
         report.markedUndone = true;

@@ -17,7 +17,8 @@ enum class Outcome {
     CoverRemoved,    // a created file removed, its content was still what the run saved
     CoverChanged,    // a created file kept because it is no longer what the run saved
     CoverGone,       // a created file no longer there
-    Changed,         // the entry at the new name is not the one the run renamed: left alone
+    Changed,         // the entry at the new name is not the one the run renamed, or a file the
+                     // run wrote into changed since: left alone
     Refused,         // a record the program would not have written, or cannot check: see why
 };
 
@@ -56,6 +57,13 @@ struct UndoReport {
     int count(Outcome outcome) const;
 };
 
+/// The gain tools undo asks to take back their own changes (mp3gain -u, then -s d); the
+/// program's settings name them, never the journal.
+struct UndoTools {
+    QString mp3gain;
+    QString aacgain;
+};
+
 /// What undoRun does with a run that is marked undone already.
 enum class IfUndone {
     GoThrough, // look at every record again (and find them done)
@@ -71,7 +79,11 @@ enum class IfUndone {
 /// marked undone, and lastRun() offers the run before it; otherwise it stays offered and a
 /// second undo skips what was reversed already. Created files are removed only when
 /// removeCreatedFiles is true and their content is still what the run saved.
+///
+/// A file the run wrote into (gain tags, a picture) is given back its old bytes, and one a gain
+/// tool changed is handed back to the tool (mp3gain, aacgain) or given its old ReplayGain tags
+/// (vorbisgain, metaflac); each only while its identity and content are what the run left.
 UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles,
-                   IfUndone ifUndone = IfUndone::GoThrough);
+                   IfUndone ifUndone = IfUndone::GoThrough, const UndoTools& tools = {});
 
 } // namespace JournalUndo

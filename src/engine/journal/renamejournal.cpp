@@ -1,5 +1,6 @@
 #include "journal/renamejournal.h"
 
+#include "journal/filedelta.h"
 #include "journal/journalrecord.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,7 @@ QString RenameJournal::errorString() const {
 }
 
 void RenameJournal::close() {
+    const QMutexLocker locker(&mutex);
     file.close();
     lock.release();
 }
@@ -91,6 +94,7 @@ bool RenameJournal::create() {
 }
 
 bool RenameJournal::append(const QByteArray& lines) {
+    const QMutexLocker locker(&mutex);
     const bool first = !file.isOpen();
     QByteArray bytes;
     if (first) {
@@ -179,4 +183,138 @@ bool RenameJournal::recordCreatedDigest(const QString& path, const QByteArray& d
                              {QStringLiteral("sha256"), QString::fromLatin1(digest)},
                              {QStringLiteral("time"), JournalFormat::now()}};
     return append(JournalFormat::line(record));
+}
+
+namespace {
+
+QString kindName(RenameJournal::WriteKind kind) {
+    return kind == RenameJournal::WriteKind::Picture ? QStringLiteral("picture")
+                                                     : QStringLiteral("gain");
+}
+
+QJsonObject stateOf(const QByteArray& digest, qint64 size) {
+    return {{QStringLiteral("sha256"), QString::fromLatin1(digest)},
+            {QStringLiteral("size"), QString::number(size)}};
+}
+
+} // namespace
+
+int RenameJournal::nextWrite() {
+    const QMutexLocker locker(&mutex);
+    return ++writes;
+}
+
+bool RenameJournal::appendRecord(const QJsonObject& record) {
+    QJsonObject stamped = record;
+    stamped.insert(QStringLiteral("time"), JournalFormat::now());
+    return append(JournalFormat::line(stamped));
+}
+
+int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, int after) {
+    struct stat afterInfo = {};
+    if (::fstat(after, &afterInfo) != 0) {
+        error = QStringLiteral("Cannot look at the copy of %1: %2").arg(path, errnoText(errno));
+        return 0;
+    }
+    const FileDelta::Mapped old(before);
+    const FileDelta::Mapped now(after);
+    if (!old.ok() || !now.ok()) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        return 0;
+    }
+    const QList<FileDelta::Piece> pieces =
+        FileDelta::between(old.data(), old.size(), now.data(), now.size());
+    const int number = nextWrite();
+    const QJsonObject record{
+        {QStringLiteral("op"), QStringLiteral("write")},
+        {QStringLiteral("w"), number},
+        {QStringLiteral("what"), kindName(kind)},
+        {QStringLiteral("path"), absolute(path)},
+        {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
+        {QStringLiteral("after"), stateOf(FileDelta::digest(now.data(), now.size()), now.size())},
+        {QStringLiteral("id"), EntryIdentity::fromStat(afterInfo).toJson()},
+        {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
+    return appendRecord(record) ? number : 0;
+}
+
+int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int fd,
+                                      const QByteArray& oldHead, const QByteArray& newHead) {
+    struct stat info = {};
+    const FileDelta::Mapped old(fd);
+    if (oldHead.size() != newHead.size() || ::fstat(fd, &info) != 0 || !old.ok() ||
+        old.size() < oldHead.size() ||
+        std::memcmp(old.data(), oldHead.constData(), size_t(oldHead.size())) != 0) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        return 0;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(newHead);
+    hash.addData(QByteArrayView(old.data() + oldHead.size(), old.size() - oldHead.size()));
+    QList<FileDelta::Piece> pieces = FileDelta::between(oldHead.constData(), oldHead.size(),
+                                                        newHead.constData(), newHead.size());
+    if (old.size() > oldHead.size())
+        pieces.append({oldHead.size(), old.size() - oldHead.size(), QByteArray()});
+    const int number = nextWrite();
+    const QJsonObject record{
+        {QStringLiteral("op"), QStringLiteral("write")},
+        {QStringLiteral("w"), number},
+        {QStringLiteral("what"), kindName(kind)},
+        {QStringLiteral("path"), absolute(path)},
+        {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
+        {QStringLiteral("after"), stateOf(hash.result().toHex(), old.size())},
+        // Written in place with its time kept: the file keeps its identity.
+        {QStringLiteral("id"), EntryIdentity::fromStat(info).toJson()},
+        {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
+    return appendRecord(record) ? number : 0;
+}
+
+bool RenameJournal::recordUnwritten(int number) {
+    return appendRecord(
+        {{QStringLiteral("op"), QStringLiteral("unwritten")}, {QStringLiteral("w"), number}});
+}
+
+int RenameJournal::recordTool(const QString& path, const QString& tool,
+                              const QJsonObject& previousTags) {
+    QFile before(path);
+    if (!before.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, before.errorString());
+        return 0;
+    }
+    const FileDelta::Mapped old(before.handle());
+    if (!old.ok()) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        return 0;
+    }
+    const int number = nextWrite();
+    const QJsonObject record{
+        {QStringLiteral("op"), QStringLiteral("tool")},
+        {QStringLiteral("w"), number},
+        {QStringLiteral("tool"), tool},
+        {QStringLiteral("path"), absolute(path)},
+        {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
+        {QStringLiteral("tags"), previousTags}};
+    return appendRecord(record) ? number : 0;
+}
+
+bool RenameJournal::recordToolDone(int number, const QString& path) {
+    QFile gained(path);
+    if (!gained.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, gained.errorString());
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(gained.handle(), &info) != 0) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno));
+        return false;
+    }
+    const FileDelta::Mapped now(gained.handle());
+    if (!now.ok()) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO));
+        return false;
+    }
+    return appendRecord(
+        {{QStringLiteral("op"), QStringLiteral("tooldone")},
+         {QStringLiteral("w"), number},
+         {QStringLiteral("after"), stateOf(FileDelta::digest(now.data(), now.size()), now.size())},
+         {QStringLiteral("id"), EntryIdentity::fromStat(info).toJson()}});
 }

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonObject>
+#include <QMutex>
 #include <QString>
 
 /// The write-ahead journal of one run: every rename of a file or folder is written down and
@@ -50,6 +52,32 @@ public:
     /// What the journal keeps of a created file's content (SHA-256, in hex).
     static QByteArray contentDigest(const QByteArray& content);
 
+    /// What the program itself writes into a file.
+    enum class WriteKind { Gain, Picture };
+
+    /// Writes down, and syncs, what replacing the file at path (open as before) by the
+    /// finished copy open as after will replace: the bytes of the old file that the copy does
+    /// not hold (its tag blocks), the digests of both and the copy's identity, so that undo can
+    /// give the file back byte for byte while it is still what the run left. Call it right
+    /// before the copy is renamed over path; 0 means nothing durable was written and the copy
+    /// must not take the name. Else the write's number, for recordUnwritten(). Safe to call
+    /// from any thread.
+    int recordWrite(const QString& path, WriteKind kind, int before, int after);
+    /// The same for a write in place that changes nothing but the bytes of oldHead at the
+    /// start of the file open as fd into those of newHead (of the same size).
+    int recordWriteInPlace(const QString& path, WriteKind kind, int fd, const QByteArray& oldHead,
+                           const QByteArray& newHead);
+    /// The write of that number was not done after all.
+    bool recordUnwritten(int number);
+
+    /// Writes down, and syncs, that tool is about to gain the file at path, with the
+    /// ReplayGain tags the file has now (for vorbisgain and metaflac, which undo puts back;
+    /// mp3gain and aacgain keep their own undo data in the file). Returns the number for
+    /// recordToolDone(), 0 on failure (the tool must then not run on the file).
+    int recordTool(const QString& path, const QString& tool, const QJsonObject& previousTags);
+    /// The tool gained the file: its digest and identity now, which undo checks first.
+    bool recordToolDone(int number, const QString& path);
+
     /// The run is over: the journal is closed and the lock let go, so that an undo (from this
     /// process too) can go ahead. A record after it begins a new journal.
     void close();
@@ -64,8 +92,13 @@ private:
     bool create();
     bool append(const QByteArray& lines);
 
+    int nextWrite();
+    bool appendRecord(const QJsonObject& record);
+
+    QMutex mutex;
     QFile file;
     JournalLock lock;
+    int writes = 0;
     QString error;
     int renameAttempts = 0;
     int lastRename = 0; // number of the last rename written, 0 before the first

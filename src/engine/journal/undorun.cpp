@@ -35,6 +35,25 @@ QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
             logEntry(LogEntry::UndoJournalError, report.journalPath, QString(), report.error));
     for (const JournalUndo::Entry& done : report.entries) {
         LogEntry::Kind kind;
+        const bool written = done.subject == JournalUndo::Subject::Written ||
+                             done.subject == JournalUndo::Subject::Tool;
+        if (written && done.outcome != Outcome::Refused) {
+            switch (done.outcome) {
+            case Outcome::Changed:
+                kind = LogEntry::UndoWriteChanged;
+                break;
+            case Outcome::SkippedNewGone:
+                kind = LogEntry::UndoWriteGone;
+                break;
+            case Outcome::Failed:
+                kind = LogEntry::UndoWriteFailed;
+                break;
+            default:
+                continue;
+            }
+            list.append(logEntry(kind, done.newPath, QString(), done.error));
+            continue;
+        }
         switch (done.outcome) {
         case Outcome::SkippedOldTaken:
             kind = LogEntry::UndoNameTaken;
@@ -62,7 +81,7 @@ QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
     return list;
 }
 
-Result undoLast(bool removeCreatedCovers) {
+Result undoLast(bool removeCreatedCovers, const JournalUndo::UndoTools& tools) {
     Result result;
     const std::optional<JournalUndo::RunInfo> last = JournalUndo::lastRun();
     if (!last)
@@ -71,7 +90,7 @@ Result undoLast(bool removeCreatedCovers) {
     // The run offered is the one to undo: when another undo finished it while this one
     // waited for the lock, the run before it is not undone in its place.
     result.report =
-        JournalUndo::undoRun(last->path, removeCreatedCovers, JournalUndo::IfUndone::Stop);
+        JournalUndo::undoRun(last->path, removeCreatedCovers, JournalUndo::IfUndone::Stop, tools);
     if (result.report.busy || result.report.wasUndone) {
         result.busy = true;
         result.problems = {logEntry(LogEntry::UndoBusy, JournalFiles::folder())};

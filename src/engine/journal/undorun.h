@@ -5,7 +5,7 @@
 
 #include <QList>
 
-/// Undo of the last renaming run, for the window and the command line alike.
+/// Undo of the last run, for the window and the command line alike.
 namespace UndoRun {
 
 struct Result {
@@ -17,13 +17,14 @@ struct Result {
     JournalUndo::UndoReport report;
     /// What could not be undone, as log entries.
     QList<LogEntry> problems;
-    /// Renames reversed.
+    /// Renames and writes reversed.
     int undone = 0;
 };
 
-/// Reverses the newest run not undone yet. Covers the run saved are removed only when
-/// removeCreatedCovers is set and their content is still what the run saved.
-Result undoLast(bool removeCreatedCovers);
+/// Reverses the newest run not undone yet: its renames, what it wrote into files and what the
+/// gain tools changed (tools names the tools of the settings). Covers the run saved are
+/// removed only when removeCreatedCovers is set and their content is still what the run saved.
+Result undoLast(bool removeCreatedCovers, const JournalUndo::UndoTools& tools = {});
 
 /// The entries of a report that tell of something not undone. A path or a text from the
 /// journal longer than a log line should hold is cut (a journal edited by hand may hold

@@ -76,9 +76,8 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
     planning =
         settings.previewRenames && renameReview && (settings.renameFiles || settings.renameFolders);
     plannedFiles.clear();
-    journal = std::make_unique<RenameJournal>();
+    journal = givenJournal ? givenJournal : std::make_shared<RenameJournal>();
     journalBroken = false;
-    pendingCovers.clear();
     fileIndex = 0;
     skippedFiles = 0;
     stopped = false;
@@ -90,8 +89,9 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
 
 void TagRenamer::stop() {
     stopped = true;
-    // The run's renames are over: an undo may read the journal now.
-    if (journal)
+    // The run's renames are over: an undo may read the journal now. The run's own journal is
+    // closed by the run, whose other jobs write into it too.
+    if (journal && journal != givenJournal)
         journal->close();
     // Nothing of a stopped run is renamed later, whatever still arrives.
     foldersToRename.clear();
@@ -320,14 +320,6 @@ TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QStri
                                                 RenameJournal::EntryKind kind) {
     if (journalBroken)
         return Renamed::Stopped;
-    // The covers saved so far go in ahead of the first rename.
-    for (const auto& [path, digest] : std::as_const(pendingCovers)) {
-        if (!journal->recordCreatedDigest(path, digest)) {
-            journalFailed();
-            return Renamed::Stopped;
-        }
-    }
-    pendingCovers.clear();
     if (!journal->recordRename(from, to, kind)) {
         journalFailed();
         return Renamed::Stopped;
@@ -345,12 +337,8 @@ TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QStri
 }
 
 void TagRenamer::journalCover(const QString& path, const QByteArray& content) {
-    if (!journal || journalBroken || stopped || (!settings.renameFiles && !settings.renameFolders))
+    if (!journal || journalBroken || stopped)
         return;
-    if (journal->path().isEmpty()) {
-        pendingCovers.append({path, RenameJournal::contentDigest(content)});
-        return;
-    }
     if (!journal->recordCreated(path, content))
         journalFailed();
 }

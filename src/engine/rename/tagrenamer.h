@@ -41,6 +41,9 @@ public:
     /// Reads the tags of files and renames them as settings ask; tagsDone() (or cancelled())
     /// when every file was read.
     void start(const RunSettings& settings, const QStringList& files);
+    /// The journal the next start() writes into: the run's, shared with its other jobs and
+    /// closed by the run. Without one, start() begins a journal of its own.
+    void setJournal(std::shared_ptr<RenameJournal> journal) { givenJournal = std::move(journal); }
     /// Renames the album folders met (those the review left ticked); foldersDone() after.
     void renameFolders();
     void stop();
@@ -115,11 +118,9 @@ private:
     // The run shows its plan before it renames.
     bool planning = false;
     QList<PlannedRename> plannedFiles;
-    std::unique_ptr<RenameJournal> journal;
+    std::shared_ptr<RenameJournal> journal;
+    std::shared_ptr<RenameJournal> givenJournal;
     bool journalBroken = false;
-    // Covers saved before the run's first rename: written to the journal with that rename,
-    // so a run that renames nothing leaves no journal behind.
-    QList<QPair<QString, QByteArray>> pendingCovers;
 
     // Counts the runs, so that a slice queued for one run never reads in a later one.
     int runNumber = 0;

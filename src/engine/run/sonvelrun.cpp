@@ -1,11 +1,14 @@
 #include "run/sonvelrun.h"
 
+#include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
+#include "gain/gaintools.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
+#include "journal/renamejournal.h"
 #include "rename/id3tags.h"
 #include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
@@ -14,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -84,6 +89,22 @@ SonvelRun::SonvelRun(QObject* parent)
                 }
             });
 
+    coverEmbedder = new CoverEmbedder(this);
+    connect(coverEmbedder, &CoverEmbedder::logEntry, this, &SonvelRun::log);
+    connect(coverEmbedder, &CoverEmbedder::progressChanged, this, [this](int done, int total) {
+        PanelFigures figures;
+        figures.status =
+            QCoreApplication::translate("CoverDownload", "Putting the covers into the files...");
+        figures.value = done;
+        figures.maximum = total;
+        figures.toDo = total - done;
+        showFigures(figures);
+    });
+    connect(coverEmbedder, &CoverEmbedder::finished, this, [this] {
+        if (current == Phase::EmbeddingCovers)
+            advance();
+    });
+
     coverFetcher = new CoverFetcher(this);
     connect(coverFetcher, &CoverFetcher::logEntry, this, &SonvelRun::log);
     connect(coverFetcher, &CoverFetcher::progressChanged, this, &SonvelRun::showCoverFigures);
@@ -106,6 +127,7 @@ SonvelRun::~SonvelRun() {
         job.pass->stop();
         delete job.pass;
     }
+    delete coverEmbedder;
     delete coverFetcher;
     delete renamer;
     delete pool;
@@ -153,6 +175,12 @@ SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, 
         [[fallthrough]];
     case Phase::FetchingCovers:
     case Phase::ReviewingCovers:
+        // The covers go into the files once the review has settled which they are.
+        if (phase != Phase::ReadingTags && phase != Phase::ReviewingRenames &&
+            phase != Phase::Gaining && settings.embedCovers)
+            return Phase::EmbeddingCovers;
+        [[fallthrough]];
+    case Phase::EmbeddingCovers:
         return settings.renameFolders ? Phase::RenamingFolders : Phase::Ended;
     case Phase::RenamingFolders:
         return Phase::Ended;
@@ -194,6 +222,9 @@ void SonvelRun::moveTo(Phase phase) {
         return;
     case Phase::FetchingCovers:
         startCovers();
+        return;
+    case Phase::EmbeddingCovers:
+        startEmbedding();
         return;
     case Phase::RenamingFolders:
         renamer->renameFolders();
@@ -248,6 +279,11 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     pendingPaths = paths;
     tally.reset(run.logSkippedFiles);
     lastProgress = GainProgress();
+    // The journal file is made by its first record: a run that changes nothing leaves none.
+    journal = std::make_shared<RenameJournal>();
+    toolRecords.clear();
+    journalBroken = false;
+    albumFolders.clear();
     clock.start();
     moveTo(Phase::Walking);
     if (current != Phase::Walking)
@@ -435,7 +471,7 @@ void SonvelRun::addToPasses(const QStringList& list) {
         if (job == passes.end())
             addPassJob(scanner, part);
         else if (job->started)
-            job->pass->add(part);
+            job->pass->add(scanner ? part : journalTools(part));
         else
             job->files += part;
     }
@@ -456,7 +492,8 @@ void SonvelRun::startNextPass() {
             continue;
         if (!job.started) {
             job.started = true;
-            job.pass->start({run, pool}, job.files);
+            const QStringList list = job.scanner ? job.files : journalTools(job.files);
+            job.pass->start({run, pool, journal}, list);
         }
         return;
     }
@@ -494,6 +531,7 @@ void SonvelRun::startTags() {
     showFigures(figures);
     if (!isRunning())
         return;
+    renamer->setJournal(journal);
     renamer->start(run, files);
 }
 
@@ -501,7 +539,30 @@ void SonvelRun::startCovers() {
     coverFetcher->start({run.searchEngine, run.coverFallback, run.coverSize});
 }
 
+void SonvelRun::startEmbedding() {
+    // Each album's files: those in its folder and in its disc folders ("CD 1").
+    const QSet<QString> albums(albumFolders.begin(), albumFolders.end());
+    QHash<QString, QStringList> filesOf;
+    for (const QString& path : std::as_const(files)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (albums.contains(folder)) {
+            filesOf[folder].append(path);
+            continue;
+        }
+        const QString above = QFileInfo(folder).absolutePath();
+        if (albums.contains(above))
+            filesOf[above].append(path);
+    }
+    QList<EmbedAlbum> list;
+    for (const QString& folder : std::as_const(albumFolders)) {
+        if (filesOf.contains(folder))
+            list.append({folder + QStringLiteral("/cover.jpg"), filesOf.value(folder)});
+    }
+    coverEmbedder->start(list, run.parallelJobs, journal);
+}
+
 void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
+    albumFolders.append(folder);
     // A compilation is searched by its album artist ("Various Artists"), not one track's.
     const QString artist = NameTemplate::albumArtistOf(tags);
     CoverAlbum album;
@@ -517,7 +578,60 @@ void SonvelRun::log(const LogEntry& entry) {
     Q_EMIT logEntry(entry);
 }
 
+QStringList SonvelRun::journalTools(const QStringList& list) {
+    QStringList recorded;
+    for (const QString& path : list) {
+        if (!journalBroken) {
+            const MediaKind::Kind kind = GainTools::kindOf(path);
+            // vorbisgain and metaflac replace the ReplayGain comments: undo puts these back.
+            QJsonObject tags;
+            if (kind == MediaKind::Kind::Ogg || kind == MediaKind::Kind::Flac) {
+                const QHash<QString, QStringList> fields =
+                    GainTags::replayGainFields(path).value_or(QHash<QString, QStringList>());
+                for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+                    tags.insert(field.key(), QJsonArray::fromStringList(field.value()));
+            }
+            const QString name = kind == MediaKind::Kind::Mp3   ? QStringLiteral("mp3gain")
+                                 : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
+                                 : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
+                                                                : QStringLiteral("metaflac");
+            if (const int number = journal->recordTool(path, name, tags)) {
+                toolRecords.insert(path, number);
+                recorded.append(path);
+                continue;
+            }
+            journalFailed();
+        }
+        // Not written down, so not gained: undo could not take it back.
+        GainFileEnd end;
+        end.path = path;
+        end.outcome = GainFileEnd::Outcome::Failed;
+        LogEntry entry;
+        entry.kind = LogEntry::CannotWrite;
+        entry.path = path;
+        end.entry = entry;
+        skippedBefore.append(end);
+    }
+    if (!skippedBefore.isEmpty())
+        QMetaObject::invokeMethod(this, &SonvelRun::reportSkippedBefore, Qt::QueuedConnection);
+    return recorded;
+}
+
+void SonvelRun::journalFailed() {
+    journalBroken = true;
+    LogEntry entry;
+    entry.kind = LogEntry::JournalWriteFailed;
+    entry.path = RenameJournal::folder();
+    entry.detail = journal->errorString();
+    log(entry);
+}
+
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
+    if (fileEnd.outcome == GainFileEnd::Outcome::Gained) {
+        const auto record = toolRecords.constFind(fileEnd.path);
+        if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, fileEnd.path))
+            journalFailed();
+    }
     Q_EMIT gainFileEnded(fileEnd);
     if (std::optional<LogEntry> entry = tally.count(fileEnd))
         log(*entry);
@@ -562,6 +676,10 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         job.pass->stop();
     renamer->stop();
     coverFetcher->stop();
+    coverEmbedder->stop();
+    // Everything the run changed is written down: an undo may read the journal now.
+    if (journal)
+        journal->close();
 
     RunSummary summary = tally.summary();
     summary.stopped = stopped;

@@ -7,15 +7,20 @@
 #include "settings/runsettings.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
+class CoverEmbedder;
 class CoverFetcher;
 struct CoverProgress;
 class CoverReview;
+class RenameJournal;
 class RenameReview;
 class TagRenamer;
 class ToolPool;
@@ -40,6 +45,7 @@ public:
         ReviewingRenames,
         FetchingCovers,
         ReviewingCovers,
+        EmbeddingCovers,
         RenamingFolders,
         Ended,
     };
@@ -156,5 +162,19 @@ private:
     QList<GainFileEnd> skippedBefore;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
+    CoverEmbedder* coverEmbedder = nullptr;
+    /// The album folders the renamer found, in its order: the covers go into their files.
+    QStringList albumFolders;
+    void startEmbedding();
     GainProgress lastProgress;
+    /// The run's journal: renames, what the run writes into files and what the gain tools
+    /// change, in the order they happen, so that undo reverses the whole run.
+    std::shared_ptr<RenameJournal> journal;
+    /// The tools' files written down before their tool runs, by path: the number of the record.
+    QHash<QString, int> toolRecords;
+    bool journalBroken = false;
+    /// Writes down that the tools are about to gain files; the ones it could not write down
+    /// are failed instead of gained, and left out of what it returns.
+    QStringList journalTools(const QStringList& files);
+    void journalFailed();
 };

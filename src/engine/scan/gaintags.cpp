@@ -1,5 +1,7 @@
 #include "scan/gaintags.h"
 
+#include "scan/tagwrite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -368,68 +370,83 @@ std::optional<ScanRules::StoredTags> readFrom(const char* name, MediaKind::Kind 
     return std::nullopt;
 }
 
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+} // namespace
+
+WriteResult write(const QString& path, const Values& values, RenameJournal* journal) {
+    const auto carries = [&values](const std::optional<ScanRules::StoredTags>& stored) {
+        return stored && ScanRules::carriesResult(*stored, values.target,
+                                                  values.albumGain.has_value(), values.truePeak);
+    };
+    TagWrite::Edit edit;
+    edit.apply = [&values](const char* name, MediaKind::Kind kind) {
+        return applyTo(name, kind, values);
+    };
+    edit.check = [&](const char* name, MediaKind::Kind kind) {
+        return carries(readFrom(name, kind));
+    };
+    edit.applyFlac = [&](TagLib::FLAC::File* file) {
+        applyXiph(file->xiphComment(true), itemsFor(values, false));
+        return true;
+    };
+    edit.checkFlac = [&](TagLib::FLAC::File* file) {
+        ScanRules::StoredTags stored;
+        readXiph(file->xiphComment(), &stored, false);
+        return carries(stored);
+    };
+    edit.journal = journal;
+    edit.kind = RenameJournal::WriteKind::Gain;
+    const TagWrite::Result result = TagWrite::write(path, edit);
+    return {result.written, result.why};
 }
 
-// Copies the bytes of from into the open descriptor to; 0 or the errno of the failure.
-int copyInto(const QByteArray& from, int to) {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    char buffer[1 << 16];
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += put;
-        }
-        if (error)
-            break;
+namespace {
+
+// The Vorbis comment of a FLAC or Ogg Vorbis file, for the gain tools' undo.
+template <typename Use>
+bool withXiph(const char* name, MediaKind::Kind kind, bool save, const Use& use) {
+    if (kind == MediaKind::Kind::Flac) {
+        TagLib::FLAC::File file(name, false);
+        if (!file.isValid())
+            return false;
+        use(file.xiphComment(true));
+        return !save || file.save();
     }
-    ::close(in);
-    return error;
+    if (kind == MediaKind::Kind::Ogg) {
+        TagLib::Ogg::Vorbis::File file(name, false);
+        if (!file.isValid() || !file.tag())
+            return false;
+        use(file.tag());
+        return !save || file.save();
+    }
+    return false;
 }
 
-// The hidden copy beside name: ".name.sonvel-1a2b3c4d.tmp", the name cut so that the whole
-// stays within what a folder entry may hold; made with O_EXCL, so nothing is ever overwritten.
-int createTemporary(const QString& folder, const QString& fileName, QByteArray* made) {
-    QByteArray base = QFile::encodeName(fileName);
-    if (base.size() > 200)
-        base.truncate(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(folder) + "/." + base + ".sonvel-" +
-                                QByteArray::number(QRandomGenerator::global()->generate(), 16) +
-                                ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            *made = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
+QHash<QString, QStringList> replayGainOf(TagLib::Ogg::XiphComment* tag) {
+    QHash<QString, QStringList> fields;
+    if (!tag)
+        return fields;
+    const TagLib::Ogg::FieldListMap map = tag->fieldListMap();
+    for (auto field = map.begin(); field != map.end(); ++field) {
+        const QString key = qs(field->first).toUpper();
+        if (!key.startsWith(QLatin1String("REPLAYGAIN_")))
+            continue;
+        for (const TagLib::String& value : field->second)
+            fields[key] << qs(value);
     }
-    errno = EEXIST;
-    return -1;
+    return fields;
 }
+
+// ---- A quick look for the marker, before TagLib ----
+//
+// A rerun asks every file whether it carries the result, and most do; TagLib builds every
+// frame of a tag for that. The reader below looks at the bytes of the two commonest kinds
+// itself: the ID3v2 tag at the start of an MP3 and the Vorbis comment block of a FLAC file.
+// It answers yes only where TagLib's reading would surely say the same, and "not sure" on
+// anything out of the ordinary (unsynchronisation, compression, an extended header, a text
+// that is not ASCII, a frame that breaks off); TagLib then reads the file as before.
 
 // Reads exactly size bytes at offset; false when the file is shorter or cannot be read.
-bool readAt(int fd, char* into, size_t size, off_t offset) {
+bool readFully(int fd, char* into, size_t size, off_t offset) {
     while (size > 0) {
         const ssize_t got = ::pread(fd, into, size, offset);
         if (got < 0 && errno == EINTR)
@@ -442,117 +459,6 @@ bool readAt(int fd, char* into, size_t size, off_t offset) {
     }
     return true;
 }
-
-// Grows or shrinks the PADDING block of the FLAC metadata in blocks so that they take size
-// bytes; false when there is none or it cannot shrink that far.
-bool refitPadding(TagLib::ByteVector* blocks, uint size) {
-    const long long delta = (long long)size - (long long)blocks->size();
-    uint at = 4;
-    for (bool last = false; !last && at + 4 <= blocks->size();) {
-        const unsigned char* block = reinterpret_cast<const unsigned char*>(blocks->data()) + at;
-        last = block[0] & 0x80;
-        const uint length = (uint(block[1]) << 16) | (uint(block[2]) << 8) | uint(block[3]);
-        if ((block[0] & 0x7f) == 1) {
-            const long long grown = (long long)length + delta;
-            if (grown < 0 || grown >= (1 << 24) || at + 4 + length > blocks->size())
-                return false;
-            TagLib::ByteVector result = blocks->mid(0, at + 1);
-            result.append(char((grown >> 16) & 0xff));
-            result.append(char((grown >> 8) & 0xff));
-            result.append(char(grown & 0xff));
-            result.append(TagLib::ByteVector(uint(grown), '\0'));
-            result.append(blocks->mid(at + 4 + length));
-            *blocks = result;
-            return blocks->size() == size;
-        }
-        at += 4 + length;
-    }
-    return false;
-}
-
-// FLAC keeps its tags in metadata blocks before the audio, with padding to grow into: when
-// the new tags fit, the blocks are rewritten where they are and the file keeps its size, so
-// the audio is neither copied nor moved. Nothing when the file is no plain FLAC or the tags do
-// not fit; then the file is written as a copy.
-std::optional<WriteResult> writeFlacInPlace(const QByteArray& name, const Values& values,
-                                            const struct stat& original) {
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto done = [fd](std::optional<WriteResult> result) {
-        ::close(fd);
-        return result;
-    };
-    char header[4];
-    if (!readAt(fd, header, 4, 0) || std::memcmp(header, "fLaC", 4) != 0)
-        return done(std::nullopt);
-    // The blocks: a last-block flag and a type in the first byte, then a 24-bit length.
-    off_t audio = 4;
-    for (bool last = false; !last;) {
-        unsigned char block[4];
-        if (!readAt(fd, reinterpret_cast<char*>(block), 4, audio))
-            return done(std::nullopt);
-        last = block[0] & 0x80;
-        audio += 4 + ((off_t(block[1]) << 16) | (off_t(block[2]) << 8) | off_t(block[3]));
-        if (audio > original.st_size || audio > (64 << 20))
-            return done(std::nullopt);
-    }
-    TagLib::ByteVector head(uint(audio), '\0');
-    if (!readAt(fd, head.data(), size_t(audio), 0))
-        return done(std::nullopt);
-
-    TagLib::ByteVectorStream stream(head);
-    {
-        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid() || file.hasID3v2Tag() || file.hasID3v1Tag())
-            return done(std::nullopt);
-        applyXiph(file.xiphComment(true), itemsFor(values, false));
-        if (!file.save())
-            return done(std::nullopt);
-    }
-    // TagLib sizes the padding after the length it sees, which is the head alone; the
-    // padding block takes back the difference, so the head keeps its size.
-    TagLib::ByteVector written = *stream.data();
-    if (written.size() != head.size() && !refitPadding(&written, head.size()))
-        return done(std::nullopt);
-    {
-        TagLib::ByteVectorStream check(written);
-        TagLib::FLAC::File file(&check, TagLib::ID3v2::FrameFactory::instance(), false);
-        ScanRules::StoredTags stored;
-        readXiph(file.isValid() ? file.xiphComment() : nullptr, &stored, false);
-        if (!ScanRules::carriesResult(stored, values.target, values.albumGain.has_value(),
-                                      values.truePeak))
-            return done(std::nullopt);
-    }
-    // Only the bytes that differ are written.
-    uint first = 0;
-    while (first < head.size() && head[first] == written[first])
-        ++first;
-    uint end = head.size();
-    while (end > first && head[end - 1] == written[end - 1])
-        --end;
-    for (uint at = first; at < end;) {
-        const ssize_t put = ::pwrite(fd, written.data() + at, end - at, off_t(at));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return done(WriteResult{false, systemText(errno ? errno : EIO)});
-        at += uint(put);
-    }
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return done(WriteResult{false, systemText(errno)});
-    return done(WriteResult{true, QString()});
-}
-
-// ---- A quick look for the marker, before TagLib ----
-//
-// A rerun asks every file whether it carries the result, and most do; TagLib builds every
-// frame of a tag for that. The reader below looks at the bytes of the two commonest kinds
-// itself: the ID3v2 tag at the start of an MP3 and the Vorbis comment block of a FLAC file.
-// It answers yes only where TagLib's reading would surely say the same, and "not sure" on
-// anything out of the ordinary (unsynchronisation, compression, an extended header, a text
-// that is not ASCII, a frame that breaks off); TagLib then reads the file as before.
 
 // The bytes of an open file, read in one go up to a bound and by pread beyond it.
 class Bytes {
@@ -578,7 +484,7 @@ public:
         if (offset + length <= m_headSize)
             return QByteArray::fromRawData(m_head.constData() + offset, length);
         QByteArray data(length, Qt::Uninitialized);
-        return readAt(m_fd, data.data(), size_t(length), offset) ? data : QByteArray();
+        return readFully(m_fd, data.data(), size_t(length), offset) ? data : QByteArray();
     }
     // Reads the first length bytes (capped at the file's size) into the buffer.
     bool readHead(qsizetype length) {
@@ -586,7 +492,7 @@ public:
         if (length <= m_headSize)
             return true;
         m_head.resize(length);
-        if (m_fd < 0 || !readAt(m_fd, m_head.data(), size_t(length), 0))
+        if (m_fd < 0 || !readFully(m_fd, m_head.data(), size_t(length), 0))
             return false;
         m_headSize = length;
         return true;
@@ -853,82 +759,43 @@ Quick quickFlac(Bytes& file) {
 
 } // namespace
 
-WriteResult write(const QString& path, const Values& values) {
-    const MediaKind::Kind kind = MediaKind::of(path);
-    if (kind == MediaKind::Kind::None)
-        return {false, QStringLiteral("not a kind the scanner tags")};
-    const QFileInfo info(path);
-    const QString target = info.canonicalFilePath();
-    if (target.isEmpty())
-        return {false, systemText(ENOENT)};
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat original = {};
-    if (::stat(targetName.constData(), &original) != 0)
-        return {false, systemText(errno)};
-    // The rename below needs only the folder: a file someone made read-only stays as it is,
-    // and so does a folder, even for root, whom access() lets through.
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    struct stat folderStat = {};
-    errno = 0;
-    if (::access(targetName.constData(), W_OK) != 0 || (original.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
-    errno = 0;
-    if (::stat(QFile::encodeName(folder).constData(), &folderStat) != 0 ||
-        ::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
-        (folderStat.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
-    // TagLib does not tell when a write fails; a disk without room for the copy and its grown
-    // tags is refused before anything is written.
-    struct statvfs space = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0) {
-        const unsigned long long room =
-            (unsigned long long)space.f_bavail * (unsigned long long)space.f_frsize;
-        if (room < (unsigned long long)original.st_size + (1u << 20))
-            return {false, systemText(ENOSPC)};
-    }
+std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QHash<QString, QStringList> fields;
+    if (!withXiph(name.constData(), MediaKind::of(path), false,
+                  [&](TagLib::Ogg::XiphComment* tag) { fields = replayGainOf(tag); }))
+        return std::nullopt;
+    return fields;
+}
 
-    if (kind == MediaKind::Kind::Flac) {
-        if (const std::optional<WriteResult> result =
-                writeFlacInPlace(targetName, values, original))
-            return *result;
-    }
-
-    QByteArray temporary;
-    int fd = createTemporary(folder, targetInfo.fileName(), &temporary);
-    if (fd < 0)
-        return {false, systemText(errno)};
-    const auto fail = [&](const QString& why) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return WriteResult{false, why};
+WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields) {
+    const auto apply = [&fields](TagLib::Ogg::XiphComment* tag) {
+        for (const QString& key : replayGainOf(tag).keys())
+            tag->removeFields(ts(key));
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            for (const QString& value : field.value())
+                tag->addField(ts(field.key()), ts(value), false);
+        }
     };
-    if (const int error = copyInto(targetName, fd))
-        return fail(systemText(error));
-    if (!applyTo(temporary.constData(), kind, values))
-        return fail(QStringLiteral("the tags could not be written"));
-    // What TagLib wrote must read back, or the copy is not what it should be.
-    const std::optional<ScanRules::StoredTags> back = readFrom(temporary.constData(), kind);
-    if (!back || !ScanRules::carriesResult(*back, values.target, values.albumGain.has_value(),
-                                           values.truePeak))
-        return fail(QStringLiteral("the tags could not be written"));
-    if (::fchmod(fd, original.st_mode & 07777) != 0)
-        return fail(systemText(errno));
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return fail(systemText(errno));
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail(systemText(errno));
-    }
-    fd = -1;
-    // The copy is on disk before it takes the name, so after a crash the name holds the old
-    // file or the new one. The folder is not synced as well: at worst a crash brings the old
-    // file back, and a rerun gains it again.
-    if (::rename(temporary.constData(), targetName.constData()) != 0)
-        return fail(systemText(errno));
-    return {true, QString()};
+    TagWrite::Edit edit;
+    edit.apply = [&](const char* name, MediaKind::Kind kind) {
+        return withXiph(name, kind, true, apply);
+    };
+    edit.check = [&](const char* name, MediaKind::Kind kind) {
+        QHash<QString, QStringList> now;
+        return withXiph(name, kind, false,
+                        [&](TagLib::Ogg::XiphComment* tag) { now = replayGainOf(tag); }) &&
+               now == fields;
+    };
+    edit.applyFlac = [&](TagLib::FLAC::File* file) {
+        apply(file->xiphComment(true));
+        return true;
+    };
+    edit.checkFlac = [&](TagLib::FLAC::File* file) {
+        return replayGainOf(file->xiphComment()) == fields;
+    };
+    const TagWrite::Result result = TagWrite::write(path, edit);
+    return {result.written, result.why};
 }
 
 std::optional<ScanRules::StoredTags> readStored(const QString& path) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "journal/renamejournal.h"
 #include "scan/scanrules.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,8 +38,9 @@ struct WriteResult {
 /// track mode; every REPLAYGAIN_* in Opus, which takes R128_* instead). Other tags, pictures
 /// and the audio stay as they are. The new file is made as a hidden copy beside the old one,
 /// synced, given the old one's mode and modification time and renamed over it, so a crash
-/// leaves one or the other. A symbolic link is followed and the file it names is written.
-WriteResult write(const QString& path, const Values& values);
+/// leaves one or the other (TagWrite). A symbolic link is followed and the file it names is
+/// written. With a journal, what the write replaces is written down in it first.
+WriteResult write(const QString& path, const Values& values, RenameJournal* journal = nullptr);
 
 /// What the rerun rule looks at in the tags of path, read without the audio; nothing when
 /// TagLib cannot read the file.
@@ -55,5 +59,14 @@ bool carriesResultQuickly(const QString& path, double target, bool albumMode, bo
 /// REPLAYGAIN_TRACK_PEAK, and in album mode REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK
 /// too, so metaflac need not analyse it again.
 bool flacCarriesReplayGain(const QString& path, bool albumMode);
+
+/// The REPLAYGAIN_* Vorbis comments of the FLAC or Ogg Vorbis file at path, key upper case
+/// to its values (what vorbisgain and metaflac replace); empty when it has none, nothing
+/// when TagLib cannot read it.
+std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path);
+
+/// Gives the FLAC or Ogg Vorbis file at path the REPLAYGAIN_* comments of fields again, and
+/// none other; everything else stays. Written as write() writes, without a journal.
+WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields);
 
 } // namespace GainTags

@@ -72,6 +72,7 @@ ScanPass::~ScanPass() {
 
 void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
     m_settings = setup.settings;
+    m_journal = setup.journal;
     m_target = ScanRules::targetLufs(m_settings.targetVolume);
     m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
     m_writers.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
@@ -203,7 +204,8 @@ void ScanPass::post(const Queued& file) {
     const MediaKind::Kind kind = MediaKind::of(path);
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
-    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind] {
+    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind,
+                  journal = m_journal] {
         Done done;
         done.path = path;
         done.album = album;
@@ -244,11 +246,11 @@ void ScanPass::post(const Queued& file) {
         values.truePeak = truePeak;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
-        m_writers.start([this, done, values, stop]() mutable {
+        m_writers.start([this, done, values, stop, journal]() mutable {
             if (stop->load()) {
                 done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
             } else {
-                done.write = GainTags::write(done.path, values);
+                done.write = GainTags::write(done.path, values, journal.get());
                 done.wroteTags = true;
             }
             QMetaObject::invokeMethod(
@@ -371,34 +373,35 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_writers.start([this, file, values, stop, m, track, albumGain, haveAlbum] {
-            GainFileEnd end;
-            end.path = file;
-            if (stop->load()) {
+        m_writers.start(
+            [this, file, values, stop, m, track, albumGain, haveAlbum, journal = m_journal] {
+                GainFileEnd end;
+                end.path = file;
+                if (stop->load()) {
+                    QMetaObject::invokeMethod(
+                        this, [this] { --m_tasks; }, Qt::QueuedConnection);
+                    return;
+                }
+                const GainTags::WriteResult written = GainTags::write(file, values, journal.get());
+                if (written.written) {
+                    end.outcome = GainFileEnd::Outcome::Gained;
+                    end.loudness = GainFileEnd::Loudness{
+                        m.lufs, m.peak, track.gain,
+                        haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
+                        track.lowered || (haveAlbum && albumGain.lowered)};
+                } else {
+                    end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
+                }
                 QMetaObject::invokeMethod(
-                    this, [this] { --m_tasks; }, Qt::QueuedConnection);
-                return;
-            }
-            const GainTags::WriteResult written = GainTags::write(file, values);
-            if (written.written) {
-                end.outcome = GainFileEnd::Outcome::Gained;
-                end.loudness = GainFileEnd::Loudness{
-                    m.lufs, m.peak, track.gain,
-                    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
-                    track.lowered || (haveAlbum && albumGain.lowered)};
-            } else {
-                end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, end] {
-                    --m_tasks;
-                    --m_waiting;
-                    if (!m_stopped)
-                        report(end);
-                },
-                Qt::QueuedConnection);
-        });
+                    this,
+                    [this, end] {
+                        --m_tasks;
+                        --m_waiting;
+                        if (!m_stopped)
+                            report(end);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     album.writing = true;
 }

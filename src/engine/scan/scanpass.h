@@ -76,6 +76,7 @@ private:
     /// goes on beside it.
     QThreadPool m_writers;
     RunSettings m_settings;
+    std::shared_ptr<RenameJournal> m_journal;
     double m_target = -18;
     std::shared_ptr<std::atomic<bool>> m_stop;
     bool m_started = false;

@@ -1,0 +1,133 @@
+#include "cover/coverembed.h"
+
+#include "base/mediakind.h"
+#include "journal/renamejournal.h"
+#include "scan/picturetags.h"
+#include "scan/tagwrite.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+LogEntry entryOf(LogEntry::Kind kind, const QString& path, const QString& detail = QString()) {
+    LogEntry entry;
+    entry.kind = kind;
+    entry.path = path;
+    entry.detail = detail;
+    return entry;
+}
+
+// What became of one file: nothing to say, or its log line.
+std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& picture,
+                              RenameJournal* journal) {
+    const MediaKind::Kind kind = MediaKind::of(path);
+    if (kind == MediaKind::Kind::None)
+        return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
+    if (PictureTags::carries(name.constData(), kind, picture.data))
+        return std::nullopt;
+    // A better picture the file has is never replaced by a worse one.
+    if (const std::optional<PictureTags::Picture> own =
+            PictureTags::frontCover(name.constData(), kind)) {
+        const qint64 ownPixels = qint64(own->size.width()) * own->size.height();
+        const qint64 newPixels = qint64(picture.size.width()) * picture.size.height();
+        if (ownPixels >= newPixels)
+            return entryOf(LogEntry::PictureKept, path);
+    }
+    TagWrite::Edit edit;
+    edit.apply = [&picture](const char* copy, MediaKind::Kind copyKind) {
+        return PictureTags::applyTo(copy, copyKind, picture);
+    };
+    edit.check = [&picture](const char* copy, MediaKind::Kind copyKind) {
+        return PictureTags::carries(copy, copyKind, picture.data);
+    };
+    edit.journal = journal;
+    edit.kind = RenameJournal::WriteKind::Picture;
+    edit.room = picture.data.size() * 2 + (1 << 20);
+    const TagWrite::Result result = TagWrite::write(path, edit);
+    if (!result.written)
+        return entryOf(LogEntry::PictureFailed, path, result.why);
+    return std::nullopt;
+}
+
+} // namespace
+
+CoverEmbedder::CoverEmbedder(QObject* parent)
+    : QObject(parent)
+    , m_stop(std::make_shared<std::atomic<bool>>(false)) {}
+
+CoverEmbedder::~CoverEmbedder() {
+    stop();
+    m_pool.waitForDone();
+}
+
+void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
+                          std::shared_ptr<RenameJournal> journal) {
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_pool.setMaxThreadCount(std::max(1, jobs));
+    m_total = 0;
+    m_done = 0;
+    m_running = true;
+    QList<QPair<QString, std::shared_ptr<const PictureTags::Picture>>> work;
+    for (const EmbedAlbum& album : albums) {
+        // The cover as it is on disk now: saved by this run or there before it. A link is
+        // not followed, and neither is anything too large to be a cover.
+        const QFileInfo info(album.cover);
+        if (info.isSymLink() || !info.isFile() || info.size() > largestCover)
+            continue;
+        QFile file(album.cover);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        auto picture = std::make_shared<PictureTags::Picture>();
+        picture->data = file.read(largestCover + 1);
+        picture->mimeType = PictureTags::mimeTypeOf(picture->data);
+        picture->size = PictureTags::imageSize(picture->data);
+        if (picture->data.size() > largestCover || picture->size.isEmpty()) {
+            Q_EMIT logEntry(
+                entryOf(LogEntry::PictureFailed, album.cover, QStringLiteral("not a picture")));
+            continue;
+        }
+        for (const QString& path : album.files)
+            work.append({path, picture});
+    }
+    m_total = int(work.size());
+    Q_EMIT progressChanged(0, m_total);
+    if (work.isEmpty()) {
+        m_running = false;
+        QMetaObject::invokeMethod(this, &CoverEmbedder::finished, Qt::QueuedConnection);
+        return;
+    }
+    for (const auto& [path, picture] : std::as_const(work)) {
+        m_pool.start([this, path = path, picture = picture, journal, stop = m_stop] {
+            if (stop->load())
+                return;
+            const std::optional<LogEntry> entry = embed(path, *picture, journal.get());
+            QMetaObject::invokeMethod(
+                this,
+                [this, entry, stop] {
+                    if (!stop->load())
+                        fileDone(entry);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void CoverEmbedder::stop() {
+    m_stop->store(true);
+    m_running = false;
+}
+
+void CoverEmbedder::fileDone(const std::optional<LogEntry>& entry) {
+    if (!m_running)
+        return;
+    ++m_done;
+    if (entry)
+        Q_EMIT logEntry(*entry);
+    Q_EMIT progressChanged(m_done, m_total);
+    if (m_done == m_total) {
+        m_running = false;
+        Q_EMIT finished();
+    }
+}

@@ -1,0 +1,198 @@
+#include "journal/filedelta.h"
+
+#include <QCryptographicHash>
+#include <QJsonValue>
+
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace FileDelta {
+
+namespace {
+
+// Below this the bytes are kept as they are rather than searched for in the new file.
+constexpr qint64 smallest = 4096;
+constexpr qint64 probeSize = 32;
+constexpr int deepest = 64;
+
+struct Builder {
+    const char* before;
+    const char* after;
+    QList<Piece> pieces;
+
+    void copy(qint64 from, qint64 length) {
+        if (length <= 0)
+            return;
+        if (!pieces.isEmpty() && pieces.last().from >= 0 &&
+            pieces.last().from + pieces.last().length == from) {
+            pieces.last().length += length;
+            return;
+        }
+        pieces.append({from, length, QByteArray()});
+    }
+    void own(qint64 at, qint64 length) {
+        if (length <= 0)
+            return;
+        if (!pieces.isEmpty() && pieces.last().from < 0) {
+            pieces.last().bytes.append(before + at, length);
+            pieces.last().length += length;
+            return;
+        }
+        pieces.append({-1, length, QByteArray(before + at, length)});
+    }
+
+    // before[a, a + aSize) from after[b, b + bSize).
+    void diff(qint64 a, qint64 aSize, qint64 b, qint64 bSize, int depth) {
+        const qint64 shorter = std::min(aSize, bSize);
+        qint64 prefix = 0;
+        while (prefix < shorter && before[a + prefix] == after[b + prefix])
+            ++prefix;
+        qint64 suffix = 0;
+        while (suffix < shorter - prefix &&
+               before[a + aSize - 1 - suffix] == after[b + bSize - 1 - suffix])
+            ++suffix;
+        copy(b, prefix);
+        const qint64 midA = a + prefix;
+        const qint64 midASize = aSize - prefix - suffix;
+        const qint64 midB = b + prefix;
+        const qint64 midBSize = bSize - prefix - suffix;
+        middle(midA, midASize, midB, midBSize, depth);
+        copy(b + bSize - suffix, suffix);
+    }
+
+    void middle(qint64 a, qint64 aSize, qint64 b, qint64 bSize, int depth) {
+        if (aSize <= smallest || bSize < probeSize || depth >= deepest) {
+            own(a, aSize);
+            return;
+        }
+        // A run both share: look for a piece of the old middle in the new one, from its
+        // centre out, and grow the match both ways.
+        for (const qint64 part : {aSize / 2, aSize / 4, aSize * 3 / 4}) {
+            const qint64 probe = a + std::min(part, aSize - probeSize);
+            const void* found = ::memmem(after + b, size_t(bSize), before + probe, probeSize);
+            if (!found)
+                continue;
+            qint64 i = probe;
+            qint64 j = static_cast<const char*>(found) - after;
+            qint64 end = probe + probeSize;
+            qint64 endB = j + probeSize;
+            while (i > a && j > b && before[i - 1] == after[j - 1]) {
+                --i;
+                --j;
+            }
+            while (end < a + aSize && endB < b + bSize && before[end] == after[endB]) {
+                ++end;
+                ++endB;
+            }
+            middle(a, i - a, b, j - b, depth + 1);
+            copy(j, end - i);
+            middle(end, a + aSize - end, endB, b + bSize - endB, depth + 1);
+            return;
+        }
+        own(a, aSize);
+    }
+};
+
+} // namespace
+
+QList<Piece> between(const char* before, qint64 beforeSize, const char* after, qint64 afterSize) {
+    Builder builder{before, after, {}};
+    builder.diff(0, beforeSize, 0, afterSize, 0);
+    return builder.pieces;
+}
+
+std::optional<QByteArray> rebuild(const QList<Piece>& pieces, const char* after, qint64 afterSize) {
+    QByteArray bytes;
+    qint64 total = 0;
+    for (const Piece& piece : pieces)
+        total += piece.length;
+    bytes.reserve(total);
+    for (const Piece& piece : pieces) {
+        if (piece.from < 0) {
+            if (piece.bytes.size() != piece.length)
+                return std::nullopt;
+            bytes += piece.bytes;
+        } else {
+            if (piece.length < 0 || piece.from + piece.length > afterSize)
+                return std::nullopt;
+            bytes.append(after + piece.from, piece.length);
+        }
+    }
+    return bytes;
+}
+
+qint64 ownBytes(const QList<Piece>& pieces) {
+    qint64 own = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.from < 0)
+            own += piece.length;
+    }
+    return own;
+}
+
+QJsonArray toJson(const QList<Piece>& pieces) {
+    QJsonArray array;
+    for (const Piece& piece : pieces) {
+        if (piece.from < 0)
+            array.append(QString::fromLatin1(piece.bytes.toBase64()));
+        else
+            array.append(QJsonArray{double(piece.from), double(piece.length)});
+    }
+    return array;
+}
+
+std::optional<QList<Piece>> fromJson(const QJsonValue& value) {
+    if (!value.isArray())
+        return std::nullopt;
+    QList<Piece> pieces;
+    for (const QJsonValue& item : value.toArray()) {
+        if (item.isString()) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                item.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return std::nullopt;
+            pieces.append({-1, decoded.decoded.size(), decoded.decoded});
+        } else if (item.isArray() && item.toArray().size() == 2) {
+            const double from = item.toArray().at(0).toDouble(-1);
+            const double length = item.toArray().at(1).toDouble(-1);
+            if (from < 0 || length < 0 || from > 9e15 || length > 9e15)
+                return std::nullopt;
+            pieces.append({qint64(from), qint64(length), QByteArray()});
+        } else {
+            return std::nullopt;
+        }
+    }
+    return pieces;
+}
+
+Mapped::Mapped(int fd) {
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    m_size = info.st_size;
+    if (m_size == 0) {
+        m_ok = true;
+        return;
+    }
+    void* at = ::mmap(nullptr, size_t(m_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) {
+        m_size = 0;
+        return;
+    }
+    m_data = static_cast<const char*>(at);
+    m_ok = true;
+}
+
+Mapped::~Mapped() {
+    if (m_data)
+        ::munmap(const_cast<char*>(m_data), size_t(m_size));
+}
+
+QByteArray digest(const char* data, qint64 size) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(data, size));
+    return hash.result().toHex();
+}
+
+} // namespace FileDelta
