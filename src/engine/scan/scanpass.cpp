@@ -90,11 +90,13 @@ void ScanPass::add(const QStringList& files) {
     const bool albumMode = !m_settings.trackGainMode;
     // A file given twice is scanned and reported once.
     QStringList fresh;
+    fresh.reserve(files.size());
+    m_given.reserve(m_given.size() + files.size());
     for (const QString& file : files) {
-        if (!m_given.contains(file)) {
-            m_given.insert(file);
+        const qsizetype given = m_given.size();
+        m_given.insert(file);
+        if (m_given.size() != given)
             fresh.append(file);
-        }
     }
     for (const QString& file : std::as_const(fresh)) {
         if (MediaKind::of(file) == MediaKind::Kind::None) {
@@ -110,13 +112,16 @@ void ScanPass::add(const QStringList& files) {
     const QList<ScanRules::Album> groups =
         albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder) : [&fresh] {
             QList<ScanRules::Album> single;
+            single.reserve(fresh.size());
             for (const QString& file : fresh) {
-                if (MediaKind::of(file) != MediaKind::Kind::None)
-                    single.append({MediaKind::of(file), QString(), {file}});
+                if (const MediaKind::Kind kind = MediaKind::of(file); kind != MediaKind::Kind::None)
+                    single.append({kind, QString(), {file}});
             }
             return single;
         }();
     QList<Queued> queued;
+    queued.reserve(fresh.size());
+    m_albums.reserve(m_albums.size() + groups.size());
     for (const ScanRules::Album& group : groups) {
         int index = -1;
         if (albumMode) {
