@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
 #include <thread>
@@ -117,10 +118,22 @@ qint64 timeToolLoop(const QStringList& files) {
     return clock.nsecsElapsed();
 }
 
+// The machine is shared: the load beside each row says how far its figures can be trusted.
+QByteArray loadText() {
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3)
+        return QByteArrayLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3")
+        .arg(load[0], 0, 'f', 2)
+        .arg(load[1], 0, 'f', 2)
+        .arg(load[2], 0, 'f', 2)
+        .toUtf8();
+}
+
 void report(const char* what, QList<double> ratios, const char* goal) {
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-44s min %.2f  median %.2f  max %.2f   (%s)\n", what, ratios.first(),
-                ratios.at(ratios.size() / 2), ratios.last(), goal);
+    std::printf("%-44s min %.2f  median %.2f  max %.2f   (%s; %s)\n", what, ratios.first(),
+                ratios.at(ratios.size() / 2), ratios.last(), goal, loadText().constData());
     std::fflush(stdout);
 }
 
@@ -166,7 +179,8 @@ int main(int argc, char** argv) {
     const int rounds = setting("SONVEL_BENCH_ROUNDS", 3);
     const int seconds = setting("SONVEL_BENCH_SECONDS", 30);
     const int rerunFiles = setting("SONVEL_BENCH_RERUN", 10000);
-    std::printf("nproc: %d, rounds: %d\n", QThread::idealThreadCount(), rounds);
+    std::printf("nproc: %d, rounds: %d, %s\n", QThread::idealThreadCount(), rounds,
+                loadText().constData());
     QTemporaryDir tmp;
     QDir().mkpath(tmp.filePath(QStringLiteral("src")));
 

@@ -60,6 +60,8 @@ void TestScanMeasure::initTestCase() {
         {"Ogg FLAC", "p.oga.ogg", pink, 44100, 2, 16},
         {"WavPack", "p.wv", pink, 44100, 2, 16},
         {"WAV", "p.wav", pink, 44100, 2, 16},
+        // Unsigned 8-bit samples are the one kind libebur128 takes only after a conversion.
+        {"8-bit WAV", "p8.wav", pink, 22050, 2, 8},
         {"AIFF", "p.aiff", pink, 44100, 2, 16},
     };
     QList<std::function<void()>> jobs;

@@ -64,6 +64,68 @@ QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Tags a copy of an MP3 with mutagen: "v3" or "v4", "enc=N" (the ID3v2 text encoding of the
+// frames after it), "txxx=DESC=VALUE", "apic=BYTES" (a cover of that size), "long" (the tag's
+// size made larger than the file).
+bool tagMp3(const QString& path, const QStringList& ops) {
+    static const char* script = R"(
+import sys
+from mutagen import id3
+path, ops = sys.argv[1], sys.argv[2:]
+tag, version, encoding, long = id3.ID3(), 4, 3, False
+for op in ops:
+    key, _, rest = op.partition('=')
+    if key in ('v3', 'v4'):
+        version = int(key[1])
+    elif key == 'enc':
+        encoding = int(rest)
+    elif key == 'txxx':
+        desc, _, value = rest.partition('=')
+        tag.add(id3.TXXX(encoding=encoding, desc=desc, text=[value]))
+    elif key == 'apic':
+        tag.add(id3.APIC(encoding=3, mime='image/png', type=3, desc='', data=b'\x89' * int(rest)))
+    elif key == 'long':
+        long = True
+tag.save(path, v2_version=version)
+if long:
+    with open(path, 'r+b') as f:
+        f.seek(6)
+        f.write(bytes([0x7f, 0x7f, 0x7f, 0x7f]))
+)";
+    return ran(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral("-c"), QString::fromLatin1(script), path} + ops);
+}
+
+// Tags a copy of a FLAC or Ogg file: "KEY=VALUE" items by metaflac or vorbiscomment, in that
+// order; "id3" puts a small ID3v2 tag before a FLAC file's "fLaC".
+bool tagXiph(const QString& path, const QStringList& ops) {
+    const bool flac = path.endsWith(QLatin1String(".flac"));
+    QStringList arguments;
+    bool id3 = false;
+    for (const QString& op : ops) {
+        if (op == QLatin1String("id3"))
+            id3 = true;
+        else
+            arguments << (flac ? QStringLiteral("--set-tag=") : QStringLiteral("-t")) + op;
+    }
+    if (flac && !ran(QStringLiteral("metaflac"), arguments << path))
+        return false;
+    if (!flac && !ran(QStringLiteral("vorbiscomment"),
+                      QStringList{QStringLiteral("-a")} + arguments << path))
+        return false;
+    if (!id3)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray audio = file.readAll();
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // An empty ID3v2.4 tag with 16 bytes of padding.
+    file.write(QByteArray("ID3\x04\x00\x00\x00\x00\x00\x10", 10) + QByteArray(16, '\0') + audio);
+    return file.flush();
+}
 } // namespace
 
 class TestScanTags : public QObject {
@@ -78,12 +140,16 @@ private Q_SLOTS:
     void linkIsFollowed();
     void flacToolsSkip();
     void trackRunAfterAlbumRun();
+    void quickLookAgreesWithTagLib_data();
+    void quickLookAgreesWithTagLib();
 
 private:
     QTemporaryDir m_dir;
     QStringList m_kinds;
     /// The decoded audio of each kind's file before the tags were written.
     QHash<QString, QString> m_audio;
+    /// Untagged sources for the rerun's quick look, by extension.
+    QHash<QString, QString> m_plain;
 };
 
 void TestScanTags::initTestCase() {
@@ -104,6 +170,13 @@ void TestScanTags::initTestCase() {
                     {QStringLiteral("-t"), QStringLiteral("Sonvel Title"), path});
             else if (name != QLatin1String("bare.mp3"))
                 setTitle(path, name.endsWith(QLatin1String(".opus")));
+        };
+    }
+    for (const QString& extension :
+         {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg")}) {
+        m_plain.insert(extension, m_dir.filePath(QStringLiteral("plain/a.") + extension));
+        jobs << [path = m_plain.value(extension)] {
+            makeAudio(path, QStringLiteral("synth 0.5 sine 440 vol 0.1"));
         };
     }
     parallel(jobs);
@@ -169,6 +242,10 @@ void TestScanTags::everyKindReadsBack() {
     if (name != QLatin1String("bare.mp3"))
         QVERIFY2(tags.values().contains(QStringLiteral("Sonvel Title")), "the title is gone");
     QCOMPARE(tags.value(QStringLiteral("id3version")), id3version);
+    // What the scanner writes into an MP3 (either ID3v2 version) or a FLAC file, a rerun
+    // knows without TagLib.
+    if (name.endsWith(QLatin1String(".mp3")) || name == QLatin1String("a.flac"))
+        QVERIFY(GainTags::carriesResultQuickly(path, -18, true, false));
 
     const FileTimes after = timesOf(path);
     QCOMPARE(after.mode, before.mode);
@@ -305,6 +382,95 @@ void TestScanTags::flacToolsSkip() {
     QVERIFY(!GainTags::flacCarriesReplayGain(folder + QStringLiteral("/none.flac"), false));
     // metaflac's tags are not the scanner's: a scan measures such a file again.
     QVERIFY(!GainTags::carriesResult(gained, -18, true, false));
+}
+
+void TestScanTags::quickLookAgreesWithTagLib_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<bool>("albumMode");
+    // 1 or 0: what the tags hold; -1: whatever TagLib reads in them.
+    QTest::addColumn<int>("carries");
+    // 1: the quick look says so itself; 0: it leaves the file to TagLib; -1: either.
+    QTest::addColumn<int>("quick");
+    const QString track = QStringLiteral("-18.00 LUFS track sample-peak");
+    const QString album = QStringLiteral("-18.00 LUFS album sample-peak");
+    const QString marker = QStringLiteral("txxx=SONVEL_REPLAYGAIN=");
+    const QString gain = QStringLiteral("txxx=replaygain_track_gain=-1.00 dB");
+    const QString albumGain = QStringLiteral("txxx=REPLAYGAIN_ALBUM_GAIN=-2.00 dB");
+    const auto mp3 = [](const char* row, const QStringList& ops, bool albumMode, int carries,
+                        int quick) {
+        QTest::newRow(row) << QStringLiteral("mp3") << ops << albumMode << carries << quick;
+    };
+    mp3("v2.4 UTF-8", {marker + track, gain}, false, 1, 1);
+    mp3("v2.3 UTF-16", {QStringLiteral("v3"), QStringLiteral("enc=1"), marker + track, gain}, false,
+        1, 1);
+    mp3("v2.4 UTF-16BE", {QStringLiteral("enc=2"), marker + track, gain}, false, 1, 1);
+    mp3("Latin-1, lower-case key",
+        {QStringLiteral("enc=0"), QStringLiteral("txxx=sonvel_replaygain=") + track, gain}, false,
+        1, 1);
+    mp3("a cover of 200 kB first", {QStringLiteral("apic=200000"), marker + track, gain}, false, 1,
+        1);
+    mp3("another frame not ASCII",
+        {QStringLiteral("v3"), QStringLiteral("enc=1"),
+         QStringLiteral("txxx=ALBUMARTISTSORT=Dvo\u0159\u00e1k"), marker + track, gain},
+        false, 1, 1);
+    mp3("another target", {marker + QStringLiteral("-17.00 LUFS track sample-peak"), gain}, false,
+        0, 0);
+    mp3("no track gain", {marker + track}, false, 0, 0);
+    mp3("album run, no album gain", {marker + album, gain}, true, 0, 0);
+    mp3("album run, track marker", {marker + track, gain, albumGain}, true, 0, 0);
+    mp3("album run", {marker + album, gain, albumGain}, true, 1, 1);
+    mp3("two markers", {marker + album, QStringLiteral("txxx=sonvel_replaygain=") + track, gain},
+        false, -1, -1);
+    mp3("tag longer than the file", {marker + track, gain, QStringLiteral("long")}, false, -1, 0);
+
+    const QString xmarker = QStringLiteral("SONVEL_REPLAYGAIN=");
+    const QString xgain = QStringLiteral("REPLAYGAIN_TRACK_GAIN=-1.00 dB");
+    const auto xiph = [](const char* row, const char* extension, const QStringList& ops,
+                         int carries, int quick) {
+        QTest::newRow(row) << QString::fromLatin1(extension) << ops << false << carries << quick;
+    };
+    xiph("flac", "flac", {xmarker + track, xgain}, 1, 1);
+    xiph("flac, lower-case keys", "flac",
+         {QStringLiteral("sonvel_replaygain=") + track,
+          QStringLiteral("replaygain_track_gain=-1 dB")},
+         1, 1);
+    xiph("flac, the first marker is another", "flac", {xmarker + album, xmarker + track, xgain}, 0,
+         0);
+    xiph("flac, no track gain", "flac", {xmarker + track}, 0, 0);
+    xiph("flac, empty track gain", "flac",
+         {xmarker + track, QStringLiteral("REPLAYGAIN_TRACK_GAIN=")}, -1, 0);
+    xiph("flac behind an ID3v2 tag", "flac", {xmarker + track, xgain, QStringLiteral("id3")}, -1,
+         0);
+    xiph("ogg is left to TagLib", "ogg", {xmarker + track, xgain}, 1, 0);
+}
+
+void TestScanTags::quickLookAgreesWithTagLib() {
+    QFETCH(QString, extension);
+    QFETCH(QStringList, ops);
+    QFETCH(bool, albumMode);
+    QFETCH(int, carries);
+    QFETCH(int, quick);
+    const QString path =
+        m_dir.filePath(QStringLiteral("quick/%1.%2")
+                           .arg(QString::fromLatin1(QTest::currentDataTag())
+                                    .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")),
+                                             QStringLiteral("-")),
+                                extension));
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(QFile::copy(m_plain.value(extension), path));
+    QVERIFY(extension == QLatin1String("mp3") ? tagMp3(path, ops) : tagXiph(path, ops));
+
+    const std::optional<ScanRules::StoredTags> stored = GainTags::readStored(path);
+    const bool byTagLib = stored && ScanRules::carriesResult(*stored, -18, albumMode, false);
+    const bool quickly = GainTags::carriesResultQuickly(path, -18, albumMode, false);
+    if (carries >= 0)
+        QCOMPARE(byTagLib, carries == 1);
+    if (quick >= 0)
+        QCOMPARE(quickly, quick == 1);
+    // The quick look never says yes where TagLib says no, and the answer is TagLib's.
+    QVERIFY(!quickly || byTagLib);
+    QCOMPARE(GainTags::carriesResult(path, -18, albumMode, false), byTagLib);
 }
 
 QTEST_GUILESS_MAIN(TestScanTags)

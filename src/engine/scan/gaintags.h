@@ -46,8 +46,14 @@ WriteResult write(const QString& path, const Values& values, RenameJournal* jour
 /// TagLib cannot read the file.
 std::optional<ScanRules::StoredTags> readStored(const QString& path);
 
-/// True when path already carries this scanner's result for target, mode and peak.
+/// True when path already carries this scanner's result for target, mode and peak. MP3 and
+/// FLAC files are looked at through carriesResultQuickly first, TagLib reads the rest.
 bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak);
+
+/// The same answer read from the bytes of an MP3's ID3v2 tag or a FLAC's Vorbis comment block
+/// without TagLib, for reruns over many files: true only where TagLib's reading would say so;
+/// false also when it is unsure (another kind, an unusual tag), and TagLib must then tell.
+bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak);
 
 /// For the gain tools: true when the FLAC file at path carries REPLAYGAIN_TRACK_GAIN and
 /// REPLAYGAIN_TRACK_PEAK, and in album mode REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK

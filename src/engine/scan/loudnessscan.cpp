@@ -13,6 +13,8 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace LoudnessScan {
@@ -147,9 +149,14 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
     AVChannelLayout layout = {};
     State state;
-    std::vector<float> samples;
+    // Interleaved copies of planar frames, in the decoder's own sample type.
+    std::vector<float> floats;
+    std::vector<double> doubles;
+    std::vector<int32_t> ints;
+    std::vector<int16_t> shorts;
     qint64 frames = 0;
     QString brokenWhy;
     // A damaged frame here and there is passed over, as players do; the file fails when the
@@ -157,7 +164,102 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     QString decodeError;
     bool conversionFailed = false;
 
-    // Frames as interleaved floats, channel order and rate kept.
+    // libebur128 takes interleaved 16- and 32-bit integers, floats and doubles: the decoders'
+    // samples go in as they come, planes woven together where the decoder gives planes. Only
+    // the rare other formats (8-bit, 64-bit integers) go through libswresample, to floats.
+    const auto interleave = [](auto& into, const AVFrame* from, int channels) {
+        using Sample = typename std::decay_t<decltype(into)>::value_type;
+        const size_t count = size_t(from->nb_samples);
+        into.resize(count * size_t(channels));
+        Sample* out = into.data();
+        for (int c = 0; c < channels; ++c) {
+            const Sample* in = reinterpret_cast<const Sample*>(from->extended_data[c]);
+            for (size_t i = 0; i < count; ++i)
+                out[i * size_t(channels) + size_t(c)] = in[i];
+        }
+        return into.data();
+    };
+    const auto add = [&](AVFrame* decoded, int channels) -> bool {
+        ebur128_state* meter = state->state;
+        const size_t count = size_t(decoded->nb_samples);
+        const bool planar = channels > 1;
+        int result = EBUR128_SUCCESS;
+        switch (AVSampleFormat(decoded->format)) {
+        case AV_SAMPLE_FMT_FLT:
+            result = ebur128_add_frames_float(
+                meter, reinterpret_cast<const float*>(decoded->extended_data[0]), count);
+            break;
+        case AV_SAMPLE_FMT_FLTP:
+            result = ebur128_add_frames_float(
+                meter,
+                planar ? interleave(floats, decoded, channels)
+                       : reinterpret_cast<const float*>(decoded->extended_data[0]),
+                count);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            result = ebur128_add_frames_short(
+                meter, reinterpret_cast<const short*>(decoded->extended_data[0]), count);
+            break;
+        case AV_SAMPLE_FMT_S16P:
+            result = ebur128_add_frames_short(
+                meter,
+                planar ? interleave(shorts, decoded, channels)
+                       : reinterpret_cast<const short*>(decoded->extended_data[0]),
+                count);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            result = ebur128_add_frames_int(
+                meter, reinterpret_cast<const int*>(decoded->extended_data[0]), count);
+            break;
+        case AV_SAMPLE_FMT_S32P:
+            result = ebur128_add_frames_int(
+                meter,
+                planar ? interleave(ints, decoded, channels)
+                       : reinterpret_cast<const int*>(decoded->extended_data[0]),
+                count);
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            result = ebur128_add_frames_double(
+                meter, reinterpret_cast<const double*>(decoded->extended_data[0]), count);
+            break;
+        case AV_SAMPLE_FMT_DBLP:
+            result = ebur128_add_frames_double(
+                meter,
+                planar ? interleave(doubles, decoded, channels)
+                       : reinterpret_cast<const double*>(decoded->extended_data[0]),
+                count);
+            break;
+        default: {
+            if (resamplerFormat != decoded->format) {
+                SwrContext* made = nullptr;
+                if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_FLT, decoded->sample_rate,
+                                        &layout, AVSampleFormat(decoded->format),
+                                        decoded->sample_rate, 0, nullptr) < 0 ||
+                    swr_init(made) < 0) {
+                    swr_free(&made);
+                    return false;
+                }
+                resampler.reset(made);
+                resamplerFormat = AVSampleFormat(decoded->format);
+            }
+            floats.resize(count * size_t(channels));
+            uint8_t* out = reinterpret_cast<uint8_t*>(floats.data());
+            const int converted = swr_convert(resampler.get(), &out, decoded->nb_samples,
+                                              const_cast<const uint8_t**>(decoded->extended_data),
+                                              decoded->nb_samples);
+            if (converted < 0)
+                return false;
+            if (converted > 0)
+                result = ebur128_add_frames_float(meter, floats.data(), size_t(converted));
+            frames += converted;
+            return result == EBUR128_SUCCESS;
+        }
+        }
+        frames += qint64(count);
+        return result == EBUR128_SUCCESS;
+    };
+
+    // Frames with their channel order and rate kept.
     const auto feed = [&](AVFrame* decoded) -> bool {
         if (!state) {
             if (av_channel_layout_copy(&layout, &decoded->ch_layout) < 0 || layout.nb_channels <= 0)
@@ -169,31 +271,10 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
             if (!state)
                 return false;
             mapChannels(state->state, layout);
-            SwrContext* made = nullptr;
-            if (swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_FLT, decoded->sample_rate,
-                                    &layout, AVSampleFormat(decoded->format), decoded->sample_rate,
-                                    0, nullptr) < 0 ||
-                swr_init(made) < 0) {
-                swr_free(&made);
-                return false;
-            }
-            resampler.reset(made);
         }
         if (decoded->ch_layout.nb_channels != layout.nb_channels)
             return false;
-        const int channels = layout.nb_channels;
-        samples.resize(size_t(decoded->nb_samples) * size_t(channels));
-        uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
-        const int converted =
-            swr_convert(resampler.get(), &out, decoded->nb_samples,
-                        const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
-        if (converted < 0)
-            return false;
-        if (converted > 0 && ebur128_add_frames_float(state->state, samples.data(),
-                                                      size_t(converted)) != EBUR128_SUCCESS)
-            return false;
-        frames += converted;
-        return true;
+        return decoded->nb_samples <= 0 || add(decoded, layout.nb_channels);
     };
     const auto drain = [&]() -> int {
         for (;;) {

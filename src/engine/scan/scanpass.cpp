@@ -9,7 +9,8 @@
 struct ScanPass::Done {
     QString path;
     int album = -1;
-    bool carries = false;
+    /// The file's place in its album.
+    int item = -1;
     LoudnessScan::Measurement measurement;
     /// Track mode and album writes: the gains written, or why not.
     bool wroteTags = false;
@@ -64,6 +65,9 @@ ScanPass::~ScanPass() {
         m_stop->store(true);
     m_pool.clear();
     m_pool.waitForDone();
+    // A measuring task hands its file on to the writers: they are waited for after it.
+    m_writers.clear();
+    m_writers.waitForDone();
 }
 
 void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
@@ -71,6 +75,7 @@ void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
     m_journal = setup.journal;
     m_target = ScanRules::targetLufs(m_settings.targetVolume);
     m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
+    m_writers.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_started = true;
     add(files);
@@ -85,11 +90,13 @@ void ScanPass::add(const QStringList& files) {
     const bool albumMode = !m_settings.trackGainMode;
     // A file given twice is scanned and reported once.
     QStringList fresh;
+    fresh.reserve(files.size());
+    m_given.reserve(m_given.size() + files.size());
     for (const QString& file : files) {
-        if (!m_given.contains(file)) {
-            m_given.insert(file);
+        const qsizetype given = m_given.size();
+        m_given.insert(file);
+        if (m_given.size() != given)
             fresh.append(file);
-        }
     }
     for (const QString& file : std::as_const(fresh)) {
         if (MediaKind::of(file) == MediaKind::Kind::None) {
@@ -105,12 +112,16 @@ void ScanPass::add(const QStringList& files) {
     const QList<ScanRules::Album> groups =
         albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder) : [&fresh] {
             QList<ScanRules::Album> single;
+            single.reserve(fresh.size());
             for (const QString& file : fresh) {
-                if (MediaKind::of(file) != MediaKind::Kind::None)
-                    single.append({MediaKind::of(file), QString(), {file}});
+                if (const MediaKind::Kind kind = MediaKind::of(file); kind != MediaKind::Kind::None)
+                    single.append({kind, QString(), {file}});
             }
             return single;
         }();
+    QList<Queued> queued;
+    queued.reserve(fresh.size());
+    m_albums.reserve(m_albums.size() + groups.size());
     for (const ScanRules::Album& group : groups) {
         int index = -1;
         if (albumMode) {
@@ -129,11 +140,12 @@ void ScanPass::add(const QStringList& files) {
         Album& album = m_albums[index];
         for (const QString& file : group.files) {
             album.files.append(file);
-            album.states.insert(file, FileState());
+            album.states.append(FileState());
             ++m_open;
-            post(Job::CheckAndMeasure, file, index);
+            queued.append(Queued{file, index, int(album.files.size() - 1)});
         }
     }
+    postChecks(queued);
 }
 
 void ScanPass::stop() {
@@ -141,9 +153,54 @@ void ScanPass::stop() {
         m_stop->store(true);
     m_stopped = true;
     m_pool.clear();
+    m_writers.clear();
 }
 
-void ScanPass::post(Job job, const QString& path, int album) {
+// A rerun looks at many files that carry the result and passes them over: the tags of a few
+// dozen are read in one task and answered in one call, so that the hand-over costs less than
+// the look. A file that does not carry it is measured in a task of its own.
+void ScanPass::postChecks(const QList<Queued>& files) {
+    // Small enough that every worker gets some of a short list, so its files start at once.
+    const qsizetype chunk =
+        std::clamp<qsizetype>(files.size() / (4 * qsizetype(m_pool.maxThreadCount())), 1, 32);
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    const bool albumMode = !m_settings.trackGainMode;
+    const bool truePeak = m_settings.truePeak;
+    const double target = m_target;
+    for (qsizetype first = 0; first < files.size(); first += chunk) {
+        ++m_tasks;
+        m_pool.start([this, part = files.mid(first, chunk), stop, albumMode, truePeak, target] {
+            QList<bool> carries;
+            carries.reserve(part.size());
+            for (const Queued& file : part) {
+                carries.append(!stop->load() &&
+                               GainTags::carriesResult(file.path, target, albumMode, truePeak));
+            }
+            QMetaObject::invokeMethod(
+                this, [this, part, carries] { checked(part, carries); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void ScanPass::checked(const QList<Queued>& files, const QList<bool>& carries) {
+    --m_tasks;
+    if (m_stopped)
+        return;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Queued& file = files.at(i);
+        if (!carries.at(i)) {
+            post(file);
+            continue;
+        }
+        m_albums[file.album].states[file.item].step = FileState::Step::Carries;
+        settle(file.album);
+    }
+}
+
+void ScanPass::post(const Queued& file) {
+    const QString path = file.path;
+    const int album = file.album;
+    const int item = file.item;
     ++m_tasks;
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const bool albumMode = !m_settings.trackGainMode;
@@ -152,23 +209,18 @@ void ScanPass::post(Job job, const QString& path, int album) {
     const MediaKind::Kind kind = MediaKind::of(path);
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
-    m_pool.start([this, job, path, album, stop, albumMode, truePeak, target, kind,
+    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind,
                   journal = m_journal] {
         Done done;
         done.path = path;
         done.album = album;
+        done.item = item;
         const auto send = [this, &done] {
             QMetaObject::invokeMethod(
                 this, [this, done] { received(done); }, Qt::QueuedConnection);
         };
         if (stop->load()) {
             done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
-            send();
-            return;
-        }
-        if (job == Job::CheckAndMeasure &&
-            GainTags::carriesResult(path, target, albumMode, truePeak)) {
-            done.carries = true;
             send();
             return;
         }
@@ -188,7 +240,9 @@ void ScanPass::post(Job job, const QString& path, int album) {
             send();
             return;
         }
-        // Track mode writes at once; album mode writes when the album's gain is known.
+        // Track mode writes at once; album mode writes when the album's gain is known. The
+        // write waits on the disk (the copy is synced before it takes the name), so it runs
+        // among the writers and this worker goes on to the next file meanwhile.
         done.track =
             ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target, truePeak);
         done.measurement.state.reset();
@@ -197,9 +251,16 @@ void ScanPass::post(Job job, const QString& path, int album) {
         values.truePeak = truePeak;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
-        done.write = GainTags::write(path, values, journal.get());
-        done.wroteTags = true;
-        send();
+        m_writers.start([this, done, values, stop, journal]() mutable {
+            if (stop->load()) {
+                done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
+            } else {
+                done.write = GainTags::write(done.path, values, journal.get());
+                done.wroteTags = true;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, done] { received(done); }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -207,12 +268,7 @@ void ScanPass::received(const Done& done) {
     --m_tasks;
     if (m_stopped)
         return;
-    FileState& state = m_albums[done.album].states[done.path];
-    if (done.carries) {
-        state.step = FileState::Step::Carries;
-        settle(done.album);
-        return;
-    }
+    FileState& state = m_albums[done.album].states[done.item];
     if (const std::optional<GainFileEnd> end = unmeasured(done.path, done.measurement)) {
         state.step = FileState::Step::Ended;
         report(*end);
@@ -257,8 +313,9 @@ void ScanPass::settle(int index) {
     }
     if (carrying > 0 && measured == 0) {
         album.ended = true;
-        for (const QString& file : std::as_const(album.files)) {
-            FileState& state = album.states[file];
+        for (qsizetype i = 0; i < album.files.size(); ++i) {
+            const QString& file = album.files.at(i);
+            FileState& state = album.states[i];
             if (state.step != FileState::Step::Carries)
                 continue;
             state.step = FileState::Step::Ended;
@@ -272,11 +329,11 @@ void ScanPass::settle(int index) {
     }
     if (carrying > 0) {
         // Part of the album is new: its gain has changed, so the rest is measured again.
-        for (const QString& file : std::as_const(album.files)) {
-            FileState& state = album.states[file];
+        for (qsizetype i = 0; i < album.files.size(); ++i) {
+            FileState& state = album.states[i];
             if (state.step == FileState::Step::Carries) {
                 state.step = FileState::Step::Waiting;
-                post(Job::Measure, file, index);
+                post(Queued{album.files.at(i), index, int(i)});
             }
         }
         return;
@@ -301,8 +358,9 @@ void ScanPass::settle(int index) {
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const double target = m_target;
     const bool truePeak = m_settings.truePeak;
-    for (const QString& file : std::as_const(album.files)) {
-        FileState& state = album.states[file];
+    for (qsizetype i = 0; i < album.files.size(); ++i) {
+        const QString& file = album.files.at(i);
+        FileState& state = album.states[i];
         if (state.step != FileState::Step::Measured)
             continue;
         state.step = FileState::Step::Ended;
@@ -320,7 +378,7 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_pool.start(
+        m_writers.start(
             [this, file, values, stop, m, track, albumGain, haveAlbum, journal = m_journal] {
                 GainFileEnd end;
                 end.path = file;

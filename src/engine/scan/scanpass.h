@@ -13,7 +13,8 @@
 #include <memory>
 
 /// The gain pass of the program's own scanner. Every file is decoded and measured in a worker
-/// thread of the pass's own pool, settings.parallelJobs at once, one file per task; workers
+/// thread of the pass's own pool, settings.parallelJobs at once, one file per task, and its
+/// tags are written by a second pool of as many threads, beside the measuring; workers
 /// touch no QObject and hand their results back by queued calls. Track mode tags each file as
 /// soon as it is measured. Album mode tags the files of an album (ScanRules::albums) once the
 /// last of them is measured, with the album's loudness taken from their measurements, so the
@@ -34,12 +35,18 @@ public:
     void add(const QStringList& files) override;
     void stop() override;
 
-    /// Tasks run in the pool; exposed for tests that look at what is under way.
-    int activeJobs() const { return m_pool.activeThreadCount(); }
+    /// Tasks that measure or write now; exposed for tests that look at what is under way.
+    int activeJobs() const { return m_pool.activeThreadCount() + m_writers.activeThreadCount(); }
 
 private:
-    enum class Job { CheckAndMeasure, Measure };
     struct Done;
+    /// A file to look at and the album it belongs to.
+    struct Queued {
+        QString path;
+        int album = -1;
+        /// The file's place in its album's files and states.
+        int item = -1;
+    };
     struct FileState {
         enum class Step { Waiting, Carries, Measured, Ended };
         Step step = Step::Waiting;
@@ -49,18 +56,25 @@ private:
         MediaKind::Kind kind = MediaKind::Kind::None;
         QString folder;
         QStringList files;
-        QHash<QString, FileState> states;
+        /// One for each of files, in the same order.
+        QList<FileState> states;
         bool writing = false;
         bool ended = false;
     };
 
-    void post(Job job, const QString& path, int album);
+    void postChecks(const QList<Queued>& files);
+    void checked(const QList<Queued>& files, const QList<bool>& carries);
+    void post(const Queued& file);
     void received(const Done& done);
     void settle(int album);
     void report(const GainFileEnd& end);
     void checkFinished();
 
+    /// Measures, parallelJobs at once.
     QThreadPool m_pool;
+    /// Writes the tags, as many at once; a write mostly waits for the disk, so the measuring
+    /// goes on beside it.
+    QThreadPool m_writers;
     RunSettings m_settings;
     std::shared_ptr<RenameJournal> m_journal;
     double m_target = -18;
