@@ -138,6 +138,7 @@ private Q_SLOTS:
     void refusedWritesLeaveTheFile();
     void fullDisk();
     void linkIsFollowed();
+    void freshCopyBesideStays();
     void flacToolsSkip();
     void trackRunAfterAlbumRun();
     void quickLookAgreesWithTagLib_data();
@@ -350,6 +351,19 @@ void TestScanTags::fullDisk() {
     QVERIFY(!result.why.isEmpty());
     QCOMPARE(after, bytes);
     QCOMPARE(entries, QStringList{QStringLiteral("a.wav")});
+}
+
+void TestScanTags::freshCopyBesideStays() {
+    // A copy named as the writer names its own may be another write's under way: a write
+    // removes only those untouched for an hour (a killed run's), never a fresh one.
+    const QString path = m_dir.filePath(QStringLiteral("beside/a.flac"));
+    QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
+    const QString copy = m_dir.filePath(QStringLiteral("beside/.a.flac.sonvel-1a2b3c4d.tmp"));
+    QVERIFY(QFile::copy(path, copy));
+    QVERIFY(GainTags::write(path, albumValues()).written);
+    QCOMPARE(
+        entriesOf(m_dir.filePath(QStringLiteral("beside"))),
+        (QStringList{QStringLiteral(".a.flac.sonvel-1a2b3c4d.tmp"), QStringLiteral("a.flac")}));
 }
 
 void TestScanTags::linkIsFollowed() {

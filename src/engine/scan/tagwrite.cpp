@@ -8,8 +8,12 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/tbytevectorstream.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -60,6 +64,37 @@ int copyInto(const QByteArray& from, int to) {
 
 // The hidden copy beside name: ".name.sonvel-1a2b3c4d.tmp", the name cut so that the whole
 // stays within what a folder entry may hold; made with O_EXCL, so nothing is ever overwritten.
+// Copies of fileName a write left behind when it was killed before its rename: named as
+// createTemporary() names them and untouched for an hour, so no write under way still owns
+// them. The file itself is whole (the old one or the new one); the copy only takes room.
+void removeStaleTemporaries(const QString& folder, const QString& fileName) {
+    QByteArray base = QFile::encodeName(fileName);
+    if (base.size() > 200)
+        base.truncate(200);
+    const QByteArray prefix = "." + base + ".sonvel-";
+    const QByteArray folderName = QFile::encodeName(folder);
+    DIR* dir = ::opendir(folderName.constData());
+    if (!dir)
+        return;
+    const time_t hourAgo = ::time(nullptr) - 3600;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || !name.endsWith(".tmp"))
+            continue;
+        const QByteArray middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        if (middle.isEmpty() || middle.size() > 8 ||
+            !std::all_of(middle.begin(), middle.end(),
+                         [](char c) { return std::isxdigit(uchar(c)); }))
+            continue;
+        const QByteArray full = folderName + "/" + name;
+        struct stat info = {};
+        if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_ctim.tv_sec < hourAgo)
+            ::unlink(full.constData());
+    }
+    ::closedir(dir);
+}
+
 int createTemporary(const QString& folder, const QString& fileName, QByteArray* made) {
     QByteArray base = QFile::encodeName(fileName);
     if (base.size() > 200)
@@ -249,6 +284,7 @@ Result write(const QString& path, const Edit& edit) {
     }
 
     QByteArray temporary;
+    removeStaleTemporaries(folder, targetInfo.fileName());
     int fd = createTemporary(folder, targetInfo.fileName(), &temporary);
     if (fd < 0)
         return {false, systemText(errno)};
