@@ -114,8 +114,7 @@ void Sonvel::startupInitiations() {
     stopAction->setShortcut(QKeySequence(tr("Ctrl+S")));
     connect(stopAction, &QAction::triggered, this, &Sonvel::cancelOperation);
 
-    undoAction =
-        new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last run"), this);
+    undoAction = new QAction(QIcon(QStringLiteral(":/Icons/reset.png")), tr("Undo last run"), this);
     connect(undoAction, &QAction::triggered, this, &Sonvel::undoLastRenaming);
 
     configureAction =

@@ -123,8 +123,8 @@ void TestMainWindow::contextMenuActions() {
     QCOMPARE(w.centralWidget()->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = w.actions();
     QCOMPARE(actions.size(), 7);
-    const QStringList texts{"About...", "&Stop...", "Undo last run", "&Configure", "",
-                            "Donate",   "E&xit"};
+    const QStringList texts{"About...", "&Stop...", "Undo last run", "&Configure",
+                            "",         "Donate",   "E&xit"};
     const QStringList keys{"", "Ctrl+S", "", "Ctrl+C", "", "", "Ctrl+X"};
     for (int i = 0; i < 7; ++i) {
         QCOMPARE(actions[i]->text(), texts[i]);
