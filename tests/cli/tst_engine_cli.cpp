@@ -108,6 +108,8 @@ void TestCli::usageErrors_data() {
                                          << "--no-rename-files --no-rename-folders --no-covers";
     QTest::newRow("an option and its twin")
         << QStringList{"--covers", "--no-covers", SONVEL_TESTS_DIR "/cli"} << "--no- twin";
+    QTest::newRow("covers inside the files, and none")
+        << QStringList{"--embed-covers", "--no-covers", SONVEL_TESTS_DIR "/cli"} << "--no- twin";
 }
 
 void TestCli::usageErrors() {
