@@ -10,6 +10,8 @@ packages=(
   qt6-l10n-tools libgl-dev qt6-translations-l10n libtag1-dev
   # the loudness scanner: decoding and measuring
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
+  # SHA-256 of whole files for the journal
+  libssl-dev
   # runtime tools the program drives
   mp3gain vorbisgain flac
   # making audio in the tests (ffmpeg for MP4/M4A), and reading tags back

@@ -1,12 +1,12 @@
 #include "journal/filedelta.h"
 
-#include <QCryptographicHash>
 #include <QJsonValue>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -219,10 +219,31 @@ Mapped::~Mapped() {
         ::munmap(const_cast<char*>(m_data), size_t(m_size));
 }
 
+Digest::Digest()
+    : m_context(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr);
+}
+
+Digest::~Digest() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context));
+}
+
+void Digest::add(const char* data, qint64 size) {
+    if (size > 0)
+        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), data, size_t(size));
+}
+
+QByteArray Digest::result() {
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), bytes, &length);
+    return QByteArray(reinterpret_cast<const char*>(bytes), int(length)).toHex();
+}
+
 QByteArray digest(const char* data, qint64 size) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(data, size));
-    return hash.result().toHex();
+    Digest hash;
+    hash.add(data, size);
+    return hash.result();
 }
 
 } // namespace FileDelta

@@ -54,4 +54,19 @@ private:
 /// SHA-256 of bytes, in hex.
 QByteArray digest(const char* data, qint64 size);
 
+/// SHA-256 over several pieces, in hex (OpenSSL's, which reads a media file many times faster
+/// than QCryptographicHash's).
+class Digest {
+public:
+    Digest();
+    ~Digest();
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+    void add(const char* data, qint64 size);
+    QByteArray result();
+
+private:
+    void* m_context;
+};
+
 } // namespace FileDelta

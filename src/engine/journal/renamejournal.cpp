@@ -3,7 +3,6 @@
 #include "journal/filedelta.h"
 #include "journal/journalrecord.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -171,7 +170,7 @@ bool RenameJournal::recordFailed() {
 }
 
 QByteArray RenameJournal::contentDigest(const QByteArray& content) {
-    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    return FileDelta::digest(content.constData(), content.size());
 }
 
 bool RenameJournal::recordCreated(const QString& path, const QByteArray& content) {
@@ -259,9 +258,9 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
         setError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText(errno ? errno : EIO)));
         return 0;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(newHead);
-    hash.addData(QByteArrayView(old.data() + oldHead.size(), old.size() - oldHead.size()));
+    FileDelta::Digest hash;
+    hash.add(newHead.constData(), newHead.size());
+    hash.add(old.data() + oldHead.size(), old.size() - oldHead.size());
     QList<FileDelta::Piece> pieces = FileDelta::between(oldHead.constData(), oldHead.size(),
                                                         newHead.constData(), newHead.size());
     if (old.size() > oldHead.size())
@@ -273,7 +272,7 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
         {QStringLiteral("what"), kindName(kind)},
         {QStringLiteral("path"), absolute(path)},
         {QStringLiteral("before"), stateOf(FileDelta::digest(old.data(), old.size()), old.size())},
-        {QStringLiteral("after"), stateOf(hash.result().toHex(), old.size())},
+        {QStringLiteral("after"), stateOf(hash.result(), old.size())},
         // Written in place with its time kept: the file keeps its identity.
         {QStringLiteral("id"), EntryIdentity::fromStat(info).toJson()},
         {QStringLiteral("beforeId"), EntryIdentity::fromStat(info).toJson()},
