@@ -364,6 +364,22 @@ private Q_SLOTS:
         QVERIFY(!JournalUndo::lastRun());
     }
 
+    // A job still under way when its run ends (a write in a worker) writes nothing more: no
+    // record after close(), and no second journal of the same run.
+    void nothingAfterClose() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(writeFile(root.filePath("a"), "a"));
+        RenameJournal journal;
+        QVERIFY(journaledRename(journal, root.filePath("a"), root.filePath("b"), Kind::File));
+        journal.close();
+        QVERIFY(!journal.recordCreated(root.filePath("cover.jpg"), "jpeg"));
+        QVERIFY(!journal.recordRename(root.filePath("b"), root.filePath("c"), Kind::File));
+        QVERIFY(!journal.errorString().isEmpty());
+        QCOMPARE(JournalUndo::listRuns().size(), 1);
+        QCOMPARE(JournalUndo::listRuns().at(0).createdFiles, 0);
+    }
+
     // Only the newest runs are kept, and a run that records nothing leaves no journal.
     void keepsTheLastRuns() {
         QTemporaryDir dir;

@@ -52,6 +52,7 @@ QString RenameJournal::errorString() const {
 
 void RenameJournal::close() {
     const QMutexLocker locker(&mutex);
+    closed = true;
     file.close();
     lock.release();
 }
@@ -95,6 +96,10 @@ bool RenameJournal::create() {
 
 bool RenameJournal::append(const QByteArray& lines) {
     const QMutexLocker locker(&mutex);
+    if (closed) {
+        error = QStringLiteral("The run is over, its journal takes no more");
+        return false;
+    }
     const bool first = !file.isOpen();
     QByteArray bytes;
     if (first) {

@@ -87,7 +87,8 @@ public:
     bool recordToolDone(int number, const QString& path);
 
     /// The run is over: the journal is closed and the lock let go, so that an undo (from this
-    /// process too) can go ahead. A record after it begins a new journal.
+    /// process too) can go ahead. A record after it is refused: a job still
+    /// under way when its run ends writes nothing more.
     void close();
 
     /// The journal file (the last one, after close()); empty until the first record created it.
@@ -108,6 +109,7 @@ private:
     QFile file;
     JournalLock lock;
     int writes = 0;
+    bool closed = false;
     QString error;
     int renameAttempts = 0;
     int lastRename = 0; // number of the last rename written, 0 before the first
