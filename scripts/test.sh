@@ -20,8 +20,10 @@ cmake --build "$build" --parallel "$jobs"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs")
 
 echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+# -O1 and line tables only: the sanitizers' reports keep their file and line, and the second
+# build takes a good part less time.
 cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON \
-    -DSONVEL_SANITIZE=ON
+    -DSONVEL_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$sanitized" --parallel "$jobs"
 # Leaks are not looked for: Qt and the system libraries keep caches until the process ends.
 # The packaging checks build a package from the program, which says nothing more here.
