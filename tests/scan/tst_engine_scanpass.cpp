@@ -1,3 +1,4 @@
+#include "enginerun.h"
 #include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void tooQuietGetsNoTag();
     void addedFilesJoin();
     void stopWritesNothingMore();
+    void linkToAnAlbumFile();
 
 private:
     QTemporaryDir m_dir;
@@ -334,6 +336,38 @@ void TestScanPass::stopWritesNothingMore() {
         for (qsizetype i = 0; i < files.size(); ++i)
             QCOMPARE(fileMd5(files.at(i)), before.at(i));
     }
+}
+
+void TestScanPass::linkToAnAlbumFile() {
+    // A link beside the file it names: the file is measured once, or the album would count
+    // it twice; the link's name counts as done. A link to a file outside the run is gained
+    // through it.
+    const QString folder = m_dir.filePath(QStringLiteral("linked"));
+    const QString loud = folder + QStringLiteral("/loud.flac");
+    const QString quiet = folder + QStringLiteral("/quiet.flac");
+    const QString outside = m_dir.filePath(QStringLiteral("outside/far.flac"));
+    parallel({[&] { makeAudio(loud, QStringLiteral("synth 3 pinknoise vol 0.6")); },
+              [&] { makeAudio(quiet, QStringLiteral("synth 3 pinknoise vol 0.05")); },
+              [&] { makeAudio(outside, QStringLiteral("synth 3 pinknoise vol 0.2")); }});
+    QVERIFY(QFile::link(loud, folder + QStringLiteral("/again.flac")));
+    QVERIFY(QFile::link(outside, folder + QStringLiteral("/far.flac")));
+    RunSettings settings = settingsFor(false, 4);
+    settings.renameFiles = settings.renameFolders = settings.downloadCovers = false;
+    SonvelRun sonvel;
+    const EngineRun::Recording* recording = EngineRun::runToEnd(sonvel, settings, {folder});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 3);
+    QCOMPARE(recording->summary->skipped, 1);
+    QCOMPARE(recording->summary->errors, 0);
+    const LoudgainResult peer = loudgain({loud, quiet, outside}, true);
+    // Read back by metaflac: "REPLAYGAIN_ALBUM_GAIN=-1.23 dB".
+    const QString tags = run(QStringLiteral("metaflac"),
+                             {QStringLiteral("--show-tag=REPLAYGAIN_ALBUM_GAIN"), quiet});
+    const double albumGain =
+        tags.mid(tags.indexOf(QLatin1Char('=')) + 1).section(QLatin1Char(' '), 0, 0).toDouble();
+    QVERIFY2(
+        std::abs(albumGain - peer.albumGain) <= 0.1,
+        qPrintable(QStringLiteral("%1 against loudgain's %2").arg(albumGain).arg(peer.albumGain)));
 }
 
 QTEST_GUILESS_MAIN(TestScanPass)

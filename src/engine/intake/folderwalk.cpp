@@ -141,8 +141,11 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
             continue;
         }
         // Only regular files: a folder, a pipe or a device named like a song is no song.
-        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found))
+        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found)) {
             MediaRules::appendNew(list, index, decoded);
+            if (isLink)
+                linkEntries.append(decoded);
+        }
     }
     return true;
 }

@@ -29,6 +29,8 @@ public:
     /// The media files and folders found whose paths are longer than the system allows, each
     /// as shownName() of its path.
     const QStringList& tooLong() const { return tooLongEntries; }
+    /// The files listed that are symbolic links (the walk sees it without a call of its own).
+    const QStringList& links() const { return linkEntries; }
 
     /// bytes as text for a person: valid UTF-8 as it is, every other byte as "\xNN".
     static QString shownName(const QByteArray& bytes);
@@ -46,6 +48,7 @@ private:
     MediaRules::ToolsFound found;
     QStringList unnamed;
     QStringList tooLongEntries;
+    QStringList linkEntries;
     qsizetype shown = -1;
     int entries = 0;
 };

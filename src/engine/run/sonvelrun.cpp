@@ -274,6 +274,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     stopRequested = false;
     files.clear();
     listed.clear();
+    links.clear();
     unnamed.clear();
     tooLong.clear();
     pendingPaths = paths;
@@ -348,12 +349,16 @@ bool SonvelRun::walk(const QStringList& paths) {
             const bool walked = folderWalk.walk(path, control);
             unnamed += folderWalk.unnamedEntries();
             tooLong += folderWalk.tooLong();
+            for (const QString& link : folderWalk.links())
+                links.insert(link);
             if (!walked)
                 return false;
         } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
             // Only a regular file (or a link to one) goes to a tool; a pipe or a device
             // named like a song is no song.
             MediaRules::appendNew(files, listed, path);
+            if (info.isSymLink())
+                links.insert(path);
         }
         if (stopRequested)
             return false;
@@ -391,6 +396,20 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
         const MediaKind::Kind kind = MediaKind::of(path);
         const bool tool = MediaRules::isMediaFile(path, tools);
         if (scanner || !tool) {
+            // A link to a file the scanner has already: measured once, or its album would
+            // count the file twice. Its second name counts as done, as with the tools.
+            if (links.contains(path)) {
+                const QString target = QFileInfo(path).canonicalFilePath();
+                if (!target.isEmpty() &&
+                    ((target != path && listed.contains(target)) || linkTargets.contains(target))) {
+                    GainFileEnd end;
+                    end.path = path;
+                    end.outcome = GainFileEnd::Outcome::Skipped;
+                    skippedBefore.append(end);
+                    continue;
+                }
+                linkTargets.insert(target);
+            }
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
@@ -503,6 +522,7 @@ void SonvelRun::startNextPass() {
 void SonvelRun::startGain() {
     clearPasses();
     standIns.clear();
+    linkTargets.clear();
     QStringList toolFiles, scanFiles;
     splitForPasses(files, toolFiles, scanFiles);
     if (!standIns.isEmpty()) {

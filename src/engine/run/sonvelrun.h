@@ -160,6 +160,9 @@ private:
     QSet<QString> standIns;
     // Files that need no pass (a FLAC file that carries its gain), reported as skipped.
     QList<GainFileEnd> skippedBefore;
+    /// The run's files that are symbolic links, and the files the scanner's links name.
+    QSet<QString> links;
+    QSet<QString> linkTargets;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;
