@@ -6,7 +6,6 @@
 #include "scan/gaintags.h"
 #include "scan/tagwrite.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -48,6 +47,15 @@ Refusal refusalOf(const Record& record) {
     return Refusal::None;
 }
 
+// Refuses record in entry when it is no record the program would have written; true then.
+bool refused(const Record& record, Entry* entry) {
+    entry->refusal = refusalOf(record);
+    if (entry->refusal == Refusal::None)
+        return false;
+    entry->outcome = Outcome::Refused;
+    return true;
+}
+
 // Files undo gave back their old content, with their identity now: the renames before
 // their writes know them by it, since the write took another inode.
 using Restored = QHash<QString, EntryIdentity>;
@@ -74,11 +82,8 @@ Entry undoRename(const Record& record, const Restored& restored, const GivenBack
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    entry.refusal = refusalOf(record);
-    if (entry.refusal != Refusal::None) {
-        entry.outcome = Outcome::Refused;
+    if (refused(record, &entry))
         return entry;
-    }
     const QByteArray oldName = QFile::encodeName(record.oldPath);
     const QByteArray newName = QFile::encodeName(record.newPath);
     struct stat oldInfo;
@@ -151,11 +156,8 @@ Entry undoCreated(const Record& record, bool remove) {
         entry.outcome = Outcome::CoverKept;
         return entry;
     }
-    entry.refusal = refusalOf(record);
-    if (entry.refusal != Refusal::None) {
-        entry.outcome = Outcome::Refused;
+    if (refused(record, &entry))
         return entry;
-    }
     const QByteArray name = QFile::encodeName(record.newPath);
     struct stat info;
     const Presence at = presence(name, &info);
@@ -167,11 +169,16 @@ Entry undoCreated(const Record& record, bool remove) {
     }
     // Only the very file the run saved goes: not a link, not one the user has changed since.
     QFile file(record.newPath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly) || !hash.addData(&file) ||
-        hash.result().toHex() != record.sha256) {
+    if (!S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly)) {
         entry.outcome = Outcome::CoverChanged;
         return entry;
+    }
+    {
+        const FileDelta::Mapped mapped(file.handle());
+        if (!mapped.ok() || FileDelta::digest(mapped.data(), mapped.size()) != record.sha256) {
+            entry.outcome = Outcome::CoverChanged;
+            return entry;
+        }
     }
     file.close();
     if (::unlink(name.constData()) == 0) {
@@ -208,15 +215,16 @@ void follow(const Record& record, Restored* restored) {
 // Where a written file stands: as the run left it, as it was before, or neither.
 enum class Written { AsLeft, AsBefore, Other, Gone, Unreadable };
 
-Written lookAt(const Record& record, QByteArray* content, struct stat* info, QString* error) {
+Written lookAt(const Record& record, QByteArray* content, QString* error) {
     const QByteArray name = QFile::encodeName(record.newPath);
-    const Presence at = presence(name, info);
+    struct stat info;
+    const Presence at = presence(name, &info);
     if (at != Presence::Present) {
         if (at == Presence::Unknown)
             *error = errnoText(errno);
         return at == Presence::Absent ? Written::Gone : Written::Unreadable;
     }
-    if (!S_ISREG(info->st_mode))
+    if (!S_ISREG(info.st_mode))
         return Written::Other;
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -276,24 +284,27 @@ void remember(const QString& path, Restored* restored) {
         restored->insert(path, *identity);
 }
 
+// True when the file of record is as the run left it (content, when asked for, holds it);
+// else entry says what undo does with it. A file found as it was before is remembered as
+// given back.
+bool asLeft(const Record& record, QByteArray* content, Restored* restored, Entry* entry) {
+    QString error;
+    const Written state = lookAt(record, content, &error);
+    if (state == Written::AsBefore)
+        remember(record.newPath, restored);
+    return !settled(state, entry, error);
+}
+
 Entry undoWrite(const Record& record, Restored* restored) {
     Entry entry = writtenEntry(record);
     if (record.failed) {
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    entry.refusal = refusalOf(record);
-    if (entry.refusal != Refusal::None) {
-        entry.outcome = Outcome::Refused;
+    if (refused(record, &entry))
         return entry;
-    }
     QByteArray content;
-    struct stat info;
-    QString error;
-    const Written state = lookAt(record, &content, &info, &error);
-    if (state == Written::AsBefore)
-        remember(record.newPath, restored);
-    if (settled(state, &entry, error))
+    if (!asLeft(record, &content, restored, &entry))
         return entry;
     const std::optional<QList<FileDelta::Piece>> pieces = FileDelta::fromJson(record.pieces);
     const std::optional<QByteArray> old =
@@ -340,18 +351,11 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    entry.refusal = refusalOf(record);
-    if (entry.refusal != Refusal::None) {
-        entry.outcome = Outcome::Refused;
+    if (refused(record, &entry))
         return entry;
-    }
-    struct stat info;
+    if (!asLeft(record, nullptr, restored, &entry))
+        return entry;
     QString error;
-    const Written state = lookAt(record, nullptr, &info, &error);
-    if (state == Written::AsBefore)
-        remember(record.newPath, restored);
-    if (settled(state, &entry, error))
-        return entry;
     const bool mp3gain = record.what == QLatin1String("mp3gain");
     if (mp3gain || record.what == QLatin1String("aacgain")) {
         // The tool keeps its undo data in the file: -u gives the frames their old gain, -s d

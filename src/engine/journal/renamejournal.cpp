@@ -50,6 +50,14 @@ QString RenameJournal::errorString() const {
     return error;
 }
 
+LogEntry RenameJournal::failureEntry() const {
+    LogEntry entry;
+    entry.kind = LogEntry::JournalWriteFailed;
+    entry.path = folder();
+    entry.detail = errorString();
+    return entry;
+}
+
 void RenameJournal::close() {
     const QMutexLocker locker(&mutex);
     closed = true;

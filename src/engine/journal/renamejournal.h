@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/logentry.h"
 #include "journal/journalfiles.h"
 
 #include <QByteArray>
@@ -96,6 +97,8 @@ public:
 
     /// Why the last record failed.
     QString errorString() const;
+    /// The log line that says so: nothing more is renamed or written.
+    LogEntry failureEntry() const;
 
 private:
     bool create();

@@ -345,11 +345,7 @@ void TagRenamer::journalCover(const QString& path, const QByteArray& content) {
 
 void TagRenamer::journalFailed() {
     journalBroken = true;
-    LogEntry entry;
-    entry.kind = LogEntry::JournalWriteFailed;
-    entry.path = RenameJournal::folder();
-    entry.detail = journal->errorString();
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(journal->failureEntry());
 }
 
 void TagRenamer::renameFolders() {

@@ -642,11 +642,7 @@ QStringList SonvelRun::journalTools(const QStringList& list) {
 
 void SonvelRun::journalFailed() {
     journalBroken = true;
-    LogEntry entry;
-    entry.kind = LogEntry::JournalWriteFailed;
-    entry.path = RenameJournal::folder();
-    entry.detail = journal->errorString();
-    log(entry);
+    log(journal->failureEntry());
 }
 
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {

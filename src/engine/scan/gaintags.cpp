@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
@@ -27,7 +26,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace GainTags {
@@ -445,21 +443,6 @@ QHash<QString, QStringList> replayGainOf(TagLib::Ogg::XiphComment* tag) {
 // anything out of the ordinary (unsynchronisation, compression, an extended header, a text
 // that is not ASCII, a frame that breaks off); TagLib then reads the file as before.
 
-// Reads exactly size bytes at offset; false when the file is shorter or cannot be read.
-bool readFully(int fd, char* into, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, into, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        size -= size_t(got);
-        offset += got;
-    }
-    return true;
-}
-
 // The bytes of an open file, read in one go up to a bound and by pread beyond it.
 class Bytes {
 public:
@@ -484,7 +467,7 @@ public:
         if (offset + length <= m_headSize)
             return QByteArray::fromRawData(m_head.constData() + offset, length);
         QByteArray data(length, Qt::Uninitialized);
-        return readFully(m_fd, data.data(), size_t(length), offset) ? data : QByteArray();
+        return TagWrite::readAt(m_fd, data.data(), size_t(length), offset) ? data : QByteArray();
     }
     // Reads the first length bytes (capped at the file's size) into the buffer.
     bool readHead(qsizetype length) {
@@ -492,7 +475,7 @@ public:
         if (length <= m_headSize)
             return true;
         m_head.resize(length);
-        if (m_fd < 0 || !readFully(m_fd, m_head.data(), size_t(length), 0))
+        if (m_fd < 0 || !TagWrite::readAt(m_fd, m_head.data(), size_t(length), 0))
             return false;
         m_headSize = length;
         return true;

@@ -115,21 +115,6 @@ int createTemporary(const QString& folder, const QString& fileName, QByteArray* 
     return -1;
 }
 
-// Reads exactly size bytes at offset; false when the file is shorter or cannot be read.
-bool readAt(int fd, char* into, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, into, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        size -= size_t(got);
-        offset += got;
-    }
-    return true;
-}
-
 // Grows or shrinks the PADDING block of the FLAC metadata in blocks so that they take size
 // bytes; false when there is none or it cannot shrink that far.
 bool refitPadding(TagLib::ByteVector* blocks, uint size) {
@@ -336,6 +321,20 @@ Result write(const QString& path, const Edit& edit) {
         return fail(systemText(error));
     }
     return {true, QString()};
+}
+
+bool readAt(int fd, char* into, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
 }
 
 Result replaceContent(const QString& path, const QByteArray& bytes) {

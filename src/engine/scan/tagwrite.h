@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace TagLib::FLAC {
 class File;
@@ -44,6 +45,10 @@ struct Result {
 /// size, in place. A symbolic link is followed and the file it names is written. A file or a
 /// folder someone made read-only is left alone, and so is a disk without room for the copy.
 Result write(const QString& path, const Edit& edit);
+
+/// Reads exactly size bytes of the open file fd at offset; false when the file is shorter or
+/// cannot be read.
+bool readAt(int fd, char* into, size_t size, off_t offset);
 
 /// Writes bytes as the whole new content of the file at path, in the same safe way (undo's
 /// way back), keeping the mode and the times of the file there now.
