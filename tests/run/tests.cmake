@@ -9,7 +9,8 @@ foreach(probe IN ITEMS core widget window)
   # They build in the one build folder: one after the other, beside the other tests.
   set_tests_properties(run/layering_${probe} PROPERTIES RESOURCE_LOCK engine_layering_build)
 endforeach()
-set_tests_properties(run/layering_widget PROPERTIES
-  PASS_REGULAR_EXPRESSION "QWidget: No such file or directory")
-set_tests_properties(run/layering_window PROPERTIES
-  PASS_REGULAR_EXPRESSION "ui/sonvel.h: No such file or directory")
+# GCC says "QWidget: No such file or directory", clang "'QWidget' file not found".
+set_tests_properties(run/layering_widget PROPERTIES PASS_REGULAR_EXPRESSION
+  "QWidget: No such file or directory;'QWidget' file not found")
+set_tests_properties(run/layering_window PROPERTIES PASS_REGULAR_EXPRESSION
+  "ui/sonvel.h: No such file or directory;'ui/sonvel.h' file not found")
