@@ -10,7 +10,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,7 +17,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -35,11 +33,6 @@ QStringList snapshot(const QString& root) {
 
 QStringList journals() {
     return QDir(RenameJournal::folder()).entryList({"*.jsonl"}, QDir::Files);
-}
-
-int journalLines(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
 } // namespace
@@ -93,27 +86,16 @@ private Q_SLOTS:
         const QString tree = music.filePath("tree");
         const QStringList before = snapshot(tree);
 
+        // Killed on its 31st rename, long before all of them are done: strace sends SIGKILL as
+        // the CLI enters that call, so exactly 30 renames are done and journaled whatever the
+        // machine's speed.
         QProcess cli;
         cli.setProcessEnvironment(environment());
-        cli.start(QStringLiteral(SONVEL_CLI),
-                  {"--no-gain", "--rename-files", "--rename-folders", tree});
-        QVERIFY(cli.waitForStarted());
-        // Killed once some renames are written, long before all of them are.
-        QElapsedTimer clock;
-        clock.start();
-        int lines = 0;
-        while (clock.elapsed() < 30000 && cli.state() == QProcess::Running) {
-            const QStringList names = journals();
-            lines =
-                names.isEmpty() ? 0 : journalLines(RenameJournal::folder() + '/' + names.first());
-            if (lines > 30)
-                break;
-            QThread::usleep(200);
-        }
-        QCOMPARE(cli.state(), QProcess::Running);
-        ::kill(pid_t(cli.processId()), SIGKILL);
-        QVERIFY(cli.waitForFinished(10000));
-        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+        cli.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
+                             "inject=renameat2:signal=SIGKILL:when=31", QStringLiteral(SONVEL_CLI),
+                             "--no-gain", "--rename-files", "--rename-folders", tree});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitStatus() == QProcess::CrashExit, cli.readAllStandardError().constData());
         QVERIFY(snapshot(tree) != before);
 
         const CliResult listed = run({"--undo", "--list"});
@@ -123,7 +105,8 @@ private Q_SLOTS:
         const QRegularExpressionMatch match = listLine.match(listed.out.trimmed());
         QVERIFY2(match.hasMatch(), qPrintable(listed.out));
         const int renames = match.captured(1).toInt();
-        QVERIFY2(renames >= 30 && renames < albums * perAlbum, qPrintable(listed.out));
+        // The 31st was journaled before the CLI was killed on its way to it.
+        QCOMPARE(renames, 31);
 
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 0);

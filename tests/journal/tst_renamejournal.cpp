@@ -14,7 +14,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using JournalUndo::Outcome;
@@ -834,16 +833,16 @@ private Q_SLOTS:
     void lockedJournals_data() {
         QTest::addColumn<QString>("holder");
         QTest::addColumn<int>("waitMs");
-        QTest::addColumn<int>("releaseAfterMs"); // -1: held to the end
-        QTest::newRow("another undo") << "undo" << 300 << -1;
-        QTest::newRow("a run writing") << "run" << 300 << -1;
-        QTest::newRow("another undo ending soon") << "undo" << 10000 << 150;
-        QTest::newRow("a run ending soon") << "run" << 10000 << 150;
+        QTest::addColumn<bool>("endsSoon"); // or holds the lock to the end
+        QTest::newRow("another undo") << "undo" << 300 << false;
+        QTest::newRow("a run writing") << "run" << 300 << false;
+        QTest::newRow("another undo ending soon") << "undo" << 10000 << true;
+        QTest::newRow("a run ending soon") << "run" << 10000 << true;
     }
     void lockedJournals() {
         QFETCH(QString, holder);
         QFETCH(int, waitMs);
-        QFETCH(int, releaseAfterMs);
+        QFETCH(bool, endsSoon);
         QTemporaryDir dir;
         QDir root(dir.path());
         QVERIFY(writeFile(root.filePath("a"), "a"));
@@ -857,22 +856,23 @@ private Q_SLOTS:
         }
         const Snapshot renamed(dir.path());
         JournalLock::setWaitMilliseconds(waitMs);
-        std::thread release;
-        if (releaseAfterMs >= 0)
-            release = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
+        // The holder lets go once the undo has found the lock taken and waits for it.
+        int waits = 0;
+        JournalLock::setBusyListener([&] {
+            if (++waits == 1 && endsSoon) {
                 if (holder == "undo")
                     otherUndo.release();
                 else
                     journal.close();
-            });
+            }
+        });
         const UndoRun::Result result = UndoRun::undoLast(false);
-        if (release.joinable())
-            release.join();
+        JournalLock::setBusyListener({});
         JournalLock::setWaitMilliseconds(1000);
+        QVERIFY(waits > 0);
 
         QVERIFY(result.found);
-        if (releaseAfterMs >= 0) {
+        if (endsSoon) {
             QVERIFY(!result.busy);
             QVERIFY(result.problems.isEmpty());
             QVERIFY(Snapshot(dir.path()) == original);

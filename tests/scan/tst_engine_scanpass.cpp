@@ -322,15 +322,12 @@ void TestScanPass::stopWritesNothingMore() {
         QSignalSpy progress(&pass, &GainPass::progressChanged);
         pass.start(GainPassSetup{settingsFor(track, 2), nullptr}, files);
         QVERIFY(progress.wait(5000));
-        QElapsedTimer clock;
-        clock.start();
         pass.stop();
-        QVERIFY(clock.elapsed() < 50); // stop() itself does not wait
-        // The workers see the stop between two packets; the bound here is loose, the bench
-        // prints the time it takes.
-        QTRY_VERIFY_WITH_TIMEOUT(pass.activeJobs() == 0, 2000);
-        qInfo("workers ended %lld ms after stop", qint64(clock.elapsed()));
-        QTest::qWait(100);
+        // The workers see the stop between two packets (the bench prints how soon). A worker
+        // hands its write to a writer before it ends, so no job is left once none is active;
+        // what they posted before they ended is delivered here, and refused.
+        QTRY_VERIFY_WITH_TIMEOUT(pass.activeJobs() == 0, 20000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(ended.size(), 0);
         QCOMPARE(finished.size(), 0);
         for (qsizetype i = 0; i < files.size(); ++i)

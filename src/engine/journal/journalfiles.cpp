@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<int> lockWait{1000};
 
+std::function<void()>& busyListener() {
+    static std::function<void()> listener;
+    return listener;
+}
+
 QString errnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -67,6 +72,10 @@ void JournalLock::setWaitMilliseconds(int milliseconds) {
     lockWait = milliseconds;
 }
 
+void JournalLock::setBusyListener(std::function<void()> listener) {
+    busyListener() = std::move(listener);
+}
+
 void JournalLock::release() {
     if (fd >= 0)
         ::close(fd); // closing the only descriptor of the open file lets the lock go
@@ -109,6 +118,8 @@ bool JournalLock::acquire(Mode mode) {
         }
         if (deadline.hasExpired())
             break;
+        if (const std::function<void()>& listener = busyListener())
+            listener();
         QThread::msleep(20);
     }
     ::close(opened);

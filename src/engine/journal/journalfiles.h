@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// Where the journals of the runs live, and the lock that keeps an undo apart from another
 /// undo and from a run writing its journal.
 namespace JournalFiles {
@@ -48,6 +50,9 @@ public:
     /// How long acquire() waits for another holder; one second unless a test sets it.
     static int waitMilliseconds();
     static void setWaitMilliseconds(int milliseconds);
+    /// Called, on the waiting thread, each time acquire() finds the lock held by another and
+    /// is about to wait: a test lets the other go there, so that a wait is surely waited.
+    static void setBusyListener(std::function<void()> listener);
 
 private:
     int fd = -1;
