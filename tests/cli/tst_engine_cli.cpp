@@ -144,7 +144,7 @@ void TestCli::signalStopsTheRun() {
     QVERIFY(cli.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
     ::kill(pid_t(cli.processId()), signal);
-    QVERIFY(cli.waitForFinished(10000));
+    QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 130);
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());

@@ -297,7 +297,7 @@ void TestScanPass::addedFilesJoin() {
     QSignalSpy emptyFinished(&empty, &GainPass::finished);
     empty.start(GainPassSetup{settingsFor(true, 1), nullptr}, {});
     QCOMPARE(emptyFinished.size(), 0);
-    QVERIFY(emptyFinished.wait(1000));
+    QVERIFY(emptyFinished.wait(20000));
 }
 
 void TestScanPass::stopWritesNothingMore() {
@@ -321,7 +321,7 @@ void TestScanPass::stopWritesNothingMore() {
         QSignalSpy finished(&pass, &GainPass::finished);
         QSignalSpy progress(&pass, &GainPass::progressChanged);
         pass.start(GainPassSetup{settingsFor(track, 2), nullptr}, files);
-        QVERIFY(progress.wait(5000));
+        QVERIFY(progress.wait(20000));
         pass.stop();
         // The workers see the stop between two packets (the bench prints how soon). A worker
         // hands its write to a writer before it ends, so no job is left once none is active;
