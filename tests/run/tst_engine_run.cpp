@@ -229,10 +229,16 @@ void TestEngineRun::stopInEachPhase() {
             return;
         if (atOnce)
             stop();
-        else if (target == Phase::Walking || target == Phase::Gaining ||
-                 target == Phase::FetchingCovers)
-            QTimer::singleShot(target == Phase::FetchingCovers ? 100 : 0, &run, stop);
+        else if (target == Phase::Walking || target == Phase::Gaining)
+            QTimer::singleShot(0, &run, stop);
     });
+    // The covers are stopped as the search that is never answered reaches the server.
+    if (target == Phase::FetchingCovers && !atOnce) {
+        connect(&server, &HttpTestServer::requestReceived, &run, [&](const QByteArray& request) {
+            if (request == EngineRun::imageSearchTarget("Album+Y+Band+B"))
+                stop();
+        });
+    }
     run.setSettings(settings);
     run.start({music});
     QVERIFY(EngineRun::waitForEnd(run, 20000));
@@ -252,8 +258,9 @@ void TestEngineRun::stopInEachPhase() {
     QCOMPARE(run.tools()->busy(), 0);
     if (target == Phase::Gaining || target == Phase::Walking)
         QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
-    // Whatever was still under way changes nothing and tells nothing.
-    QTest::qWait(100);
+    // Whatever was still under way changes nothing and tells nothing: what it left queued is
+    // delivered now.
+    QCoreApplication::processEvents();
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.phases.count(Phase::Ended), 1);
     QCOMPARE(seen.phases.last(), Phase::Ended);
