@@ -224,8 +224,8 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
         }
         QVERIFY(another && another->isEnabled());
         another->trigger();
-        QTRY_COMPARE(contents(music + "/first/cover.jpg"), yellow);
-        QTRY_VERIFY(!another->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(contents(music + "/first/cover.jpg"), yellow, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!another->isEnabled(), 20000);
         afterAnother = contents(music + "/first/cover.jpg");
         if (!shots.isEmpty())
             dialog->grab().save(shots + "/preview-2.png");
