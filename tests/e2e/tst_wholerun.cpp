@@ -119,8 +119,8 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     SonvelRun& run = w.currentRun();
     // Two files a slice: the walk is under way, ten files still to read, when Stop comes.
     run.tagRenamer()->setSliceLimit(2);
-    // Stop is pressed as the first slice of tags is shown, the folders' new names known for
-    // the files read so far.
+    // Stop is pressed as the first slice of tags is shown: the first album's folder has its
+    // new name planned, and no folder may be renamed after the stop.
     int readAtStop = 0;
     QObject context;
     connect(&run, &SonvelRun::figuresChanged, &context, [&](const PanelFigures& figures) {
