@@ -3,6 +3,7 @@
 
 #include "../cover/coverfixture.h"
 #include "audiorun.h"
+#include "rename/tagrenamer.h"
 #include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
@@ -109,30 +110,37 @@ void TestWholeRun::gainRenameAndFetchCovers() {
 void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     QTemporaryDir root;
     const QString music = root.filePath("incoming");
-    // Enough files that the walk takes several slices: it is under way when Stop comes.
-    QCOMPARE(TagFixtures::makeManyMp3(music, 600, 30).size(), 600);
+    QCOMPARE(TagFixtures::makeManyMp3(music, 12, 4).size(), 12);
     const QStringList before = tree(music);
     writeProgramSettings(
         {{"isReplayGain", false}, {"isAutorenameFiles", false}, {"isAutorenameFolder", true}});
 
-    // Stop as soon as the first file's tags are being read.
-    bool stopped = false;
-    std::unique_ptr<Sonvel> w;
-    QTimer watch;
-    watch.setInterval(1);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (w && !stopped &&
-            A::ui(*w).Statustext->text() == QLatin1String("Processing ID3-Tags...")) {
-            stopped = true;
-            A::stopAction(*w)->trigger();
+    Sonvel w(QStringList{"sonvel"});
+    SonvelRun& run = w.currentRun();
+    // Two files a slice: the walk is under way, ten files still to read, when Stop comes.
+    run.tagRenamer()->setSliceLimit(2);
+    // Stop is pressed as the first slice of tags is shown: the first album's folder has its
+    // new name planned, and no folder may be renamed after the stop.
+    int readAtStop = 0;
+    QObject context;
+    connect(&run, &SonvelRun::figuresChanged, &context, [&](const PanelFigures& figures) {
+        if (readAtStop == 0 && run.phase() == SonvelRun::Phase::ReadingTags &&
+            !figures.file.isEmpty()) {
+            readAtStop = figures.value;
+            A::stopAction(w)->trigger();
         }
     });
-    watch.start();
-    w = std::make_unique<Sonvel>(QStringList{"sonvel", music});
-    QTRY_VERIFY_WITH_TIMEOUT(stopped, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(*w)->isEnabled(), 5000);
-    QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
-    QTest::qWait(300); // a tag tool that was still running must change nothing either
+    QSignalSpy ended(&run, &SonvelRun::ended);
+    AudioRun::intake(w, {music});
+    QVERIFY(!ended.isEmpty() || ended.wait(20000));
+    QCOMPARE(readAtStop, 2);
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
+    QVERIFY(!A::stopAction(w)->isEnabled());
+    QCOMPARE(A::ui(w).Statustext->text(), QString("Operation aborted..."));
+    // The slice the stopped walk had queued is delivered, and renames nothing.
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.count(), 1);
     QCOMPARE(tree(music), before);
 }
 
@@ -216,8 +224,8 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
         }
         QVERIFY(another && another->isEnabled());
         another->trigger();
-        QTRY_COMPARE(contents(music + "/first/cover.jpg"), yellow);
-        QTRY_VERIFY(!another->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(contents(music + "/first/cover.jpg"), yellow, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!another->isEnabled(), 20000);
         afterAnother = contents(music + "/first/cover.jpg");
         if (!shots.isEmpty())
             dialog->grab().save(shots + "/preview-2.png");
@@ -246,7 +254,7 @@ void TestWholeRun::coversFromTheServicesOfAFreshInstall() {
 void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     QTemporaryDir root;
     QStringList files;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 12; ++i) {
         files << root.filePath(QStringLiteral("t%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
         QVERIFY(TagFixtures::makeMp3(files.last(), Tags("Band", QStringLiteral("Song %1").arg(i),
                                                         "Album", "2001", "1", "Rock")));
@@ -255,8 +263,9 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     writeProgramSettings(
         {{"isReplayGain", false}, {"isAutorenameFiles", true}, {"isAutoExit", false}});
 
-    // Ctrl+S right after the figures of the first files read: the key comes before the next
-    // slice of files is read.
+    // Four files a slice. Ctrl+S right after the figures of the first slice: the key comes
+    // from the event loop before the next slice is read.
+    const int perSlice = 4;
     bool stopOffered = false;
     bool pressed = false;
     int readAtStop = 0;
@@ -277,32 +286,29 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     w = std::make_unique<Sonvel>(QStringList{"sonvel"});
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->currentRun().tagRenamer()->setSliceLimit(perSlice);
     first = connect(&w->currentRun(), &SonvelRun::figuresChanged, this, press);
+    QSignalSpy ended(&w->currentRun(), &SonvelRun::ended);
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, files);
-    QTRY_VERIFY_WITH_TIMEOUT(pressed, 20000);
+    QVERIFY(!ended.isEmpty() || ended.wait(20000));
+    QVERIFY(pressed);
     QVERIFY(stopOffered);
-    QTRY_VERIFY_WITH_TIMEOUT(!A::stopAction(*w)->isEnabled(), 5000);
+    QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
+    QVERIFY(!A::stopAction(*w)->isEnabled());
     QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
-    QTest::qWait(300);
-
-    if (readAtStop >= files.size())
-        QSKIP("this machine read every file in one slice");
+    // The slice the stopped walk had queued is delivered, and renames nothing.
+    QCoreApplication::processEvents();
 
     // The files read before the Stop got their names, no other file did, and every file is
     // there unchanged.
+    QCOMPARE(readAtStop, perSlice);
     const QMap<QString, QByteArray> after = TagFixtures::fileHashes(root.path());
     QCOMPARE(after.size(), before.size());
-    QVERIFY(readAtStop > 0);
-    QStringList renamed;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            renamed << it.key();
-    }
-    QCOMPARE(renamed.size(), readAtStop);
     for (int i = 0; i < files.size(); ++i) {
         const QString old = QFileInfo(files.at(i)).fileName();
-        const QString name = i < readAtStop ? QStringLiteral("Band - Song %1.mp3").arg(i) : old;
+        const QString name = i < perSlice ? QStringLiteral("Band - Song %1.mp3").arg(i) : old;
+        QVERIFY2(after.contains(name), qPrintable(name));
         QCOMPARE(after.value(name), before.value(old));
     }
 }

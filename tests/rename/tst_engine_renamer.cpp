@@ -88,6 +88,21 @@ QList<PanelFigures> withStatus(const EngineRun::Recording& seen, const char* sta
     return list;
 }
 
+// A slice limit on the run's tag walk for as long as it lives.
+class SliceLimit {
+public:
+    SliceLimit(SonvelRun& run, int files)
+        : run(run) {
+        run.tagRenamer()->setSliceLimit(files);
+    }
+    ~SliceLimit() { run.tagRenamer()->setSliceLimit(0); }
+    SliceLimit(const SliceLimit&) = delete;
+    SliceLimit& operator=(const SliceLimit&) = delete;
+
+private:
+    SonvelRun& run;
+};
+
 } // namespace
 
 class TestRenamer : public QObject {
@@ -301,7 +316,9 @@ private Q_SLOTS:
     }
 
     // Entries of other kinds are passed over but counted in the progress; the extensions are
-    // recognised in any letter case. A second walk over the same files counts afresh.
+    // recognised in any letter case. A second walk over the same files counts afresh; it reads
+    // one file a slice, and between two slices the event loop has its turn (a timer armed as
+    // one slice's figures come runs before the next slice is read).
     void walkAndProgress() {
         QTemporaryDir dir;
         const QString folder = dir.filePath("A Folder Name Longer Than Thirty Letters");
@@ -330,13 +347,20 @@ private Q_SLOTS:
         connect(&tags, &TagRenamer::figuresChanged, this,
                 [&](const PanelFigures& f) { figures << f; });
         connect(&tags, &TagRenamer::logEntry, this, [&](const LogEntry& e) { log << e; });
+        // The number of figures seen when each timer armed at a figure ran.
+        QList<int> turns;
+        connect(&tags, &TagRenamer::figuresChanged, this,
+                [&] { QTimer::singleShot(0, this, [&] { turns << int(figures.size()); }); });
         QSignalSpy done(&tags, &TagRenamer::tagsDone);
         for (int walk = 1; walk <= 2; ++walk) {
             figures.clear();
             log.clear();
+            turns.clear();
+            tags.setSliceLimit(walk == 2 ? 1 : 0);
             tags.start(settings, list);
             QVERIFY(QTest::qWaitFor([&] { return done.count() == walk; }, 10000));
-            QTest::qWait(50);
+            // Whatever the walk left queued is delivered: no second end comes of it.
+            QCoreApplication::processEvents();
             QCOMPARE(done.count(), walk);
             // The untagged file; the named ones keep their names.
             QCOMPARE(log.size(), 1);
@@ -359,6 +383,13 @@ private Q_SLOTS:
                 QVERIFY(f.value > before);
                 QVERIFY(!f.download);
                 before = f.value;
+            }
+            if (walk == 2) {
+                QList<int> values;
+                for (const PanelFigures& f : std::as_const(figures))
+                    values << f.value;
+                QCOMPARE(values, (QList<int>{1, 3, 5, 7}));
+                QCOMPARE(turns, (QList<int>{1, 2, 3, 4}));
             }
             const PanelFigures& last = figures.last();
             QCOMPARE(last.file, walk == 1 ? QStringLiteral("c.OGG") : "Band - Third.OGG");
@@ -648,62 +679,59 @@ private Q_SLOTS:
 
         // Whatever the fetcher still says after its end starts nothing and ends nothing.
         Q_EMIT renamer->covers()->finished();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(ended.count(), 1);
         QCOMPARE(renamer->phase(), SonvelRun::Phase::Ended);
     }
 
     // A stop between two slices of the walk: the files read so far keep their new names, no
-    // other file and no folder is renamed, later work changes nothing, and the run ends once.
-    // The next run starts afresh.
+    // other file and no folder is renamed, what the stopped walk still had queued changes
+    // nothing, and the run ends once. The next run starts afresh.
     void stopDuringWalk() {
         QTemporaryDir dir;
-        // Each rename is journaled first: far fewer than these are done in one slice.
-        const QStringList list = TagFixtures::makeManyMp3(dir.path(), 90, 30);
-        QCOMPARE(list.size(), 90);
+        const QStringList list = TagFixtures::makeManyMp3(dir.path(), 12, 4);
+        QCOMPARE(list.size(), 12);
         const QMap<QString, QByteArray> before = TagFixtures::fileHashes(dir.path());
-        int readAtStop = -1;
-        QMetaObject::Connection c =
-            connect(renamer.get(), &SonvelRun::figuresChanged, this,
-                    [this, &readAtStop](const PanelFigures& f) {
-                        if (readAtStop < 0 && !f.file.isEmpty()) {
-                            readAtStop = f.value;
-                            QTimer::singleShot(0, renamer.get(), [this] { renamer->stop(); });
-                        }
-                    });
+        // Four files a slice; the stop comes from the event loop once the second slice is
+        // shown, before the third is read.
+        const SliceLimit limit(*renamer, 4);
+        QObject context;
+        connect(renamer.get(), &SonvelRun::figuresChanged, &context, [this](const PanelFigures& f) {
+            if (!f.file.isEmpty() && f.value == 8)
+                QTimer::singleShot(0, renamer.get(), [this] { renamer->stop(); });
+        });
         EngineRun::Recording seen(*renamer);
         TagRenameSettings settings;
         settings.folders = true;
         const TagRenameOutcome run = runRenamer(*renamer, list, settings);
-        disconnect(c);
         QCOMPARE(run.ends, 1);
         QVERIFY(seen.summary->stopped);
         QCOMPARE(seen.phases.last(), SonvelRun::Phase::Ended);
         QVERIFY(!seen.phases.contains(SonvelRun::Phase::RenamingFolders));
-        if (readAtStop >= list.size())
-            QSKIP("this machine read every file in one slice");
-        QVERIFY(readAtStop > 0);
+        // One figure a slice, showing its last file.
+        QCOMPARE(run.filesRead(), (QStringList{"00003.mp3", "00007.mp3"}));
 
-        const auto renamedNow = [&] {
-            const QMap<QString, QByteArray> after = TagFixtures::fileHashes(dir.path());
-            int renamed = 0;
-            for (auto it = after.begin(); it != after.end(); ++it)
-                renamed += before.contains(it.key()) ? 0 : 1;
-            return renamed;
-        };
-        QCOMPARE(renamedNow(), readAtStop);
-        QTest::qWait(300);
-        QCOMPARE(renamedNow(), readAtStop);
-        QCOMPARE(TagFixtures::fileHashes(dir.path()).size(), before.size());
+        // The slice the stopped walk had queued is delivered, and reads nothing.
+        QCoreApplication::processEvents();
+        const QMap<QString, QByteArray> after = TagFixtures::fileHashes(dir.path());
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < list.size(); ++i) {
+            const QString folder = QStringLiteral("album %1/").arg(i / 4 + 1);
+            const QString old = folder + QFileInfo(list.at(i)).fileName();
+            const QString now =
+                i < 8 ? folder + QStringLiteral("Band %1 - Song %2.mp3").arg(i / 4 + 1).arg(i)
+                      : old;
+            QVERIFY2(after.contains(now), qPrintable(now));
+            QCOMPARE(after.value(now), before.value(old));
+        }
         QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"album 1", "album 2", "album 3"}));
-        QVERIFY(QFile::exists(list.last()));
 
         // The next run starts afresh.
         settings.files = false;
-        const TagRenameOutcome next = runRenamer(*renamer, {list.at(30)}, settings);
+        const TagRenameOutcome next = runRenamer(*renamer, {list.at(8)}, settings);
         QCOMPARE(next.ends, 1);
         QCOMPARE(TagFixtures::folders(dir.path()),
-                 (QStringList{"Band 2 - Album 2", "album 1", "album 3"}));
+                 (QStringList{"Band 3 - Album 3", "album 1", "album 2"}));
     }
 
     // Stop from a listener the moment the run says it reads tags, or shows the first file
@@ -740,16 +768,18 @@ private Q_SLOTS:
         TagRenameSettings settings;
         settings.folders = true;
         const TagRenameOutcome run = runRenamer(*renamer, list, settings);
-        QTest::qWait(100);
+        // Whatever the stopped run left queued is delivered, and does nothing.
+        QCoreApplication::processEvents();
         QCOMPARE(run.ends, 1);
         QVERIFY(seen.summary->stopped);
         QCOMPARE(TagFixtures::fileHashes(dir.path()), before);
         QCOMPARE(run.log, QStringList());
     }
 
-    // Stop while reading or while a cover request is pending. Whatever the stopped run still
-    // has in flight renames nothing and ends nothing, and the next run, started at once, fetches
-    // its own covers and shows its own figures.
+    // Stop while reading or while a cover request is pending. The stopped run's request is cut
+    // at once: its answer, sent after the stop, or none at all, renames nothing and ends
+    // nothing, and the next run, started at once, fetches its own covers and shows its own
+    // figures.
     void stopDuringCovers_data() {
         QTest::addColumn<QString>("stopAt");
         QTest::newRow("while reading") << "reading";
@@ -767,18 +797,13 @@ private Q_SLOTS:
         QVERIFY(writeCover(root.filePath("b"), "present"));
         QVERIFY(makeMp3(root.filePath("a/t.mp3"), {"Band", "Song", "Live"}, Writer::V2Only));
         QVERIFY(makeMp3(root.filePath("c/t.mp3"), {"Other", "Song", "Next"}, Writer::V2Only));
+        // "late": the server answers as soon as the listener below has stopped the run.
         HttpTestServer::Answer pending =
             stopAt == "never" ? HttpTestServer::never() : HttpTestServer::Answer();
         pending.body = imageSearchPage({});
-        pending.delayMs = stopAt == "late" ? 600 : 0;
         server->serve(imageSearchTarget("Live+Band"), pending);
         server->serve(imageSearchTarget("Next+Other"), imageSearchPage({}));
         server->clearRequests();
-        {
-            CoverTimings timings;
-            timings.requestTimeoutMs = 500;
-            renamer->covers()->setTimings(timings);
-        }
 
         QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
@@ -825,12 +850,11 @@ private Q_SLOTS:
         }
         QVERIFY(downloads > 0);
 
-        // The stopped run's answer, or its watchdog, comes and goes.
-        QTest::qWait(1200);
+        // Whatever the stopped run left queued is delivered, and does nothing.
+        QCoreApplication::processEvents();
         QCOMPARE(end.count(), 2);
         QCOMPARE(TagFixtures::folders(dir.path()), (QStringList{"Other - Next", "a", "b"}));
         QVERIFY(!QFile::exists(root.filePath("a/cover.jpg")));
-        renamer->covers()->setTimings(CoverTimings());
     }
 };
 

@@ -40,24 +40,30 @@ void saveShot(QWidget* widget, const QString& name) {
         widget->grab().save(shotPrefix() + QLatin1Char('-') + name + QStringLiteral(".png"));
 }
 
-/// Opens the preview on plan and calls act on the dialog once it is open; the dialog is
-/// cancelled after act unless act closed it. Returns the dialog's answer.
-bool review(QList<PlannedRename>& plan, const std::function<void(QDialog&)>& act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+/// Calls act on the open preview, then cancels it unless act closed it. Armed just before the
+/// preview opens, the next turn of the event loop is the first one of the dialog's own loop.
+void inThePreview(const std::function<void(QDialog&)>& act) {
+    QTimer::singleShot(0, qApp, [act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("renamePreview"))
+        if (!dialog || dialog->objectName() != QLatin1String("renamePreview")) {
+            // Opened later than it should be: fail, but still answer it once it is there.
+            QTest::qFail("the preview was not open on the first turn of the event loop", __FILE__,
+                         __LINE__);
+            inThePreview(act);
             return;
-        poll->stop();
-        poll->deleteLater();
+        }
         act(*dialog);
         // A failed check returns from act early: the dialog must not stay open.
         if (dialog->isVisible())
             dialog->reject();
     });
-    poll->start();
+}
+
+/// Opens the preview on plan and calls act on the dialog once it is open; the dialog is
+/// cancelled after act unless act closed it. Returns the dialog's answer.
+bool review(QList<PlannedRename>& plan, const std::function<void(QDialog&)>& act) {
     RenamePreview preview;
+    inThePreview(act);
     return preview.reviewRenames(plan);
 }
 

@@ -1,5 +1,5 @@
-// The window's side of renaming, on real tagged files: the panel painted while a large
-// collection's tags are read, the preview dialog before a run renames (untick, Rename, Cancel),
+// The window's side of renaming, on real tagged files: the panel showing the tag walk's
+// figures, the preview dialog before a run renames (untick, Rename, Cancel),
 // "Undo last run" in the context menu and the error log after an undo that met a taken
 // name. SONVEL_RENAME_SHOT=prefix saves pictures of the window during the tag walk, the dialog,
 // the menu and the log, in the language of the locale.
@@ -8,6 +8,7 @@
 #include "base/catalogue.h"
 #include "base/logentry.h"
 #include "journal/renamejournal.h"
+#include "rename/tagrenamer.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 
@@ -20,13 +21,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,19 +45,20 @@ void saveShot(QWidget* widget, const QString& name) {
         widget->grab().save(shotPrefix() + QLatin1Char('-') + name + QStringLiteral(".png"));
 }
 
-/// Calls act on the first modal dialog named objectName that opens within 20 s.
-void whenDialogOpens(const QString& objectName, std::function<void(QDialog&)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, objectName, act] {
+/// Calls act on the modal dialog named objectName on the next turn of the event loop. Armed
+/// just before the dialog is opened, that turn is the first one of the dialog's own loop.
+void inTheDialogsLoop(const QString& objectName, std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, qApp, [objectName, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != objectName)
+        if (!dialog || dialog->objectName() != objectName) {
+            // Opened later than it should be: fail, but still answer it once it is there.
+            QTest::qFail("the dialog was not open on the first turn of the event loop", __FILE__,
+                         __LINE__);
+            inTheDialogsLoop(objectName, act);
             return;
-        poll->stop();
-        poll->deleteLater();
+        }
         act(*dialog);
     });
-    poll->start();
 }
 
 } // namespace
@@ -85,8 +88,9 @@ class TestRenameWindow : public QObject {
         }
     }
 
-    /// A window that renames files and folders without gain, shown, and a run over the tree.
-    void startRun(bool preview) {
+    /// A window that renames files and folders without gain, shown, and a run over the tree;
+    /// atPreview answers the preview dialog.
+    void startRun(bool preview, std::function<void(QDialog&)> atPreview = {}) {
         window = AudioRun::makeWindow({{"isReplayGain", false},
                                        {"isAutorenameFiles", true},
                                        {"isAutorenameFolder", true},
@@ -95,6 +99,13 @@ class TestRenameWindow : public QObject {
                                        // The names the test expects keep their quotes.
                                        {"portableNames", false}});
         window->show();
+        if (atPreview) {
+            connect(&window->currentRun(), &SonvelRun::phaseChanged, window.get(),
+                    [atPreview](SonvelRun::Phase phase) {
+                        if (phase == SonvelRun::Phase::ReviewingRenames)
+                            inTheDialogsLoop(QStringLiteral("renamePreview"), atPreview);
+                    });
+        }
         AudioRun::intake(*window, {root->path()});
     }
 
@@ -123,86 +134,42 @@ private Q_SLOTS:
         root.reset();
     }
 
-    // While the tags of a large collection are read the window goes on painting: the status
-    // says so and the to-do count falls, and a timer of the window's thread gets its turn.
-    void paintsWhileTagsAreRead() {
-        const int count = 1500;
-        QCOMPARE(TagFixtures::makeManyMp3(root->path(), count, 100).size(), count);
+    // The figures the tag walk shows after a slice, given to the window, are what its panel
+    // shows: the status, the folder and the file read last, the files left, those passed over
+    // and the share read. That the walk shows them between its slices is the renamer's
+    // business (tst_engine_renamer).
+    void tagWalkFiguresOnThePanel() {
+        makeAlbums(2);
+        const QString untagged = root->filePath("incoming 1/00.mp3");
+        QVERIFY(TagFixtures::makeMp3(untagged, {}, TagFixtures::Writer::None));
+        files.prepend(untagged);
+        TagRenamer tags;
+        tags.setSliceLimit(2);
+        RunSettings settings;
+        settings.renameFiles = false;
+        QList<PanelFigures> shown;
+        connect(&tags, &TagRenamer::figuresChanged, this,
+                [&](const PanelFigures& figures) { shown << figures; });
+        QSignalSpy done(&tags, &TagRenamer::tagsDone);
+        tags.start(settings, files);
+        QVERIFY(!done.isEmpty() || done.wait(20000));
+        QCOMPARE(shown.size(), 4);
+
         window = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFolder", true}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The first figures of a quiet spell are painted at once.
+        Q_EMIT window->currentRun().figuresChanged(shown.at(1));
         Ui_SonvelClass& ui = TA::ui(*window);
-        SonvelRun& run = window->currentRun();
-        const QString reading =
-            QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
-
-        // What the panel looked like each time it was painted during the walk.
-        struct Painted {
-            QString status;
-            int toDo;
-        };
-        QList<Painted> painted;
-        class PaintWatch : public QObject {
-        public:
-            std::function<void()> onPaint;
-            bool eventFilter(QObject* watched, QEvent* event) override {
-                if (event->type() == QEvent::Paint)
-                    onPaint();
-                return QObject::eventFilter(watched, event);
-            }
-        } watch;
-        watch.onPaint = [&] {
-            if (run.phase() == SonvelRun::Phase::ReadingTags)
-                painted.append({ui.Statustext->text(), ui.sumFilesUnprocessed->intValue()});
-        };
-        ui.sumFilesUnprocessed->installEventFilter(&watch);
-
-        int samples = 0;
-        bool shot = false;
-        QTimer sampler;
-        sampler.setInterval(5);
-        connect(&sampler, &QTimer::timeout, this, [&] {
-            if (run.phase() != SonvelRun::Phase::ReadingTags)
-                return;
-            ++samples;
-            const int toDo = ui.sumFilesUnprocessed->intValue();
-            if (!shot && ui.Statustext->text() == reading && toDo > 0 && toDo < count / 2) {
-                shot = true;
-                saveShot(window.get(), "tagwalk");
-            }
-        });
-        sampler.start();
-        AudioRun::DialogCloser closer;
-        AudioRun::intake(*window, {root->path()});
-        QVERIFY(AudioRun::waitForRunEnd(*window));
-        ui.sumFilesUnprocessed->removeEventFilter(&watch);
-
         QCOMPARE(ui.Statustext->text(),
-                 QCoreApplication::translate("Sonvel", "Operation finished!"));
-        QCOMPARE(closer.dialogs, 0);
-        QCOMPARE(QDir(root->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 15);
-        QVERIFY(QFileInfo::exists(root->filePath("Band 15 - Album 15")));
-
-        QVERIFY2(samples >= 2, qPrintable(QString::number(samples)));
-        // The panel shows the latest figures on its paint tick, so the first paints of the
-        // walk may still show the end of the folder walk; from the first paint of the tag walk's
-        // status on, every paint shows it.
-        const qsizetype first =
-            std::find_if(painted.cbegin(), painted.cend(),
-                         [&](const Painted& p) { return p.status == reading; }) -
-            painted.cbegin();
-        QVERIFY2(painted.size() - first >= 2, qPrintable(QString::number(painted.size() - first)));
-        QList<int> toDo;
-        for (const Painted& p : painted.mid(first)) {
-            QCOMPARE(p.status, reading);
-            if (toDo.isEmpty() || toDo.last() != p.toDo)
-                toDo << p.toDo;
-        }
-        // Falling, and painted before the walk's end.
-        QVERIFY2(toDo.size() >= 2, qPrintable(QString::number(toDo.size())));
-        for (int i = 1; i < toDo.size(); ++i)
-            QVERIFY(toDo.at(i) < toDo.at(i - 1));
-        QVERIFY(toDo.at(1) > 0);
+                 QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
+        QCOMPARE(ui.Foldername->text(), QStringLiteral("incoming 2"));
+        QCOMPARE(ui.Filename->text(), QStringLiteral("01.mp3"));
+        QCOMPARE(ui.sumFilesUnprocessed->intValue(), 3);
+        QCOMPARE(ui.sumFilesSkipped->text(), QStringLiteral("1"));
+        QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
+        QCOMPARE(ui.progressBar->value(), 4 * 100 / 7);
+        saveShot(window.get(), "tagwalk");
     }
 
     // The dialog lists every planned rename; an unticked file keeps its name, the others and
@@ -219,7 +186,7 @@ private Q_SLOTS:
             TagFixtures::folders(root->path()) + TagFixtures::fileHashes(root->path()).keys();
         int rows = 0;
         bool undoOffered = true;
-        whenDialogOpens("renamePreview", [&](QDialog& dialog) {
+        const auto answer = [&](QDialog& dialog) {
             auto* list = dialog.findChild<QTreeWidget*>("renameList");
             rows = list->topLevelItemCount();
             undoOffered = TA::undoAction(*window)->isEnabled();
@@ -227,9 +194,9 @@ private Q_SLOTS:
                 saveShot(&dialog, "preview");
             list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
             dialog.findChild<QPushButton*>(cancel ? "cancelButton" : "renameButton")->click();
-        });
+        };
         // No other closer of dialogs: it would race the person at the preview.
-        startRun(true);
+        startRun(true, answer);
         QVERIFY(AudioRun::waitForRunEnd(*window));
 
         const int tracks = int(files.size());
@@ -284,7 +251,7 @@ private Q_SLOTS:
         const QString taken = root->filePath("incoming 2");
         QVERIFY(QDir().mkpath(taken));
         QString log;
-        whenDialogOpens(QString(), [&](QDialog& dialog) {
+        inTheDialogsLoop(QString(), [&](QDialog& dialog) {
             log = dialog.findChild<QTextEdit*>()->toPlainText();
             dialog.resize(850, 500);
             saveShot(&dialog, "errorlog");

@@ -5,6 +5,7 @@
 #include "enginerun.h"
 #include "gain/toolpool.h"
 #include "httptestserver.h"
+#include "rename/tagrenamer.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
 #include "tagfixtures.h"
@@ -152,7 +153,8 @@ void TestEngineRun::stopInEachPhase_data() {
     QTest::addColumn<int>("phase");
     // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
     // Later: Stop from the event loop while the job is under way (the walk between entries, a
-    // tool that runs, a cover request that is never answered, a review that is open).
+    // tool that runs, the tag walk between two slices, a cover request that is never
+    // answered, a review that is open).
     QTest::addColumn<bool>("atOnce");
     const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
                                                   {Phase::Gaining, "gain"},
@@ -164,7 +166,7 @@ void TestEngineRun::stopInEachPhase_data() {
     for (const auto& phase : phases) {
         QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(phase.second)))
             << int(phase.first) << true;
-        if (phase.first != Phase::ReadingTags && phase.first != Phase::RenamingFolders)
+        if (phase.first != Phase::RenamingFolders)
             QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
                 << int(phase.first) << false;
     }
@@ -230,9 +232,19 @@ void TestEngineRun::stopInEachPhase() {
         if (atOnce)
             stop();
         else if (target == Phase::Walking || target == Phase::Gaining ||
-                 target == Phase::FetchingCovers)
-            QTimer::singleShot(target == Phase::FetchingCovers ? 100 : 0, &run, stop);
+                 target == Phase::ReadingTags)
+            QTimer::singleShot(0, &run, stop);
     });
+    // The covers are stopped as the search that is never answered reaches the server.
+    if (target == Phase::FetchingCovers && !atOnce) {
+        connect(&server, &HttpTestServer::requestReceived, &run, [&](const QByteArray& request) {
+            if (request == EngineRun::imageSearchTarget("Album+Y+Band+B"))
+                stop();
+        });
+    }
+    // One file a slice: the stop comes after the first file's tags are read and it is renamed.
+    if (target == Phase::ReadingTags)
+        run.tagRenamer()->setSliceLimit(1);
     run.setSettings(settings);
     run.start({music});
     QVERIFY(EngineRun::waitForEnd(run, 20000));
@@ -252,8 +264,9 @@ void TestEngineRun::stopInEachPhase() {
     QCOMPARE(run.tools()->busy(), 0);
     if (target == Phase::Gaining || target == Phase::Walking)
         QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
-    // Whatever was still under way changes nothing and tells nothing.
-    QTest::qWait(100);
+    // Whatever was still under way changes nothing and tells nothing: what it left queued is
+    // delivered now.
+    QCoreApplication::processEvents();
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.phases.count(Phase::Ended), 1);
     QCOMPARE(seen.phases.last(), Phase::Ended);
@@ -264,8 +277,14 @@ void TestEngineRun::stopInEachPhase() {
     const qsizetype at = seen.phases.indexOf(target);
     QVERIFY(at >= 0);
     QCOMPARE(seen.phases.mid(at + 1), Phases({Phase::Ended}));
-    if (target <= Phase::ReviewingRenames) {
-        QStringList untouched{"a", "a/1.mp3", "b", "b/2.mp3"};
+    const QStringList untouched{"a", "a/1.mp3", "b", "b/2.mp3"};
+    if (target == Phase::ReadingTags && !atOnce) {
+        // The walk is not sorted: either file may be the one read before the stop.
+        const QStringList firstRenamed{"a", "a/Band A - One.mp3", "b", "b/2.mp3"};
+        const QStringList secondRenamed{"a", "a/1.mp3", "b", "b/Band B - Two.mp3"};
+        const QStringList now = TagFixtures::tree(music);
+        QVERIFY2(now == firstRenamed || now == secondRenamed, qPrintable(now.join(", ")));
+    } else if (target <= Phase::ReviewingRenames) {
         QCOMPARE(TagFixtures::tree(music), untouched);
     }
 }

@@ -116,6 +116,7 @@ void TagRenamer::readSlice() {
     QElapsedTimer slice;
     slice.start();
     QString shown;
+    int read = 0;
     while (!stopped && fileIndex < files.size()) {
         const QString entry = files.at(fileIndex);
         ++fileIndex;
@@ -123,7 +124,8 @@ void TagRenamer::readSlice() {
             continue;
         shown = entry;
         readTags(entry);
-        if (slice.elapsed() >= sliceMs)
+        ++read;
+        if (filesPerSlice > 0 ? read >= filesPerSlice : slice.elapsed() >= sliceMs)
             break;
     }
     if (stopped)

@@ -48,6 +48,11 @@ public:
     void renameFolders();
     void stop();
 
+    /// How many files one slice of the tag walk reads before the event loop gets its turn;
+    /// 0 (the default) reads for a few milliseconds instead. With a limit the walk takes the
+    /// same steps on every machine, so that a test can stop it between two given slices.
+    void setSliceLimit(int files) { filesPerSlice = qMax(0, files); }
+
     /// Who is shown the planned renames of a run started with preview; without one the
     /// renames are done as planned.
     void setRenameReview(RenameReview* review) { renameReview = review; }
@@ -108,6 +113,7 @@ private:
     int fileIndex = 0;
     int skippedFiles = 0;
     bool stopped = true;
+    int filesPerSlice = 0;
     // The tags of each album folder's files, and the album folders in the order met.
     QHash<QString, QList<ID3Tags>> albums;
     QStringList albumOrder;

@@ -80,6 +80,8 @@ public:
     /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
     CoverFetcher* covers() const { return coverFetcher; }
+    /// The tag walk and the renames (a test sets its slice limit here).
+    TagRenamer* tagRenamer() const { return renamer; }
 
     /// The phase that follows current for a run with these settings; pure, so that the order
     /// can be read (and tested) in one place.
