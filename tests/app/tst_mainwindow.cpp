@@ -1,3 +1,4 @@
+#include "audiorun.h"
 #include "gain/toolpool.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -42,10 +43,10 @@ PanelFigures figures(const QString& status, const QString& folder, const QString
     return f;
 }
 
-/// The window puts the latest figures on the panel on its next paint tick.
+/// The run reports figures and the panel shows them, without waiting for the paint tick.
 void show(Sonvel& w, const PanelFigures& f) {
     report(w, f);
-    QTest::qWait(60);
+    A::paintFiguresNow(w);
 }
 
 void startRun(Sonvel& w) {
@@ -162,19 +163,12 @@ void TestMainWindow::commandLine() {
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(music.path());
     // The file is not audio: mp3gain fails it, which the error log names in full.
-    bool named = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            named = dialog->findChild<QTextEdit*>()->toPlainText().contains(odd);
-            dialog->reject();
-        }
-    });
-    closer.start(10);
+    AudioRun::DialogCloser closer;
     Sonvel w(QStringList{"sonvel", "we#1 ?.mp3"});
     QDir::setCurrent(cwd);
-    QVERIFY(QTest::qWaitFor([&] { return !w.currentRun().isRunning(); }, 30000));
-    QTRY_VERIFY(named);
+    QVERIFY(AudioRun::waitForRunEnd(w));
+    QCOMPARE(closer.dialogs, 1);
+    QVERIFY2(closer.logs.value(0).contains(odd), qPrintable(closer.logs.value(0)));
 }
 
 void TestMainWindow::startOfARun() {
@@ -244,10 +238,14 @@ void TestMainWindow::figuresPaintedOnTheTick() {
     auto& ui = A::ui(w);
     report(w, figures("s", "", "", 9, 0, 0, 0, 1, 10, false));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
+    QSignalSpy tick(A::paintTick(w), &QTimer::timeout);
     for (int toDo = 8; toDo >= 2; --toDo)
         report(w, figures("s", "", "", toDo, 0, 0, 0, 10 - toDo, 10, false));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
-    QTRY_COMPARE(ui.sumFilesUnprocessed->intValue(), 2);
+    // The tick paints the latest of the burst, once.
+    QVERIFY(tick.wait(20000));
+    QCOMPARE(tick.count(), 1);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 2);
     QCOMPARE(ui.progressBar->value(), 80);
 
     PanelFigures busy = figures("s", "", "", 2, 0, 0, 0, 8, 10, false);
