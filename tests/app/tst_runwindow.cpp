@@ -244,7 +244,8 @@ void TestRunWindow::albumBarMovesForFlacAndOgg() {
         files << tmp.filePath(QStringLiteral("album/%1.%2").arg(i).arg(extension));
         QVERIFY(AudioFixtures::makeAudio(files.last()));
     }
-    // The album's tool is held before it works, once it has told of the files analysed.
+    // The album's tool waits at a gate before the real one runs; for Ogg it first prints
+    // vorbisgain's line for each file analysed so far.
     const QString real = extension == "flac" ? "/usr/bin/metaflac" : "/usr/bin/vorbisgain";
     QByteArray said;
     for (int i = 0; i < analysed; ++i)
