@@ -1,4 +1,5 @@
 #include "audiorun.h"
+#include "gain/gaintools.h"
 #include "gain/toolpool.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void startOfARun();
     void endedStatusText();
     void endKeepsOrResetsTheFigures();
+    void panelShowsTheFigures_data();
+    void panelShowsTheFigures();
     void figuresPaintedOnTheTick();
     void progressIsAPercentage();
     void downloadLookGreysGained();
@@ -230,6 +233,50 @@ void TestMainWindow::endKeepsOrResetsTheFigures() {
             QCOMPARE(ui.Time->text(), QString("00:00:00"));
         }
     }
+}
+
+void TestMainWindow::panelShowsTheFigures_data() {
+    QTest::addColumn<PanelFigures>("given");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+    PanelFigures flac =
+        figures("AlbumGain in process...", "Album", "01 Song", 4, 0, 0, 0, 0, 4, false);
+    flac.kind = MediaKind::Kind::Flac;
+    flac.busy = true;
+    QTest::newRow("FLAC album under way: the bar turns") << flac << 0 << 0;
+    PanelFigures ogg = flac;
+    ogg.kind = MediaKind::Kind::Ogg;
+    ogg.busy = false;
+    ogg.value = 1;
+    QTest::newRow("Ogg album, one file of four analysed") << ogg << 100 << 25;
+    PanelFigures counted =
+        figures("TrackGain in process...", "Other", "b", 2, 1, 1, 3, 5, 7, false);
+    counted.kind = MediaKind::Kind::Mp3;
+    QTest::newRow("files counted") << counted << 100 << 71;
+    QTest::newRow("folder walk: nothing to count yet")
+        << figures("Scanning directories...", "", "", 12, 0, 0, 0, 0, 0, false) << 100 << -1;
+}
+
+void TestMainWindow::panelShowsTheFigures() {
+    QFETCH(PanelFigures, given);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
+    Sonvel w(QStringList{"sonvel"});
+    auto& ui = A::ui(w);
+    A::showFigures(w, given);
+    QCOMPARE(ui.Statustext->text(), given.status);
+    QCOMPARE(ui.Foldername->text(), given.folder);
+    QCOMPARE(ui.Filename->text(), given.file);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), given.toDo);
+    QCOMPARE(ui.sumErrors->text(), QString::number(given.errors));
+    QCOMPARE(ui.sumFilesSkipped->text(), QString::number(given.skipped));
+    QCOMPARE(ui.sumFilesGained->text(), QString::number(given.gained));
+    QCOMPARE(ui.progressBar->maximum(), barMaximum);
+    if (barMaximum > 0)
+        QCOMPARE(ui.progressBar->value(), barValue);
+    if (given.kind != MediaKind::Kind::None)
+        QCOMPARE(ui.FileFormatIcon->pixmap().cacheKey(),
+                 QPixmap(GainTools::iconFor(given.kind)).cacheKey());
 }
 
 void TestMainWindow::figuresPaintedOnTheTick() {
