@@ -141,6 +141,10 @@ void Sonvel::startupInitiations() {
 
     elapsedTimer = new QTimer(this);
     connect(elapsedTimer, &QTimer::timeout, this, &Sonvel::updateGUI);
+    paintTimer = new QTimer(this);
+    paintTimer->setSingleShot(true);
+    paintTimer->setInterval(40);
+    connect(paintTimer, &QTimer::timeout, this, &Sonvel::paintFigures);
 
     run = new SonvelRun(this);
     coverPreview = new CoverPreview(this);

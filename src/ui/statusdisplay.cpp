@@ -82,12 +82,6 @@ void Sonvel::showLogEntry(const LogEntry& entry) {
 void Sonvel::takeFigures(const PanelFigures& figures) {
     pendingFigures = figures;
     figuresPending = true;
-    if (!paintTimer) {
-        paintTimer = new QTimer(this);
-        paintTimer->setSingleShot(true);
-        paintTimer->setInterval(40);
-        connect(paintTimer, &QTimer::timeout, this, &Sonvel::paintFigures);
-    }
     // The first figures of a quiet spell are shown at once, the rest at most every 40 ms.
     if (!paintTimer->isActive()) {
         paintFigures();

@@ -1,3 +1,5 @@
+#include "audiorun.h"
+#include "gain/gaintools.h"
 #include "gain/toolpool.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
@@ -42,10 +44,10 @@ PanelFigures figures(const QString& status, const QString& folder, const QString
     return f;
 }
 
-/// The window puts the latest figures on the panel on its next paint tick.
+/// The run reports figures and the panel shows them, without waiting for the paint tick.
 void show(Sonvel& w, const PanelFigures& f) {
     report(w, f);
-    QTest::qWait(60);
+    A::paintFiguresNow(w);
 }
 
 void startRun(Sonvel& w) {
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void startOfARun();
     void endedStatusText();
     void endKeepsOrResetsTheFigures();
+    void panelShowsTheFigures_data();
+    void panelShowsTheFigures();
     void figuresPaintedOnTheTick();
     void progressIsAPercentage();
     void downloadLookGreysGained();
@@ -162,19 +166,12 @@ void TestMainWindow::commandLine() {
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(music.path());
     // The file is not audio: mp3gain fails it, which the error log names in full.
-    bool named = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            named = dialog->findChild<QTextEdit*>()->toPlainText().contains(odd);
-            dialog->reject();
-        }
-    });
-    closer.start(10);
+    AudioRun::DialogCloser closer;
     Sonvel w(QStringList{"sonvel", "we#1 ?.mp3"});
     QDir::setCurrent(cwd);
-    QVERIFY(QTest::qWaitFor([&] { return !w.currentRun().isRunning(); }, 30000));
-    QTRY_VERIFY(named);
+    QVERIFY(AudioRun::waitForRunEnd(w));
+    QCOMPARE(closer.dialogs, 1);
+    QVERIFY2(closer.logs.value(0).contains(odd), qPrintable(closer.logs.value(0)));
 }
 
 void TestMainWindow::startOfARun() {
@@ -238,16 +235,64 @@ void TestMainWindow::endKeepsOrResetsTheFigures() {
     }
 }
 
+void TestMainWindow::panelShowsTheFigures_data() {
+    QTest::addColumn<PanelFigures>("given");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+    PanelFigures flac =
+        figures("AlbumGain in process...", "Album", "01 Song", 4, 0, 0, 0, 0, 4, false);
+    flac.kind = MediaKind::Kind::Flac;
+    flac.busy = true;
+    QTest::newRow("FLAC album under way: the bar turns") << flac << 0 << 0;
+    PanelFigures ogg = flac;
+    ogg.kind = MediaKind::Kind::Ogg;
+    ogg.busy = false;
+    ogg.value = 1;
+    QTest::newRow("Ogg album, one file of four analysed") << ogg << 100 << 25;
+    PanelFigures counted =
+        figures("TrackGain in process...", "Other", "b", 2, 1, 1, 3, 5, 7, false);
+    counted.kind = MediaKind::Kind::Mp3;
+    QTest::newRow("files counted") << counted << 100 << 71;
+    QTest::newRow("folder walk: nothing to count yet")
+        << figures("Scanning directories...", "", "", 12, 0, 0, 0, 0, 0, false) << 100 << -1;
+}
+
+void TestMainWindow::panelShowsTheFigures() {
+    QFETCH(PanelFigures, given);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
+    Sonvel w(QStringList{"sonvel"});
+    auto& ui = A::ui(w);
+    A::showFigures(w, given);
+    QCOMPARE(ui.Statustext->text(), given.status);
+    QCOMPARE(ui.Foldername->text(), given.folder);
+    QCOMPARE(ui.Filename->text(), given.file);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), given.toDo);
+    QCOMPARE(ui.sumErrors->text(), QString::number(given.errors));
+    QCOMPARE(ui.sumFilesSkipped->text(), QString::number(given.skipped));
+    QCOMPARE(ui.sumFilesGained->text(), QString::number(given.gained));
+    QCOMPARE(ui.progressBar->maximum(), barMaximum);
+    if (barMaximum > 0)
+        QCOMPARE(ui.progressBar->value(), barValue);
+    if (given.kind != MediaKind::Kind::None)
+        QCOMPARE(ui.FileFormatIcon->pixmap().cacheKey(),
+                 QPixmap(GainTools::iconFor(given.kind)).cacheKey());
+}
+
 void TestMainWindow::figuresPaintedOnTheTick() {
     // A burst of figures is painted once a tick, with the latest; a busy tool turns the bar.
     Sonvel w(QStringList{"sonvel"});
     auto& ui = A::ui(w);
     report(w, figures("s", "", "", 9, 0, 0, 0, 1, 10, false));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
+    QSignalSpy tick(A::paintTick(w), &QTimer::timeout);
     for (int toDo = 8; toDo >= 2; --toDo)
         report(w, figures("s", "", "", toDo, 0, 0, 0, 10 - toDo, 10, false));
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 9);
-    QTRY_COMPARE(ui.sumFilesUnprocessed->intValue(), 2);
+    // The tick paints the latest of the burst, once.
+    QVERIFY(tick.wait(20000));
+    QCOMPARE(tick.count(), 1);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 2);
     QCOMPARE(ui.progressBar->value(), 80);
 
     PanelFigures busy = figures("s", "", "", 2, 0, 0, 0, 8, 10, false);

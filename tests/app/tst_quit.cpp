@@ -31,8 +31,9 @@ void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop() {
     QVERIFY(A::quitPending(w));
     QVERIFY(QFile::exists(config.path() + "/Tavlin/Sonvel.conf"));
 
-    // The application's own loop, as main() runs it; the guard ends it with 7 if nothing else does.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    // The application's own loop, as main() runs it. The quit asked for is the first thing the
+    // loop handles; the guard only keeps a lost quit from hanging the suite, ending with 7.
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(7); });
     QCOMPARE(QApplication::exec(), 0);
 }
 

@@ -98,9 +98,11 @@ void TestRunWindow::showsTheFileUnderWayAndStop() {
     auto w = AudioRun::makeWindow(allTools(fake("hold")));
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, {tmp.filePath(folder)});
-    // The figures are painted on the window's tick.
+    // The first file's tool is under way and stays so until it is stopped.
+    QCOMPARE(w->currentRun().tools()->busy(), 1);
+    A::paintFiguresNow(*w);
     auto& ui = A::ui(*w);
-    QTRY_COMPARE(ui.sumFilesUnprocessed->intValue(), 2);
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 2);
     QCOMPARE(ui.Statustext->text(), QStringLiteral("TrackGain in process..."));
     QCOMPARE(ui.Foldername->text(), folder);
     QVERIFY(ui.Filename->text() == QStringLiteral("A Song Title Longer Than Thirty Characters") ||
@@ -109,9 +111,10 @@ void TestRunWindow::showsTheFileUnderWayAndStop() {
     QVERIFY(!ui.FileFormatIcon->pixmap().isNull());
     QVERIFY(A::stopAction(*w)->isEnabled());
 
+    // Stop ends the run before it returns.
     A::stopAction(*w)->trigger();
     QCOMPARE(w->currentRun().tools()->busy(), 0);
-    QTRY_COMPARE(ui.Statustext->text(), QStringLiteral("Operation aborted..."));
+    QCOMPARE(ui.Statustext->text(), QStringLiteral("Operation aborted..."));
     QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
     QVERIFY(!A::stopAction(*w)->isEnabled());
     QVERIFY(A::errorLog(*w).isEmpty());
@@ -173,16 +176,13 @@ void TestRunWindow::directoryDialog() {
     const QString a = tmp.filePath("chosen/a.mp3");
     QVERIFY(writeText(a, "x"));
 
-    // Answers the dialog once it is up: picks folder, or cancels when folder is empty.
+    // Answers the directory dialog as it opens: picks folder, or cancels when folder is empty.
     QString title;
-    auto answer = [&](const QString& folder) {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [&title, timer, folder] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto answer = [&title](const QString& folder) {
+        return std::make_unique<AudioRun::DialogWatch>([&title, folder](QDialog& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
             if (!dialog)
                 return;
-            timer->deleteLater();
-            timer->stop();
             title = dialog->windowTitle();
             if (folder.isEmpty()) {
                 dialog->reject();
@@ -195,7 +195,6 @@ void TestRunWindow::directoryDialog() {
                 edit->setText(folder);
             static_cast<QDialog*>(dialog)->accept();
         });
-        timer->start(20);
     };
 
     // The settings ask for the dialog at start; the window is made as the program makes it.
@@ -203,8 +202,9 @@ void TestRunWindow::directoryDialog() {
     settings.insert("ShowBrowser", true);
     AudioRun::makeWindow(settings).reset(); // writes the settings file
     writeProgramSettings({{"ShowBrowser", true}});
-    answer(tmp.filePath("chosen"));
+    auto picks = answer(tmp.filePath("chosen"));
     auto w = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+    QCOMPARE(picks->dialogs, 1);
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
     QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), a);
@@ -213,8 +213,9 @@ void TestRunWindow::directoryDialog() {
 
     writeProgramSettings({{"ShowBrowser", true}});
     title.clear();
-    answer(QString());
+    auto cancels = answer(QString());
     auto cancelled = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
+    QCOMPARE(cancels->dialogs, 1);
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
     QCOMPARE(cancelled->currentRun().phase(), SonvelRun::Phase::Idle);
     QVERIFY(!A::stopAction(*cancelled)->isEnabled());
@@ -222,53 +223,67 @@ void TestRunWindow::directoryDialog() {
 
 void TestRunWindow::albumBarMovesForFlacAndOgg_data() {
     QTest::addColumn<QString>("extension");
-    QTest::newRow("FLAC: the bar turns") << "flac";
-    QTest::newRow("Ogg: the bar moves by the files analysed") << "ogg";
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("analysed");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+    // metaflac says nothing while it works; vorbisgain ends each file's analysis with a line.
+    QTest::newRow("FLAC: the bar turns") << "flac" << true << 0 << 0 << 0;
+    QTest::newRow("Ogg: the bar moves by the files analysed") << "ogg" << false << 1 << 100 << 25;
 }
 
 void TestRunWindow::albumBarMovesForFlacAndOgg() {
     QFETCH(QString, extension);
+    QFETCH(bool, busy);
+    QFETCH(int, analysed);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
     QTemporaryDir tmp;
-    const QString wav = tmp.filePath("tone.wav");
-    int code = 1;
-    AudioFixtures::runTool("sox",
-                           {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "5", "sine",
-                            "440", "vol", "0.5"},
-                           &code);
-    QCOMPARE(code, 0);
+    QStringList files;
     for (int i = 0; i < 4; ++i) {
-        const QString file = tmp.filePath(QStringLiteral("album/%1.%2").arg(i).arg(extension));
-        QDir().mkpath(tmp.filePath("album"));
-        if (extension == "flac")
-            AudioFixtures::runTool("flac", {"-s", "-f", "-o", file, wav}, &code);
-        else
-            AudioFixtures::runTool("oggenc", {"-Q", "-o", file, wav}, &code);
-        QCOMPARE(code, 0);
+        files << tmp.filePath(QStringLiteral("album/%1.%2").arg(i).arg(extension));
+        QVERIFY(AudioFixtures::makeAudio(files.last()));
     }
+    // The album's tool waits at a gate before the real one runs; for Ogg it first prints
+    // vorbisgain's line for each file analysed so far.
+    const QString real = extension == "flac" ? "/usr/bin/metaflac" : "/usr/bin/vorbisgain";
+    QByteArray said;
+    for (int i = 0; i < analysed; ++i)
+        said += "100% - " + files.at(i).toUtf8() + "\n";
+    ToolHold hold(tmp.filePath("hold"), real, said);
 
-    auto w = AudioRun::makeWindow({{"TrackGain", false}});
-    auto& ui = A::ui(*w);
-    // What the panel showed while nothing was counted yet, looked at as often as it paints.
-    bool turned = false, moved = false;
-    QTimer look;
-    connect(&look, &QTimer::timeout, this, [&] {
-        if (ui.sumFilesGained->text() != QStringLiteral("0"))
-            return;
-        turned = turned || ui.progressBar->maximum() == 0;
-        moved = moved || (ui.progressBar->maximum() == 100 && ui.progressBar->value() > 0);
-    });
-    look.start(5);
+    auto w = AudioRun::makeWindow(
+        {{"TrackGain", false}, {"FlacGain", fake("held")}, {"VorbisGain", fake("held")}});
+    EngineRun::Recording seen(w->currentRun());
     AudioRun::intake(*w, {tmp.filePath("album")});
+    QVERIFY(hold.waitUntilHeld());
+    // The figures say so while the tool works and nothing is counted yet.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !seen.figures.isEmpty() && seen.figures.last().value == analysed; }, 30000));
+    const PanelFigures held = seen.figures.last();
+    QCOMPARE(held.status, QStringLiteral("AlbumGain in process..."));
+    QCOMPARE(held.busy, busy);
+    QCOMPARE(held.gained, 0);
+    QCOMPARE(held.toDo, 4);
+    QCOMPARE(held.maximum, 4);
+    QVERIFY(files.contains(tmp.filePath("album/" + held.file + "." + extension)));
+    // And the panel shows them.
+    auto& ui = A::ui(*w);
+    A::paintFiguresNow(*w);
+    QCOMPARE(ui.progressBar->maximum(), barMaximum);
+    if (barMaximum > 0)
+        QCOMPARE(ui.progressBar->value(), barValue);
+    QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("0"));
+    QCOMPARE(ui.sumFilesUnprocessed->intValue(), 4);
+    QCOMPARE(ui.Statustext->text(), held.status);
+
+    hold.release();
     QVERIFY(AudioRun::waitForRunEnd(*w));
-    look.stop();
+    QVERIFY(!seen.figures.last().busy);
     QCOMPARE(ui.sumFilesGained->text(), QStringLiteral("4"));
     QCOMPARE(ui.Statustext->text(), QStringLiteral("AlbumGain finished!"));
     QCOMPARE(ui.progressBar->maximum(), 100);
     QCOMPARE(ui.progressBar->value(), 100);
-    if (extension == "flac")
-        QVERIFY(turned);
-    else
-        QVERIFY(moved && !turned);
 }
 
 void TestRunWindow::automaticExit() {

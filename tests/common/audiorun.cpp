@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
@@ -61,21 +63,43 @@ void intake(Sonvel& window, const QStringList& paths) {
     window.currentRun().start(paths);
 }
 
-DialogCloser::DialogCloser() {
-    connect(&timer, &QTimer::timeout, this, &DialogCloser::poll);
-    timer.start(10);
+DialogWatch::DialogWatch(std::function<void(QDialog&)> act)
+    : act(std::move(act)) {
+    qApp->installEventFilter(this);
 }
 
-void DialogCloser::poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog)
-        return;
-    if (auto* text = dialog->findChild<QTextEdit*>()) {
-        logs.append(text->toPlainText());
-        logsHtml.append(text->toHtml());
-    }
-    ++dialogs;
-    dialog->reject();
+DialogWatch::~DialogWatch() {
+    qApp->removeEventFilter(this);
 }
+
+bool DialogWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show)
+        return false;
+    auto* shown = qobject_cast<QDialog*>(watched);
+    if (!shown || !shown->isWindow() || !shown->isModal())
+        return false;
+    // exec() shows the dialog before its loop runs; a dialog closed now would leave that loop
+    // waiting forever. What is posted runs in the loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, dialog = QPointer<QDialog>(shown)] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            ++dialogs;
+            act(*dialog);
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+DialogCloser::DialogCloser()
+    : DialogWatch([this](QDialog& dialog) {
+        if (auto* text = dialog.findChild<QTextEdit*>()) {
+            logs.append(text->toPlainText());
+            logsHtml.append(text->toHtml());
+        }
+    }) {}
 
 } // namespace AudioRun

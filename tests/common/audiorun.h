@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QVariantHash>
 
+#include <functional>
 #include <memory>
+
+class QDialog;
 
 /// Helpers for tests that drive whole runs of the main window over real files.
 namespace AudioRun {
@@ -26,19 +29,31 @@ bool waitForRunEnd(Sonvel& window, int timeoutMs = 60000);
 /// Hands paths to the intake as the command line or a drop would.
 void intake(Sonvel& window, const QStringList& paths);
 
+/// Acts on each modal dialog that opens while it lives, from inside the dialog's own event
+/// loop: the dialog's Show is seen as it happens and the act is posted, so it runs as soon as
+/// exec() loops, however fast or slow the machine. A dialog the act leaves open is rejected.
+class DialogWatch : public QObject {
+public:
+    explicit DialogWatch(std::function<void(QDialog&)> act);
+    ~DialogWatch() override;
+    /// Dialogs acted on so far.
+    int dialogs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(QDialog&)> act;
+};
+
 /// Closes every modal dialog that opens while it lives, keeping the text of error logs.
-class DialogCloser : public QObject {
+class DialogCloser : public DialogWatch {
 public:
     DialogCloser();
     /// Plain text of each error log dialog closed so far, in order.
     QStringList logs;
     /// Rich text of the same dialogs.
     QStringList logsHtml;
-    int dialogs = 0;
-
-private:
-    void poll();
-    QTimer timer;
 };
 
 } // namespace AudioRun

@@ -3,8 +3,8 @@
 #include "run/sonvelrun.h"
 #include "ui/sonvel.h"
 
-/// The tests' door into the main window: its form, its actions, its error log, and the
-/// settings file it holds.
+/// The tests' door into the main window: its form, its actions, its error log, the painting
+/// of the run's figures, and the settings file it holds.
 struct SonvelTestAccess {
     static Ui_SonvelClass& ui(Sonvel& w) { return w.ui; }
     static QString& errorLog(Sonvel& w) { return w.errorLog; }
@@ -16,6 +16,19 @@ struct SonvelTestAccess {
     static bool quitPending(Sonvel& w) { return w.quitPending; }
     static QString aboutText(Sonvel& w) { return w.aboutText(); }
     static QString donateText(Sonvel& w) { return w.donateText(); }
+
+    // status display
+    /// Gives the window figures as the run reports them.
+    static void takeFigures(Sonvel& w, const PanelFigures& f) { w.takeFigures(f); }
+    /// Paints the pending figures now instead of on the window's next tick.
+    static void paintFiguresNow(Sonvel& w) { w.paintFigures(); }
+    /// Gives the window figures and paints them at once.
+    static void showFigures(Sonvel& w, const PanelFigures& f) {
+        w.takeFigures(f);
+        w.paintFigures();
+    }
+    /// The tick that paints what came since the last paint.
+    static QTimer* paintTick(Sonvel& w) { return w.paintTimer; }
 
     // settings
     static SettingsStore::Stored& stored(Sonvel& w) { return w.stored; }

@@ -9,6 +9,13 @@ inline QString testsDir() {
     return QStringLiteral(SONVEL_TESTS_DIR);
 }
 
+/// A QTemporaryDir template for a test whose tool runs as another user (tests/fakes/nobody-*):
+/// in the temporary folder when others may pass through every folder above it, else in the
+/// build folder (a per-user TMPDIR of mode 0700 lets no other user in). When neither lets
+/// others through, it is the temporary folder's and whyNot (if given) says why the test cannot
+/// run; otherwise whyNot is cleared.
+QString othersReachableTemplate(QString* whyNot = nullptr);
+
 /// Points the per-user settings store at folder; call before anything reads settings.
 inline void useSettingsFolder(const QString& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
@@ -23,3 +30,22 @@ inline void writeProgramSettings(const QVariantHash& values) {
         settings.setValue(it.key(), it.value());
     settings.sync();
 }
+
+/// The gate of the held stand-in tool (tests/fakes/held) for the tools started while it
+/// lives: each prints said, then waits at gate until release(), then runs the real tool.
+/// The stand-in reads the gate from the environment when it starts.
+class ToolHold {
+public:
+    ToolHold(const QString& gate, const QString& realTool, const QByteArray& said = QByteArray());
+    ~ToolHold();
+    ToolHold(const ToolHold&) = delete;
+    ToolHold& operator=(const ToolHold&) = delete;
+
+    /// Waits until a stand-in has reached the gate; false when none did within timeoutMs.
+    bool waitUntilHeld(int timeoutMs = 30000) const;
+    /// Lets every stand-in at the gate, and every later one, go on.
+    void release();
+
+private:
+    QString gate;
+};

@@ -5,6 +5,7 @@
 #include "enginerun.h"
 #include "gain/toolpool.h"
 #include "run/sonvelrun.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -143,7 +144,10 @@ void TestTrackGain::brokenFilesAreNotValid() {
 }
 
 void TestTrackGain::unreadableAndReadOnlyFiles() {
-    QTemporaryDir tmp;
+    QString whyNot;
+    QTemporaryDir tmp(othersReachableTemplate(&whyNot));
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
     setMode(tmp.path(), all); // the unprivileged tool must reach the files
     const QString dir = tmp.path();
     const QStringList unreadable{dir + "/r.mp3", dir + "/r.ogg", dir + "/r.flac"};

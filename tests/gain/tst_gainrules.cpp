@@ -1,5 +1,6 @@
 #include "audiofixtures.h"
 #include "gain/gainrules.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +163,9 @@ QStringList makeFiles(const QString& folder, const QStringList& entries) {
 
 // A temporary folder the unprivileged tools may write in.
 struct Folder {
-    QTemporaryDir dir;
+    // Empty unless the unprivileged tools cannot reach any temporary folder.
+    QString whyNot;
+    QTemporaryDir dir{othersReachableTemplate(&whyNot)};
     QString path() const { return dir.path() + QStringLiteral("/music"); }
     Folder() {
         QDir().mkpath(path());
@@ -388,6 +391,8 @@ void TestGainRules::albumRuns() {
     QFETCH(QStringList, verdicts);
 
     Folder folder;
+    if (tool.startsWith(QLatin1String("nobody-")) && !folder.whyNot.isEmpty())
+        QSKIP(qPrintable(folder.whyNot));
     const QStringList paths = makeFiles(folder.path(), files);
     // One group: the first file's kind in the one folder.
     const QList<AlbumGroup> groups = albumGroups(paths, true);
@@ -501,6 +506,8 @@ void TestGainRules::trackRuns() {
     QFETCH(QString, verdict);
 
     Folder folder;
+    if (tool.startsWith(QLatin1String("nobody-")) && !folder.whyNot.isEmpty())
+        QSKIP(qPrintable(folder.whyNot));
     const QString path = makeFiles(folder.path(), {file}).first();
     const Kind kind = GainTools::kindOf(path);
     const QStringList arguments = GainTools::trackArguments(kind, 89, path);
