@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +162,26 @@ inline QString queueImageAlbum(HttpTestServer& server, CoverFetcher& downloader,
     queueAlbum(downloader, "Artist - " + name, QStringLiteral("Artist"), name, folder,
                CoverPages::ImageSearch);
     return folder;
+}
+
+/// Waits until spy has seen count signals, each wait ended by a signal (20 s without one is a
+/// failure); whether it has exactly count then.
+inline bool waitForSignals(QSignalSpy& spy, int count) {
+    while (spy.count() < count) {
+        if (!spy.wait(20000))
+            return false;
+    }
+    return spy.count() == count;
+}
+
+/// Waits until server has had times requests for target.
+inline bool waitForRequest(HttpTestServer& server, const QByteArray& target, int times = 1) {
+    QSignalSpy received(&server, &HttpTestServer::requestReceived);
+    while (server.count(target) < times) {
+        if (!received.wait(20000))
+            return false;
+    }
+    return true;
 }
 
 /// Whether a request of the fetcher is on its way: each one has its time limit running from

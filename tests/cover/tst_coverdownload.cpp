@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(downloader->albumCount(), 1);
         downloader->start();
         QVERIFY(downloader->isRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(readCover(folder), picture);
         QCOMPARE(server->requests(), (QList<QByteArray>{search, "/dp/B1", "/images/I/big+1.jpg"}));
@@ -195,7 +195,7 @@ private Q_SLOTS:
         server->serve(imageSearch("Many"), imageSearchPage(urls));
         queueAlbum(*downloader, "A - Many", QString(), "Many", folder, CoverPages::ImageSearch);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QList<QByteArray> expected{imageSearch("Many"), "/pics/a%20b1.jpg"};
         for (int i = 2; i <= 11; ++i)
@@ -284,7 +284,7 @@ private Q_SLOTS:
             bodies[saved] = "moved";
 
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         // A connection closed before any answer is tried once more by the network layer.
         QSet<QByteArray> pictureTargets;
@@ -316,7 +316,7 @@ private Q_SLOTS:
                      QStringLiteral("Artist - Second"));
         });
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(log.size(), 1);
         QVERIFY(log.first().startsWith("Download error: "));
@@ -353,7 +353,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", first, 0);
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", second, 0);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         const QString line =
             "<b>Can't find cover artwork for 'Tom &amp; Jerry - &lt;Live&gt;'</b><br>";
@@ -372,7 +372,7 @@ private Q_SLOTS:
         server->serve("/dp/2", productPage(*server, "/images/2.jpg"));
         queueAlbum(*downloader, "A & B", QString(), "Album", folder, 0);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(server->requests(), (QList<QByteArray>{storeSearch("Album"), "/dp/1"}));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A &amp; B'</b><br>"});
         QCOMPARE(modal.shown, 0);
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(downloader->progress().alreadyPresent, 1);
 
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         // The albums passed over still count while the run shows its figures.
         QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 1}}));
         QCOMPARE(readCover(withCover), QByteArray("mine"));
@@ -415,7 +415,7 @@ private Q_SLOTS:
         downloader->start();
         QCOMPARE(finished->count(), 1);
         QVERIFY(downloader->isRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 2, 20000);
+        QVERIFY(waitForSignals(*finished, 2));
         QCOMPARE(readCover(folder), bodies.first());
         QCOMPARE(updates->count(), 1);
     }
@@ -425,7 +425,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, "A - Album", "A", "Album", folder, 5);
         QCOMPARE(downloader->albumCount(), 1);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Album'</b><br>"});
         QVERIFY(server->requests().isEmpty());
     }
@@ -468,14 +468,14 @@ private Q_SLOTS:
         }
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(server->count(firstTarget), 1, 20000);
+        QVERIFY(waitForRequest(*server, firstTarget));
 
         // The limit runs out on the clock, not a moment before.
         clock.advance(limit - 1);
         QCOMPARE(server->count(nextTarget), 0);
         QVERIFY(requestsInFlight(clock));
         clock.advance(1);
-        QTRY_COMPARE_WITH_TIMEOUT(server->count(nextTarget), 1, 20000);
+        QVERIFY(waitForRequest(*server, nextTarget));
 
         // The answer of the request cut off comes only now, before the next one's: its
         // handler, had it run, would have saved it or tried a third candidate.
@@ -484,7 +484,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(sent.contains(QVariantList{firstTarget}), 20000);
         }
         QCOMPARE(server->release(nextTarget), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(readCover(folder), bodies[1]);
         QCOMPARE(log, QStringList());
@@ -510,13 +510,13 @@ private Q_SLOTS:
         QList<QByteArray> bodies;
         const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 20000);
+        QVERIFY(waitForRequest(*server, storeSearch("First")));
         clock.advance(249);
         QCOMPARE(log, QStringList());
         clock.advance(1);
         QCOMPARE(log,
                  QStringList{"<b>No answer within 1 s, no cover artwork for 'A - First'</b><br>"});
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(server->requests().first(), storeSearch("First"));
         QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
@@ -576,7 +576,7 @@ private Q_SLOTS:
         const QString next = makeAlbum(*albums, "Next");
         queueAlbum(*downloader, "A - Next", QString(), "Next", next, 5);
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Next'</b><br>"});
         QCOMPARE(server->requests().size(), cancelAt.startsWith("/images") ? 1 : 2);
         QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
@@ -589,7 +589,7 @@ private Q_SLOTS:
         const QString kept = imageAlbum(QStringLiteral("Kept"), {"200:5000"}, &bodies);
         QVERIFY(QDir(gone).removeRecursively());
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg<br>"});
         QCOMPARE(readCover(kept), bodies.first());
         QCOMPARE(modal.shown, 1);

@@ -88,7 +88,7 @@ class tst_CoverPreview : public QObject {
     void runPreview(ModalDriver::Action act) {
         modal.arm(std::move(act));
         downloader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(modal.shown, 1);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         };
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
-            QTRY_COMPARE_WITH_TIMEOUT(server->count(held), 1, 20000);
+            QVERIFY(waitForRequest(*server, held));
             if (meanwhile == "move") {
                 slider(d)->setValue(2);
                 letItGo();
