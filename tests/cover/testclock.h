@@ -2,11 +2,30 @@
 
 #include "cover/coverclock.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <limits>
+
+/// Handles events as they come until condition holds; false when 20 s pass without it.
+inline bool handleEventsUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(20000);
+    // Only wakes the loop below when nothing else comes; it never decides anything else.
+    QTimer wake;
+    wake.start(20000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 /// A CoverClock that moves only when the test moves it. advance() fires the timers that come
 /// due on the way, in the order of their times (those due at one time in the order they were

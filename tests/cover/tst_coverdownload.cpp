@@ -481,7 +481,7 @@ private Q_SLOTS:
         // handler, had it run, would have saved it or tried a third candidate.
         if (first == "late") {
             QCOMPARE(server->release(firstTarget), 1);
-            QTRY_VERIFY_WITH_TIMEOUT(sent.contains(QVariantList{firstTarget}), 20000);
+            QVERIFY(handleEventsUntil([&] { return sent.contains(QVariantList{firstTarget}); }));
         }
         QCOMPARE(server->release(nextTarget), 1);
         QVERIFY(waitForSignals(*finished, 1));
@@ -558,7 +558,7 @@ private Q_SLOTS:
                 });
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
         downloader->start();
-        QTRY_VERIFY_WITH_TIMEOUT(stopped, 20000);
+        QVERIFY(handleEventsUntil([&] { return stopped; }));
 
         // A stop ends the run at once, without finished(): the run that asked for it has ended
         // already. Nothing of it is left to run: no request, no time limit, no turn.
@@ -568,7 +568,8 @@ private Q_SLOTS:
         QCOMPARE(clock.running(), 0);
         if (answer == "late") {
             QCOMPARE(server->release(stalledTarget), 1);
-            QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 20000);
+            QVERIFY(handleEventsUntil([&] { return sent.size() == 1; }));
+            QCOMPARE(sent.size(), 1);
         }
         clock.advance(10 * downloader->timings().requestTimeoutMs);
 

@@ -233,7 +233,7 @@ private Q_SLOTS:
             // The one candidate left is used now.
             QVERIFY(!action(d, "Load another Cover")->isEnabled());
             QVERIFY(requestsInFlight(clock));
-            QTRY_VERIFY_WITH_TIMEOUT(!requestsInFlight(clock), 20000);
+            QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
             QVERIFY(near(shownColour(d), Qt::green));
             QCOMPARE(readCover(folder), bodies[1]);
             QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         server->serve("/pics/Album1.jpg", "<html>gone</html>", 404);
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(!requestsInFlight(clock), 20000);
+            QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
             QCOMPARE(log.size(), 1);
             QVERIFY(near(shownColour(d), Qt::red));
         });
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
         const auto letItGo = [&] {
             QCOMPARE(server->release(held), 1);
-            QTRY_VERIFY_WITH_TIMEOUT(sent.contains(QVariantList{held}), 20000);
+            QVERIFY(handleEventsUntil([&] { return sent.contains(QVariantList{held}); }));
         };
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
@@ -311,7 +311,7 @@ private Q_SLOTS:
             if (meanwhile == "move") {
                 slider(d)->setValue(2);
                 letItGo();
-                QTRY_VERIFY_WITH_TIMEOUT(!requestsInFlight(clock), 20000);
+                QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
                 QCOMPARE(readCover(a), first[1]);
                 // Still showing the second album, refreshed.
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 2/2"));
@@ -321,7 +321,7 @@ private Q_SLOTS:
                 QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Second"));
                 letItGo();
                 // The answer comes to an album no longer under review.
-                QTRY_VERIFY_WITH_TIMEOUT(!requestsInFlight(clock), 20000);
+                QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
             } else {
                 d->accept();

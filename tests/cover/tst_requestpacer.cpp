@@ -87,7 +87,8 @@ void tst_RequestPacer::startsFromTheEventLoop() {
     // is due at once and comes from the event loop, with the clock standing still.
     QVERIFY(starts.isEmpty());
     QCOMPARE(paced.pending(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 1, 20000);
+    QVERIFY(handleEventsUntil([&] { return starts.size() == 1; }));
+    QCOMPARE(starts.size(), 1);
     QCOMPARE(starts, QList<qint64>{0});
     QCOMPARE(clock.nextDue(), 150);
 
@@ -96,14 +97,15 @@ void tst_RequestPacer::startsFromTheEventLoop() {
     QCOMPARE(starts, (QList<qint64>{0, 150}));
     paced.enqueue([&] { starts << clock.now(); });
     QCOMPARE(starts.size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 3, 20000);
+    QVERIFY(handleEventsUntil([&] { return starts.size() == 3; }));
+    QCOMPARE(starts.size(), 3);
     QCOMPARE(starts.last(), 1000);
 
     // The machine's clock is the one taken when none is given.
     bool ran = false;
     pacer.enqueue([&] { ran = true; });
     QVERIFY(!ran);
-    QTRY_VERIFY_WITH_TIMEOUT(ran, 20000);
+    QVERIFY(handleEventsUntil([&] { return ran; }));
 }
 
 void tst_RequestPacer::clearDropsWhatIsQueuedButKeepsTheTurn() {
@@ -162,10 +164,12 @@ void tst_RequestPacer::requestsReachTheServerPacedApart() {
     // The clock moves on only once the request before has arrived, so that each request is
     // stamped with the time of its start.
     for (int i = 0; i < 3; ++i) {
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), i + 1, 20000);
+        QVERIFY(handleEventsUntil([&] { return server.requests().size() == i + 1; }));
+        QCOMPARE(server.requests().size(), i + 1);
         clock.advanceToNext();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(finished, 3, 20000);
+    QVERIFY(handleEventsUntil([&] { return finished == 3; }));
+    QCOMPARE(finished, 3);
     QCOMPARE(server.requests(),
              (QList<QByteArray>{"/ws/2/release/?query=0", "/ws/2/release/?query=1",
                                 "/ws/2/release/?query=2"}));
