@@ -32,6 +32,8 @@ public:
         /// -1: the body's size; -2: no Content-Length header (the close ends the body);
         /// anything else is sent as it stands.
         qint64 contentLength = -1;
+        /// Sent this long after the request by the machine's clock. A test that needs an
+        /// answer to come late holds it instead (held), so that no machine is too slow for it.
         int delayMs = 0;
         /// Kept back until release() lets it go, so that a test knows the request is pending
         /// for as long as it likes.
@@ -61,7 +63,8 @@ public:
 
     /// Request targets in the order the requests came in.
     QList<QByteArray> requests() const { return received; }
-    /// When each of requests() came in, in milliseconds since the server was made.
+    /// When each of requests() came in, in milliseconds of the machine's clock since the server
+    /// was made: a record, too uneven from machine to machine to check a pace against.
     QList<qint64> arrivalTimes() const { return arrivals; }
     /// The header lines of each of requests() ("User-Agent: ..."), as they came.
     QList<QByteArray> requestHeaders() const { return heads; }
