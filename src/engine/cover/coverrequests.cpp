@@ -52,9 +52,7 @@ void CoverRequests::setPacedHosts(const QUrl& musicBrainz, const QUrl& coverArtA
         const QString key = hostKey(url);
         if (pacers.contains(key))
             return;
-        auto* pacer = new RequestPacer(pace.count, pace.windowMs, clock, this);
-        pacer->setObjectName(QStringLiteral("coverPace ") + key);
-        pacers.insert(key, pacer);
+        pacers.insert(key, new RequestPacer(pace.count, pace.windowMs, clock, this));
     };
     add(musicBrainz, times.musicBrainz);
     add(iTunes, times.iTunes);

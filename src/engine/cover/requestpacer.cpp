@@ -11,6 +11,7 @@ RequestPacer::RequestPacer(int count, int windowMs, CoverClock* clock, QObject* 
     , windowMs(std::max(0, windowMs))
     , clock(clock ? clock : CoverClock::system())
     , timer(this->clock->makeTimer(this)) {
+    timer->setObjectName(QStringLiteral("coverPace"));
     connect(timer, &CoverTimer::timeout, this, &RequestPacer::runNext);
 }
 
