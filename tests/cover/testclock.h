@@ -16,9 +16,9 @@
 /// Handles events as they come until condition holds; false when 20 s pass without it.
 inline bool handleEventsUntil(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(20000);
-    // Only wakes the loop below when nothing else comes; it never decides anything else.
+    // Only wakes the loop below to look at the deadline when nothing else comes.
     QTimer wake;
-    wake.start(20000);
+    wake.start(500);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -467,13 +467,14 @@ private Q_SLOTS:
             nextTarget = "/dp/2";
         }
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
+        const qint64 started = clock.now();
         downloader->start();
         QVERIFY(waitForRequest(*server, firstTarget));
 
         // The limit runs out on the clock, not a moment before.
         clock.advance(limit - 1);
-        QCOMPARE(server->count(nextTarget), 0);
-        QVERIFY(requestsInFlight(clock));
+        QCOMPARE(clock.running(QStringLiteral("coverRequestLimit")), 1);
+        QCOMPARE(clock.nextDue(), started + limit);
         clock.advance(1);
         QVERIFY(waitForRequest(*server, nextTarget));
 

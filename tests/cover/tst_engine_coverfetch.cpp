@@ -125,8 +125,8 @@ public:
     explicit ClockDriver(TestClock& clock)
         : clock(clock) {}
 
-    /// The next request whose target starts with prefix is never answered: its time limit
-    /// runs out as soon as it is all the fetcher waits for.
+    /// The requests whose target starts with prefix are never answered: the time limit of
+    /// each runs out as soon as it is all the fetcher waits for.
     void hangAt(HttpTestServer& server, const QByteArray& prefix) {
         QObject::connect(&server, &HttpTestServer::requestReceived, &server,
                          [this, prefix](const QByteArray& target) {
