@@ -851,7 +851,7 @@ private Q_SLOTS:
         mount.setProgram("mount");
         mount.setArguments({"-t", "tmpfs", "-o", "size=2m", "tmpfs", mountPoint.path()});
         mount.start();
-        if (!mount.waitForFinished(5000) || mount.exitStatus() != QProcess::NormalExit ||
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
             mount.exitCode() != 0)
             QSKIP("no small tmpfs can be mounted here");
         const auto unmount = qScopeGuard([&] {
@@ -859,7 +859,7 @@ private Q_SLOTS:
             umount.setProgram("umount");
             umount.setArguments({mountPoint.path()});
             umount.start();
-            umount.waitForFinished(5000);
+            umount.waitForFinished(30000);
         });
         const QString folder = mountPoint.path() + "/Album";
         QVERIFY(QDir().mkpath(folder));
