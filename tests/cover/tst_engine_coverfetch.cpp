@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using CoverServices::Deezer;
@@ -524,6 +525,35 @@ private Q_SLOTS:
             QCOMPARE(logTexts(), QStringList{QString::fromUtf8(
                                      "Can't find cover artwork for 'Björk - Homogenic'")});
         }
+    }
+
+    // A stop while a busy service's wait runs gives the wait up: no retry goes out later, into
+    // this run or the next one.
+    void stopDuringTheWaitForARetry() {
+        runSettings.fallback = false;
+        server->serve("/search", busy(503, "5"));
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
+        downloader->start(runSettings);
+        QVERIFY(handleEventsUntil(
+            [this] { return clock.running(QStringLiteral("coverRetryWait")) == 1; }));
+        downloader->stop();
+        QCOMPARE(clock.running(), 0);
+        clock.advance(CoverServices::maxRetryMs);
+
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        serveService(ITunes, good, picture("JPG", Qt::red));
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
+        run();
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        // The stopped run's search and the next run's, nothing in between.
+        const QList<QByteArray> requests = server->requests();
+        QCOMPARE(
+            std::count_if(requests.begin(), requests.end(),
+                          [](const QByteArray& target) { return target.startsWith("/search?"); }),
+            2);
+        QVERIFY(requests.at(1).startsWith("/search?"));
+        QCOMPARE(logTexts(), QStringList());
     }
 
     void hungRequestFailsOnlyItsAlbum_data() {
