@@ -107,12 +107,40 @@ HttpTestServer::Answer HttpTestServer::never() {
     return a;
 }
 
+HttpTestServer::Answer HttpTestServer::heldBack(Answer answer) {
+    answer.held = true;
+    return answer;
+}
+
+int HttpTestServer::release(const QByteArray& target) {
+    int released = 0;
+    for (qsizetype i = 0; i < heldAnswers.size();) {
+        if (heldAnswers[i].target != target) {
+            ++i;
+            continue;
+        }
+        const Held held = heldAnswers.takeAt(i);
+        ++released;
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            answer(held.socket, held.answer, held.target);
+        else
+            Q_EMIT answerSent(held.target);
+    }
+    return released;
+}
+
 void HttpTestServer::onNewConnection() {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         buffers.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             buffers.remove(socket);
+            const auto answered = sending.find(socket);
+            if (answered != sending.end()) {
+                const QByteArray target = answered.value();
+                sending.erase(answered);
+                Q_EMIT answerSent(target);
+            }
             socket->deleteLater();
         });
         // A TLS client may have sent its request together with the end of the handshake.
@@ -150,18 +178,20 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket) {
         chosen.body = "<html>nothing here</html>";
     }
 
-    if (chosen.delayMs > 0) {
+    if (chosen.held) {
+        heldAnswers.append({target, socket, chosen});
+    } else if (chosen.delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(chosen.delayMs, this, [this, guarded, chosen] {
+        QTimer::singleShot(chosen.delayMs, this, [this, guarded, chosen, target] {
             if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
-                answer(guarded, chosen);
+                answer(guarded, chosen, target);
         });
     } else {
-        answer(socket, chosen);
+        answer(socket, chosen, target);
     }
 }
 
-void HttpTestServer::answer(QTcpSocket* socket, const Answer& a) {
+void HttpTestServer::answer(QTcpSocket* socket, const Answer& a, const QByteArray& target) {
     switch (a.kind) {
     case Answer::Never:
         return;
@@ -180,7 +210,9 @@ void HttpTestServer::answer(QTcpSocket* socket, const Answer& a) {
     for (const auto& header : a.headers)
         response += header.first + ": " + header.second + "\r\n";
     response += "\r\n" + a.body;
+    sending.insert(socket, target);
     socket->write(response);
+    // Closed once everything is written: the disconnect tells that the answer went out.
     socket->disconnectFromHost();
 }
 

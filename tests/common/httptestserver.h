@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -31,7 +32,12 @@ public:
         /// -1: the body's size; -2: no Content-Length header (the close ends the body);
         /// anything else is sent as it stands.
         qint64 contentLength = -1;
+        /// Sent this long after the request by the machine's clock. A test that needs an
+        /// answer to come late holds it instead (held), so that no machine is too slow for it.
         int delayMs = 0;
+        /// Kept back until release() lets it go, so that a test knows the request is pending
+        /// for as long as it likes.
+        bool held = false;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
 
@@ -57,7 +63,8 @@ public:
 
     /// Request targets in the order the requests came in.
     QList<QByteArray> requests() const { return received; }
-    /// When each of requests() came in, in milliseconds since the server was made.
+    /// When each of requests() came in, in milliseconds of the machine's clock since the server
+    /// was made: a record, too uneven from machine to machine to check a pace against.
     QList<qint64> arrivalTimes() const { return arrivals; }
     /// The header lines of each of requests() ("User-Agent: ..."), as they came.
     QList<QByteArray> requestHeaders() const { return heads; }
@@ -70,20 +77,40 @@ public:
 
     static Answer closeAtOnce();
     static Answer never();
+    /// answer, held until released.
+    static Answer heldBack(Answer answer);
+
+    /// Sends the held answers of the requests for target that came so far, in their order;
+    /// answerSent() follows for each. Returns how many there were.
+    int release(const QByteArray& target);
+    /// Requests whose answer is held now.
+    int holding() const { return int(heldAnswers.size()); }
 
 Q_SIGNALS:
     void requestReceived(QByteArray target);
+    /// The answer to a request for target has gone out whole and its connection is closed, or
+    /// the client had closed the connection before it could go.
+    void answerSent(QByteArray target);
 
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const Answer& answer);
+    void answer(QTcpSocket* socket, const Answer& answer, const QByteArray& target);
+
+    struct Held {
+        QByteArray target;
+        QPointer<QTcpSocket> socket;
+        Answer answer;
+    };
 
     QTcpServer* server = nullptr;
     bool tls = false;
     QElapsedTimer clock;
     QHash<QByteArray, Answer> answers;
     QHash<QTcpSocket*, QByteArray> buffers;
+    QList<Held> heldAnswers;
+    /// Connections with an answer on its way, and the target it answers.
+    QHash<QTcpSocket*, QByteArray> sending;
     QList<QByteArray> received;
     QList<qint64> arrivals;
     QList<QByteArray> heads;

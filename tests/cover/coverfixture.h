@@ -7,6 +7,7 @@
 #include "cover/coverfetcher.h"
 #include "cover/coverpages.h"
 #include "httptestserver.h"
+#include "testclock.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -14,14 +15,15 @@
 #include <QColor>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -162,41 +164,79 @@ inline QString queueImageAlbum(HttpTestServer& server, CoverFetcher& downloader,
     return folder;
 }
 
-/// Acts on the next modal dialog as soon as it shows, then makes sure it closes, so a failed
-/// check inside the action never leaves the test hanging in the dialog's loop.
+/// Waits until spy has seen count signals, each wait ended by a signal (20 s without one is a
+/// failure); whether it has exactly count then.
+inline bool waitForSignals(QSignalSpy& spy, int count) {
+    while (spy.count() < count) {
+        if (!spy.wait(20000))
+            return false;
+    }
+    return spy.count() == count;
+}
+
+/// Waits until server has had times requests for target.
+inline bool waitForRequest(HttpTestServer& server, const QByteArray& target, int times = 1) {
+    QSignalSpy received(&server, &HttpTestServer::requestReceived);
+    while (server.count(target) < times) {
+        if (!received.wait(20000))
+            return false;
+    }
+    return true;
+}
+
+/// Whether a request of the fetcher is on its way: each one has its time limit running from
+/// its start to its end (answered, timed out or cut off).
+inline bool requestsInFlight(const TestClock& clock) {
+    return clock.running(QStringLiteral("coverRequestLimit")) > 0;
+}
+
+/// Acts on the next modal dialog once it shows, from inside its own event loop, then makes
+/// sure it closes, so a failed check inside the action never leaves the test hanging in the
+/// dialog's loop. A dialog counts as shown the moment it shows.
 class ModalDriver : public QObject {
 public:
     using Action = std::function<void(QDialog*)>;
 
-    ModalDriver() {
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, this, [this] { look(); });
-    }
+    ModalDriver() { QApplication::instance()->installEventFilter(this); }
 
     void arm(Action action) {
         pending = std::move(action);
-        poll.start();
+        armed = true;
     }
-    void disarm() { poll.stop(); }
+    void disarm() { armed = false; }
 
     int shown = 0;
     QStringList titles;
 
-private:
-    void look() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isModal())
+            return false;
         ++shown;
         titles << dialog->windowTitle();
-        QPointer<QDialog> guarded(dialog);
-        if (pending)
-            pending(dialog);
-        if (guarded && guarded->isVisible())
-            guarded->reject();
+        if (!armed)
+            return false;
+        armed = false;
+        // Posted now, handled by the loop exec() is about to run.
+        QMetaObject::invokeMethod(
+            this, [this, guarded = QPointer<QDialog>(dialog)] { act(guarded); },
+            Qt::QueuedConnection);
+        return false;
     }
 
-    QTimer poll;
+private:
+    void act(QPointer<QDialog> dialog) {
+        if (!dialog)
+            return;
+        if (pending)
+            pending(dialog);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+
+    bool armed = false;
     Action pending;
 };

@@ -18,7 +18,8 @@ QByteArray imageSearch(const QByteArray& cleaned) {
     return imageSearchTarget(cleaned);
 }
 
-/// "200:<size>", "200:none" (no Content-Length), "404", "close", "302", "never", "late:<size>".
+/// "200:<size>", "200:none" (no Content-Length), "404", "close", "302", "never", "late" (held
+/// until the test releases it).
 HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
     HttpTestServer::Answer answer;
     answer.body = body;
@@ -36,7 +37,7 @@ HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
         answer.body = "moved";
         answer.headers = {{"Location", "/elsewhere.jpg"}};
     } else if (kind.startsWith("late")) {
-        answer.delayMs = 1500;
+        answer.held = true;
     } else if (kind == "html") {
         // A page where a picture was promised, big enough to pass for one by its length.
         answer.body = "<html><body>" + QByteArray(8700, 'x') + "</body></html>";
@@ -55,14 +56,6 @@ HttpTestServer::Answer answerFor(const QString& kind, const QByteArray& body) {
         small.save(&buffer, "JPG");
         answer.body.append(QByteArray(6000, '\0'));
     }
-    return answer;
-}
-
-/// answerFor(kind), a late answer coming well after the time limit of 200 ms.
-HttpTestServer::Answer lateAnswer(const QString& kind, const QByteArray& body) {
-    HttpTestServer::Answer answer = answerFor(kind, body);
-    if (kind.startsWith("late"))
-        answer.delayMs = 450;
     return answer;
 }
 
@@ -92,6 +85,7 @@ class tst_CoverDownload : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir;
+    TestClock clock;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
     std::unique_ptr<CoverFetcher> downloader;
@@ -106,9 +100,8 @@ class tst_CoverDownload : public QObject {
         downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
         downloader->setReview(preview.get());
-        // Long enough for any answer of the loopback server, even on a busy machine; the
-        // watchdog tests shorten it further.
-        setRequestTimeout(*downloader, 5000);
+        // A time limit runs out only when a test moves the clock.
+        downloader->setClock(&clock);
         finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
         updates = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::progressChanged);
         log.clear();
@@ -179,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(downloader->albumCount(), 1);
         downloader->start();
         QVERIFY(downloader->isRunning());
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(readCover(folder), picture);
         QCOMPARE(server->requests(), (QList<QByteArray>{search, "/dp/B1", "/images/I/big+1.jpg"}));
@@ -202,7 +195,7 @@ private Q_SLOTS:
         server->serve(imageSearch("Many"), imageSearchPage(urls));
         queueAlbum(*downloader, "A - Many", QString(), "Many", folder, CoverPages::ImageSearch);
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QList<QByteArray> expected{imageSearch("Many"), "/pics/a%20b1.jpg"};
         for (int i = 2; i <= 11; ++i)
@@ -291,7 +284,7 @@ private Q_SLOTS:
             bodies[saved] = "moved";
 
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
 
         // A connection closed before any answer is tried once more by the network layer.
         QSet<QByteArray> pictureTargets;
@@ -323,7 +316,7 @@ private Q_SLOTS:
                      QStringLiteral("Artist - Second"));
         });
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(log.size(), 1);
         QVERIFY(log.first().startsWith("Download error: "));
@@ -360,7 +353,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", first, 0);
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", second, 0);
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
 
         const QString line =
             "<b>Can't find cover artwork for 'Tom &amp; Jerry - &lt;Live&gt;'</b><br>";
@@ -379,7 +372,7 @@ private Q_SLOTS:
         server->serve("/dp/2", productPage(*server, "/images/2.jpg"));
         queueAlbum(*downloader, "A & B", QString(), "Album", folder, 0);
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(server->requests(), (QList<QByteArray>{storeSearch("Album"), "/dp/1"}));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A &amp; B'</b><br>"});
         QCOMPARE(modal.shown, 0);
@@ -396,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(downloader->progress().alreadyPresent, 1);
 
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
         // The albums passed over still count while the run shows its figures.
         QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 1}}));
         QCOMPARE(readCover(withCover), QByteArray("mine"));
@@ -422,7 +415,7 @@ private Q_SLOTS:
         downloader->start();
         QCOMPARE(finished->count(), 1);
         QVERIFY(downloader->isRunning());
-        QTRY_COMPARE(finished->count(), 2);
+        QVERIFY(waitForSignals(*finished, 2));
         QCOMPARE(readCover(folder), bodies.first());
         QCOMPARE(updates->count(), 1);
     }
@@ -432,7 +425,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, "A - Album", "A", "Album", folder, 5);
         QCOMPARE(downloader->albumCount(), 1);
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Album'</b><br>"});
         QVERIFY(server->requests().isEmpty());
     }
@@ -448,34 +441,55 @@ private Q_SLOTS:
     void watchdogTriesNextCandidate() {
         QFETCH(int, engine);
         QFETCH(QString, first);
-        setRequestTimeout(*downloader, 200);
+        const int limit = downloader->timings().requestTimeoutMs;
         QList<QByteArray> bodies;
         QString folder;
+        QByteArray firstTarget, nextTarget;
         const QByteArray late = bytesOfSize(7000, 'L');
         if (engine == CoverPages::ImageSearch) {
-            folder = imageAlbum(QStringLiteral("Album"), {first, "200:5000", "200:6000"}, &bodies);
+            folder = imageAlbum(QStringLiteral("Album"), {first, "late:5000", "200:6000"}, &bodies);
             bodies[0] = late;
-            server->serve("/pics/Album0.jpg", lateAnswer(first, late));
+            server->serve("/pics/Album0.jpg", answerFor(first, late));
+            firstTarget = "/pics/Album0.jpg";
+            nextTarget = "/pics/Album1.jpg";
         } else {
             folder = makeAlbum(*albums, "Album");
             server->serve(storeSearch("Album"),
                           storeSearchPage(*server, {"/dp/1", "/dp/2", "/dp/3"}));
-            server->serve("/dp/1", lateAnswer(first, productPage(*server, "/images/pics/1.jpg")));
-            server->serve("/dp/2", productPage(*server, "/images/pics/2.jpg"));
+            server->serve("/dp/1", answerFor(first, productPage(*server, "/images/pics/1.jpg")));
+            server->serve("/dp/2", HttpTestServer::heldBack(answerFor(
+                                       "200:0", productPage(*server, "/images/pics/2.jpg"))));
             bodies << late << bytesOfSize(0, 'b');
             server->serve("/images/pics/1.jpg", late);
             server->serve("/images/pics/2.jpg", bodies[1]);
             queueAlbum(*downloader, "A - Album", QString(), "Album", folder, engine);
+            firstTarget = "/dp/1";
+            nextTarget = "/dp/2";
         }
+        QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
+        const qint64 started = clock.now();
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
-        QTest::qWait(400); // room for the late answer to come and be ignored
+        QVERIFY(waitForRequest(*server, firstTarget));
 
-        // Had the cut-off reply's handler run as well, it would have tried a third candidate
-        // or logged a download error.
-        QCOMPARE(finished->count(), 1);
+        // The limit runs out on the clock, not a moment before.
+        clock.advance(limit - 1);
+        QCOMPARE(clock.running(QStringLiteral("coverRequestLimit")), 1);
+        QCOMPARE(clock.nextDue(), started + limit);
+        clock.advance(1);
+        QVERIFY(waitForRequest(*server, nextTarget));
+
+        // The answer of the request cut off comes only now, before the next one's: its
+        // handler, had it run, would have saved it or tried a third candidate.
+        if (first == "late") {
+            QCOMPARE(server->release(firstTarget), 1);
+            QVERIFY(handleEventsUntil([&] { return sent.contains(QVariantList{firstTarget}); }));
+        }
+        QCOMPARE(server->release(nextTarget), 1);
+        QVERIFY(waitForSignals(*finished, 1));
+
         QCOMPARE(readCover(folder), bodies[1]);
         QCOMPARE(log, QStringList());
+        QVERIFY(!requestsInFlight(clock));
         if (engine == CoverPages::ImageSearch) {
             QCOMPARE(picturesRequested(), 2);
         } else {
@@ -497,13 +511,18 @@ private Q_SLOTS:
         QList<QByteArray> bodies;
         const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForRequest(*server, storeSearch("First")));
+        clock.advance(249);
+        QCOMPARE(log, QStringList());
+        clock.advance(1);
+        QCOMPARE(log,
+                 QStringList{"<b>No answer within 1 s, no cover artwork for 'A - First'</b><br>"});
+        QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(server->requests().first(), storeSearch("First"));
         QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
         QCOMPARE(readCover(second), bodies.first());
-        QCOMPARE(log,
-                 QStringList{"<b>No answer within 1 s, no cover artwork for 'A - First'</b><br>"});
+        QCOMPARE(log.size(), 1);
         QCOMPARE(modal.titles, QStringList{"Coverpreview 1/1"});
         QCOMPARE(figures, (QList<Figures>{{0, 2, 0, 0}, {1, 2, 1, 0}}));
         QVERIFY(!downloader->isRunning());
@@ -523,15 +542,12 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         const QString first = imageAlbum(QStringLiteral("First"), {"200:5000"});
         imageAlbum(QStringLiteral("Second"), {"200:5000"});
-        HttpTestServer::Answer delayed = answerFor(answer, bytesOfSize(6000));
-        delayed.delayMs = answer == "never" ? 0 : 200;
-        if (answer == "never")
-            setRequestTimeout(*downloader, 300);
+        HttpTestServer::Answer stalled = answerFor(answer, bytesOfSize(6000));
+        const QByteArray stalledTarget =
+            cancelAt.startsWith("/images") ? imageSearch("First+Artist") : "/pics/First0.jpg";
         if (cancelAt.startsWith("/images"))
-            delayed.body = imageSearchPage({server->url("/pics/First0.jpg")});
-        server->serve(cancelAt.startsWith("/images") ? imageSearch("First+Artist")
-                                                     : "/pics/First0.jpg",
-                      delayed);
+            stalled.body = imageSearchPage({server->url("/pics/First0.jpg")});
+        server->serve(stalledTarget, stalled);
         // What the renamer's stop does to the downloader.
         bool stopped = false;
         connect(server.get(), &HttpTestServer::requestReceived, this,
@@ -541,17 +557,32 @@ private Q_SLOTS:
                         stopped = true;
                     }
                 });
+        QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
         downloader->start();
-        QTRY_VERIFY(stopped);
-        QTest::qWait(350);
+        QVERIFY(handleEventsUntil([&] { return stopped; }));
 
-        // A stop ends the run at once: the run that asked for it has ended already.
+        // A stop ends the run at once, without finished(): the run that asked for it has ended
+        // already. Nothing of it is left to run: no request, no time limit, no turn.
         QCOMPARE(finished->count(), 0);
+        QVERIFY(!downloader->isRunning());
+        QCOMPARE(downloader->albumCount(), 0);
+        QCOMPARE(clock.running(), 0);
+        if (answer == "late") {
+            QCOMPARE(server->release(stalledTarget), 1);
+            QVERIFY(handleEventsUntil([&] { return sent.size() == 1; }));
+            QCOMPARE(sent.size(), 1);
+        }
+        clock.advance(10 * downloader->timings().requestTimeoutMs);
+
+        // The next run is the next run's alone: the answer of the one stopped is not taken.
+        const QString next = makeAlbum(*albums, "Next");
+        queueAlbum(*downloader, "A - Next", QString(), "Next", next, 5);
+        downloader->start();
+        QVERIFY(waitForSignals(*finished, 1));
+        QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Next'</b><br>"});
         QCOMPARE(server->requests().size(), cancelAt.startsWith("/images") ? 1 : 2);
         QVERIFY(!QFileInfo::exists(first + "/cover.jpg"));
         QCOMPARE(modal.shown, 0);
-        QVERIFY(!downloader->isRunning());
-        QCOMPARE(downloader->albumCount(), 0);
     }
 
     void coverThatCannotBeSaved() {
@@ -560,7 +591,7 @@ private Q_SLOTS:
         const QString kept = imageAlbum(QStringLiteral("Kept"), {"200:5000"}, &bodies);
         QVERIFY(QDir(gone).removeRecursively());
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg<br>"});
         QCOMPARE(readCover(kept), bodies.first());
         QCOMPARE(modal.shown, 1);

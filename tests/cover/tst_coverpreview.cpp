@@ -13,10 +13,10 @@
 
 namespace {
 
-HttpTestServer::Answer pictureAnswer(const QByteArray& body, int delayMs = 0) {
+HttpTestServer::Answer pictureAnswer(const QByteArray& body, bool held = false) {
     HttpTestServer::Answer answer;
     answer.body = body;
-    answer.delayMs = delayMs;
+    answer.held = held;
     return answer;
 }
 
@@ -62,6 +62,7 @@ class tst_CoverPreview : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir;
+    TestClock clock;
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> albums;
     std::unique_ptr<CoverFetcher> downloader;
@@ -70,13 +71,14 @@ class tst_CoverPreview : public QObject {
     QStringList log;
     ModalDriver modal;
 
-    /// An image search album whose candidates are real pictures of these colours.
+    /// An image search album whose candidates are real pictures of these colours; those from
+    /// heldFrom on are held until the test releases them.
     QString album(const QString& name, const QList<QColor>& colours,
-                  QList<QByteArray>* bodies = nullptr, int delayFrom = -1, int delayMs = 0) {
+                  QList<QByteArray>* bodies = nullptr, int heldFrom = -1) {
         QList<HttpTestServer::Answer> answers;
         for (int i = 0; i < colours.size(); ++i) {
             const QByteArray body = jpegPicture(colours[i], 6000);
-            answers << pictureAnswer(body, delayFrom >= 0 && i >= delayFrom ? delayMs : 0);
+            answers << pictureAnswer(body, heldFrom >= 0 && i >= heldFrom);
             if (bodies)
                 bodies->append(body);
         }
@@ -86,7 +88,7 @@ class tst_CoverPreview : public QObject {
     void runPreview(ModalDriver::Action act) {
         modal.arm(std::move(act));
         downloader->start();
-        QTRY_COMPARE(finished->count(), 1);
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(modal.shown, 1);
     }
 
@@ -105,6 +107,7 @@ private Q_SLOTS:
         downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
         downloader->setReview(preview.get());
+        downloader->setClock(&clock);
         finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
         log.clear();
         connect(downloader.get(), &CoverFetcher::logEntry, this,
@@ -229,7 +232,9 @@ private Q_SLOTS:
             action(d, "Load another Cover")->trigger();
             // The one candidate left is used now.
             QVERIFY(!action(d, "Load another Cover")->isEnabled());
-            QTRY_VERIFY(near(shownColour(d), Qt::green));
+            QVERIFY(requestsInFlight(clock));
+            QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
+            QVERIFY(near(shownColour(d), Qt::green));
             QCOMPARE(readCover(folder), bodies[1]);
             QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
         });
@@ -243,7 +248,8 @@ private Q_SLOTS:
         server->serve("/pics/Album1.jpg", "<html>gone</html>", 404);
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
-            QTRY_COMPARE(log.size(), 1);
+            QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
+            QCOMPARE(log.size(), 1);
             QVERIFY(near(shownColour(d), Qt::red));
         });
         QVERIFY(log.first().startsWith("Download error: "));
@@ -290,28 +296,42 @@ private Q_SLOTS:
     void loadAnotherBelongsToItsAlbum() {
         QFETCH(QString, meanwhile);
         QList<QByteArray> first, second;
-        // The second picture of the first album comes late.
-        const QString a = album("First", {Qt::red, Qt::green}, &first, 1, 250);
+        // The second picture of the first album is held until the test lets it go.
+        const QString a = album("First", {Qt::red, Qt::green}, &first, 1);
         const QString b = album("Second", {Qt::blue, Qt::yellow}, &second);
+        const QByteArray held = "/pics/First1.jpg";
+        QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
+        const auto letItGo = [&] {
+            QCOMPARE(server->release(held), 1);
+            QVERIFY(handleEventsUntil([&] { return sent.contains(QVariantList{held}); }));
+        };
         runPreview([&](QDialog* d) {
             action(d, "Load another Cover")->trigger();
-            QTRY_COMPARE(server->count("/pics/First1.jpg"), 1);
+            QVERIFY(waitForRequest(*server, held));
             if (meanwhile == "move") {
                 slider(d)->setValue(2);
-                QTRY_COMPARE(readCover(a), first[1]);
+                letItGo();
+                QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
+                QCOMPARE(readCover(a), first[1]);
                 // Still showing the second album, refreshed.
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 2/2"));
                 QVERIFY(near(shownColour(d), Qt::blue));
             } else if (meanwhile == "delete") {
                 action(d, "Delete Cover")->trigger();
                 QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Second"));
-                QTest::qWait(450);
+                letItGo();
+                // The answer comes to an album no longer under review.
+                QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
                 QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
             } else {
                 d->accept();
             }
         });
-        QTest::qWait(meanwhile == "close" ? 450 : 0);
+        if (meanwhile == "close") {
+            // The review's request ended with the review.
+            QVERIFY(!requestsInFlight(clock));
+            letItGo();
+        }
         QCOMPARE(readCover(a), meanwhile == "move"     ? first[1]
                                : meanwhile == "delete" ? QByteArray()
                                                        : first[0]);
@@ -336,7 +356,7 @@ private Q_SLOTS:
         // With the queue emptied a second run opens nothing.
         downloader->start();
         QCOMPARE(finished->count(), 2);
-        QTest::qWait(100);
+        // A review would have shown inside start().
         QCOMPARE(modal.shown, 1);
     }
 };

@@ -7,11 +7,11 @@
 #include "cover/coverreviewsession.h"
 #include "cover/coverservices.h"
 #include "httptestserver.h"
+#include "testclock.h"
 #include "testsupport.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -21,8 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using CoverServices::Deezer;
@@ -118,10 +118,54 @@ QByteArray searchTarget(int service, const CoverServices::Hosts& hosts, const QS
         .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
 }
 
+/// Moves clock on whenever the fetcher waits for it alone (a service's turn, the wait before a
+/// retry), or for a time limit once a request is known to hang, until done() holds; false when
+/// 20 s go by with nothing to wait for on the clock and done() still false.
+class ClockDriver {
+public:
+    explicit ClockDriver(TestClock& clock)
+        : clock(clock) {}
+
+    /// The requests whose target starts with prefix are never answered: the time limit of
+    /// each runs out as soon as it is all the fetcher waits for.
+    void hangAt(HttpTestServer& server, const QByteArray& prefix) {
+        QObject::connect(&server, &HttpTestServer::requestReceived, &server,
+                         [this, prefix](const QByteArray& target) {
+                             if (target.startsWith(prefix))
+                                 ++hanging;
+                         });
+    }
+
+    bool until(const std::function<bool()>& done) {
+        const auto inFlight = [this] { return clock.running(QStringLiteral("coverRequestLimit")); };
+        while (!done()) {
+            // A request on its way and a queued step go on by themselves.
+            if (!handleEventsUntil(
+                    [&] { return done() || (clock.running() > 0 && inFlight() <= hanging); }))
+                return false;
+            if (done())
+                break;
+            if (inFlight() > 0 && inFlight() == hanging)
+                --hanging;
+            clock.advanceToNext();
+        }
+        return true;
+    }
+
+    void reset() { hanging = 0; }
+
+private:
+    TestClock& clock;
+    int hanging = 0;
+};
+
 /// Stands in for the window's preview: asks for another cover of the first album as often as
 /// it is told and keeps each cover it saw.
 class SteppingReview : public CoverReview {
 public:
+    explicit SteppingReview(ClockDriver& driver)
+        : driver(driver) {}
+
     int steps = 0;
     QList<QByteArray> seen;
     QList<bool> another;
@@ -130,29 +174,28 @@ public:
         seen << readFile(session.coverPath(0));
         another << session.hasAnotherCover(0);
         for (int i = 0; i < steps && session.hasAnotherCover(0); ++i) {
-            QEventLoop loop;
-            const QMetaObject::Connection changed = QObject::connect(
-                &session, &CoverReviewSession::coversChanged, &loop, &QEventLoop::quit);
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            QSignalSpy changed(&session, &CoverReviewSession::coversChanged);
             session.show(0);
             session.loadAnotherCover();
-            loop.exec();
-            QObject::disconnect(changed);
+            if (!driver.until([&] { return changed.count() > 0; }))
+                return;
             seen << readFile(session.coverPath(0));
             another << session.hasAnotherCover(0);
         }
     }
+
+private:
+    ClockDriver& driver;
 };
 
-/// The waits of the services, short enough for a test: what is checked is that they are kept,
-/// not how long they are.
+/// The waits of the services, all on the test's clock: what is checked is that they are kept,
+/// and when.
 CoverTimings testTimings() {
     CoverTimings timings;
     // Every service of a test sits on one loopback host, which takes MusicBrainz's pace.
     timings.musicBrainz = {1, 40};
     timings.iTunes = {20, 1000};
     timings.deezer = {50, 500};
-    timings.retryScale = 0.05;
     return timings;
 }
 
@@ -162,6 +205,8 @@ class tst_EngineCoverFetch : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir;
+    TestClock clock;
+    ClockDriver driver{clock};
     std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<CoverFetcher> downloader;
@@ -188,6 +233,7 @@ class tst_EngineCoverFetch : public QObject {
         settings.setValue("CoverHosts/imageSearch", services.host());
         settings.sync();
         downloader = std::make_unique<CoverFetcher>();
+        downloader->setClock(&clock);
         downloader->setTimings(testTimings());
         runSettings = CoverSettings();
         finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
@@ -208,7 +254,8 @@ class tst_EngineCoverFetch : public QObject {
 
     void run() {
         downloader->start(runSettings);
-        QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 20000);
+        QVERIFY(driver.until([this] { return finished->count() > 0; }));
+        QCOMPARE(finished->count(), 1);
     }
 
     QStringList logTexts() const {
@@ -256,6 +303,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        driver.reset();
         server = std::make_unique<HttpTestServer>();
         QVERIFY(server->listen());
         root = std::make_unique<QTemporaryDir>();
@@ -337,10 +385,10 @@ private Q_SLOTS:
                                     "/release-group/" + groupA + "/front-500", "/pictures/group"}));
     }
 
-    // Three albums, the second answered 503 once: every request to the MusicBrainz host its
-    // interval apart by the server's clock, the archive's requests not held back.
+    // Three albums, the second answered 503 once: every request to the MusicBrainz host starts
+    // its interval after the one before, the archive's requests are not held back.
     void musicBrainzRequestsPacedApart() {
-        // The archive on a server of its own, so the server's times are MusicBrainz's alone.
+        // The archive on a server of its own, so that its requests are timed apart.
         HttpTestServer archive;
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
@@ -351,27 +399,29 @@ private Q_SLOTS:
         HttpTestServer::Answer found;
         found.body = mbAnswer({mbRelease(releaseA, groupA, "Björk", "Homogenic", 100)});
         const HttpTestServer::Answer busyOnce = busy(503, "0");
-        int searches = 0;
+        QList<qint64> searches, pictures;
         connect(server.get(), &HttpTestServer::requestReceived, this, [&](const QByteArray&) {
-            server->serve("/ws/2/release/", ++searches == 2 ? busyOnce : found);
+            searches << clock.now();
+            server->serve("/ws/2/release/", searches.size() == 2 ? busyOnce : found);
         });
+        connect(&archive, &HttpTestServer::requestReceived, this,
+                [&](const QByteArray&) { pictures << clock.now(); });
         archive.serve("/release/" + releaseA + "/front-500", picture("JPG", Qt::gray));
         const QStringList folders{album("One"), album("Two"), album("Three")};
         for (const QString& folder : folders)
             queue(folder, QString::fromUtf8("Björk"), "Homogenic", MusicBrainz);
+        const qint64 start = clock.now();
         run();
 
-        QCOMPARE(server->requests().size(), 4);
-        // The interval holds where the requests are sent, all but the little it has on top
-        // where they arrive.
-        const int interval = 250;
-        const QList<qint64> times = server->arrivalTimes();
-        for (int i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= interval,
-                     qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
+        // The retry after "Retry-After: 0" still waits for its turn.
+        for (qint64& at : searches)
+            at -= start;
+        for (qint64& at : pictures)
+            at -= start;
+        QCOMPARE(searches, (QList<qint64>{0, 300, 600, 900}));
+        QCOMPARE(pictures, (QList<qint64>{0, 600, 900}));
         for (const QString& folder : folders)
             QVERIFY(QFileInfo::exists(folder + "/cover.jpg"));
-        QCOMPARE(archive.requests().size(), 3);
     }
 
     void busyAnswers_data() {
@@ -379,14 +429,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("busyAnswers");
         QTest::addColumn<QByteArray>("how");
         QTest::addColumn<bool>("found");
+        // When each search starts: after the wait the answer asked for (no header: the 2 s
+        // default), and never before the service's turn (40 ms here).
+        QTest::addColumn<QList<qint64>>("searchedAt");
         QTest::newRow("503 with Retry-After, then the answer")
-            << int(ITunes) << 1 << QByteArray("503:1") << true;
+            << int(ITunes) << 1 << QByteArray("503:1") << true << QList<qint64>{0, 1000};
         QTest::newRow("429 without Retry-After, twice")
-            << int(ITunes) << 2 << QByteArray("429:") << true;
+            << int(ITunes) << 2 << QByteArray("429:") << true << QList<qint64>{0, 2000, 4000};
         QTest::newRow("Deezer's quota error, then the answer")
-            << int(Deezer) << 1 << QByteArray("quota") << true;
+            << int(Deezer) << 1 << QByteArray("quota") << true << QList<qint64>{0, 2000};
         QTest::newRow("503 four times gives up")
-            << int(ITunes) << 4 << QByteArray("503:0") << false;
+            << int(ITunes) << 4 << QByteArray("503:0") << false << QList<qint64>{0, 40, 80, 120};
+        QTest::newRow("Retry-After beyond the longest wait")
+            << int(ITunes) << 1 << QByteArray("503:3600") << true
+            << QList<qint64>{0, CoverServices::maxRetryMs};
     }
 
     void busyAnswers() {
@@ -394,6 +450,7 @@ private Q_SLOTS:
         QFETCH(int, busyAnswers);
         QFETCH(QByteArray, how);
         QFETCH(bool, found);
+        QFETCH(QList<qint64>, searchedAt);
         runSettings.fallback = false;
         const QByteArray good = picture("JPG", Qt::darkGreen);
         serveService(service, good, picture("JPG", Qt::red));
@@ -413,29 +470,27 @@ private Q_SLOTS:
                                    {server->url("/image/1/100x100bb.jpg").toUtf8()});
             return a;
         }();
-        int searches = 0;
+        QList<qint64> searches;
         connect(server.get(), &HttpTestServer::requestReceived, this,
                 [&](const QByteArray& target) {
-                    if (target.startsWith(path + "?"))
-                        server->serve(path, ++searches <= busyAnswers ? busyAnswer : normal);
+                    if (!target.startsWith(path + "?"))
+                        return;
+                    searches << clock.now();
+                    server->serve(path, searches.size() <= busyAnswers ? busyAnswer : normal);
                 });
         const QString folder = album("Homogenic");
         queue(folder, QString::fromUtf8("Björk"), "Homogenic", service);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = clock.now();
         run();
 
-        QCOMPARE(searches, found ? busyAnswers + 1 : CoverServices::maxRetries + 1);
+        for (qint64& at : searches)
+            at -= start;
+        QCOMPARE(searches, found ? searchedAt.mid(0, busyAnswers + 1) : searchedAt);
+        QCOMPARE(searches.size(), found ? busyAnswers + 1 : CoverServices::maxRetries + 1);
         QCOMPARE(readFile(folder + "/cover.jpg"), found ? good : QByteArray());
         QCOMPARE(logTexts(), found ? QStringList()
                                    : QStringList{QString::fromUtf8(
                                          "Can't find cover artwork for 'Björk - Homogenic'")});
-        // Retry-After: 1 is waited for; no header means the 2 s default (both scaled down).
-        const double scale = testTimings().retryScale;
-        if (how == "503:1")
-            QVERIFY(clock.elapsed() >= 1000 * scale);
-        if (how == "429:")
-            QVERIFY(clock.elapsed() >= 2 * CoverServices::defaultRetryMs * scale);
     }
 
     void fallbackToTheNextService_data() {
@@ -472,6 +527,35 @@ private Q_SLOTS:
         }
     }
 
+    // A stop while a busy service's wait runs gives the wait up: no retry goes out later, into
+    // this run or the next one.
+    void stopDuringTheWaitForARetry() {
+        runSettings.fallback = false;
+        server->serve("/search", busy(503, "5"));
+        const QString folder = album("Homogenic");
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
+        downloader->start(runSettings);
+        QVERIFY(handleEventsUntil(
+            [this] { return clock.running(QStringLiteral("coverRetryWait")) == 1; }));
+        downloader->stop();
+        QCOMPARE(clock.running(), 0);
+        clock.advance(CoverServices::maxRetryMs);
+
+        const QByteArray good = picture("JPG", Qt::darkGreen);
+        serveService(ITunes, good, picture("JPG", Qt::red));
+        queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
+        run();
+        QCOMPARE(readFile(folder + "/cover.jpg"), good);
+        // The stopped run's search and the next run's, nothing in between.
+        const QList<QByteArray> requests = server->requests();
+        QCOMPARE(
+            std::count_if(requests.begin(), requests.end(),
+                          [](const QByteArray& target) { return target.startsWith("/search?"); }),
+            2);
+        QVERIFY(requests.at(1).startsWith("/search?"));
+        QCOMPARE(logTexts(), QStringList());
+    }
+
     void hungRequestFailsOnlyItsAlbum_data() {
         QTest::addColumn<int>("service");
         QTest::addColumn<QByteArray>("hangs");
@@ -503,6 +587,7 @@ private Q_SLOTS:
                     if (target.startsWith(hangs))
                         server->serve(target, HttpTestServer::never());
                 });
+        driver.hangAt(*server, hangs);
         const QString first = album("First");
         const QString second = album("Second");
         queue(first, "Band", "First", service);
@@ -653,7 +738,7 @@ private Q_SLOTS:
         server->serve("/image/c/600x600bb.jpg", exact);
         server->serve("/image/a/600x600bb.jpg", contains);
         server->serve("/image/b/600x600bb.jpg", picture("JPG", Qt::red));
-        SteppingReview review;
+        SteppingReview review(driver);
         review.steps = 3;
         downloader->setReview(&review);
         const QString folder = album("Homogenic");
@@ -796,7 +881,7 @@ private Q_SLOTS:
         mount.setProgram("mount");
         mount.setArguments({"-t", "tmpfs", "-o", "size=2m", "tmpfs", mountPoint.path()});
         mount.start();
-        if (!mount.waitForFinished(5000) || mount.exitStatus() != QProcess::NormalExit ||
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
             mount.exitCode() != 0)
             QSKIP("no small tmpfs can be mounted here");
         const auto unmount = qScopeGuard([&] {
@@ -804,7 +889,7 @@ private Q_SLOTS:
             umount.setProgram("umount");
             umount.setArguments({mountPoint.path()});
             umount.start();
-            umount.waitForFinished(5000);
+            umount.waitForFinished(30000);
         });
         const QString folder = mountPoint.path() + "/Album";
         QVERIFY(QDir().mkpath(folder));

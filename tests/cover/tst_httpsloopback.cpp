@@ -1,10 +1,9 @@
 #include "httptestserver.h"
+#include "testclock.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -18,12 +17,8 @@ struct Got {
 Got get(const QString& url) {
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
     Got got;
-    if (reply->isFinished()) {
+    if (handleEventsUntil([reply] { return reply->isFinished(); })) {
         got.error = reply->error();
         got.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         got.body = reply->readAll();

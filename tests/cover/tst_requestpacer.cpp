@@ -1,86 +1,154 @@
 #include "cover/requestpacer.h"
 #include "httptestserver.h"
+#include "testclock.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 class tst_RequestPacer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void startsInOrderAndApart();
+    void startsOnTheirTurn_data();
+    void startsOnTheirTurn();
+    void startsFromTheEventLoop();
     void clearDropsWhatIsQueuedButKeepsTheTurn();
     void requestsReachTheServerPacedApart();
-    void burstWithinItsWindow();
 };
 
-void tst_RequestPacer::startsInOrderAndApart() {
-    RequestPacer pacer(150);
-    QElapsedTimer clock;
-    clock.start();
-    QList<QPair<int, qint64>> starts;
-    for (int i = 0; i < 3; ++i)
-        pacer.enqueue([&starts, &clock, i] { starts.append({i, clock.elapsed()}); });
-    // Nothing runs from inside enqueue(): the caller may still be setting up.
-    QVERIFY(starts.isEmpty());
-    QCOMPARE(pacer.pending(), 3);
+void tst_RequestPacer::startsOnTheirTurn_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("windowMs");
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<QList<qint64>>("startedAt");
+    QTest::newRow("one per interval") << 1 << 150 << 3 << QList<qint64>{0, 150, 300};
+    // Deezer's kind of limit: the first ones go at once, the next one only when the oldest of
+    // the window has left it, so that no window holds more than count starts.
+    QTest::newRow("three within a window")
+        << 3 << 300 << 7 << QList<qint64>{0, 0, 0, 300, 300, 300, 600};
+    QTest::newRow("no window") << 1 << 0 << 3 << QList<qint64>{0, 0, 0};
+}
 
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 3, 5000);
+// Each start runs at the first time its turn allows, in the order queued, and not a
+// millisecond before.
+void tst_RequestPacer::startsOnTheirTurn() {
+    QFETCH(int, count);
+    QFETCH(int, windowMs);
+    QFETCH(int, queued);
+    QFETCH(QList<qint64>, startedAt);
+    TestClock clock;
+    RequestPacer pacer(count, windowMs, &clock);
+    QCOMPARE(pacer.count(), count);
+    QCOMPARE(pacer.interval(), windowMs);
+    QList<int> order;
+    QList<qint64> times;
+    for (int i = 0; i < queued; ++i) {
+        pacer.enqueue([&, i] {
+            order << i;
+            times << clock.now();
+        });
+    }
+    const auto startsBy = [&startedAt](qint64 time) {
+        return int(std::count_if(startedAt.begin(), startedAt.end(),
+                                 [time](qint64 t) { return t <= time; }));
+    };
+    QList<qint64> turns = startedAt;
+    turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+    for (const qint64 turn : std::as_const(turns)) {
+        // Just short of a turn nothing more has started; at the turn everything due has.
+        clock.advanceTo(turn - 1);
+        QCOMPARE(times.size(), startsBy(turn - 1));
+        clock.advanceTo(turn);
+        QCOMPARE(times.size(), startsBy(turn));
+    }
+    QCOMPARE(times, startedAt);
     QCOMPARE(pacer.pending(), 0);
-    QCOMPARE(starts[0].first, 0);
-    QCOMPARE(starts[1].first, 1);
-    QCOMPARE(starts[2].first, 2);
-    QVERIFY2(starts[0].second < 120, "the first start does not wait");
-    QVERIFY(starts[1].second - starts[0].second >= 150);
-    QVERIFY(starts[2].second - starts[1].second >= 150);
+    QCOMPARE(clock.running(), 0);
+    QList<int> inOrder;
+    for (int i = 0; i < queued; ++i)
+        inOrder << i;
+    QCOMPARE(order, inOrder);
+}
 
-    // A start queued long after the last one runs at once; one queued by a start waits.
-    QTest::qWait(200);
-    const qint64 queuedAt = clock.elapsed();
-    pacer.enqueue([&] {
-        starts.append({3, clock.elapsed()});
-        pacer.enqueue([&] { starts.append({4, clock.elapsed()}); });
+void tst_RequestPacer::startsFromTheEventLoop() {
+    TestClock clock;
+    RequestPacer pacer(150, nullptr);
+    RequestPacer paced(1, 150, &clock);
+    QList<qint64> starts;
+    paced.enqueue([&] {
+        starts << clock.now();
+        // One queued by a start waits for its turn.
+        paced.enqueue([&] { starts << clock.now(); });
     });
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 5, 5000);
-    QVERIFY(starts[3].second - queuedAt < 120);
-    QVERIFY(starts[4].second - starts[3].second >= 150);
+    // Nothing runs from inside enqueue(): the caller may still be setting up. The first start
+    // is due at once and comes from the event loop, with the clock standing still.
+    QVERIFY(starts.isEmpty());
+    QCOMPARE(paced.pending(), 1);
+    QVERIFY(handleEventsUntil([&] { return starts.size() == 1; }));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts, QList<qint64>{0});
+    QCOMPARE(clock.nextDue(), 150);
+
+    // A start queued long after the last one is due at once again.
+    clock.advanceTo(1000);
+    QCOMPARE(starts, (QList<qint64>{0, 150}));
+    paced.enqueue([&] { starts << clock.now(); });
+    QCOMPARE(starts.size(), 2);
+    QVERIFY(handleEventsUntil([&] { return starts.size() == 3; }));
+    QCOMPARE(starts.size(), 3);
+    QCOMPARE(starts.last(), 1000);
+
+    // The machine's clock is the one taken when none is given.
+    bool ran = false;
+    pacer.enqueue([&] { ran = true; });
+    QVERIFY(!ran);
+    QVERIFY(handleEventsUntil([&] { return ran; }));
 }
 
 void tst_RequestPacer::clearDropsWhatIsQueuedButKeepsTheTurn() {
-    RequestPacer pacer(200);
-    QElapsedTimer clock;
-    clock.start();
+    TestClock clock;
+    RequestPacer pacer(1, 200, &clock);
     QList<qint64> starts;
+    const auto record = [&] { starts << clock.now(); };
     for (int i = 0; i < 3; ++i)
-        pacer.enqueue([&] { starts.append(clock.elapsed()); });
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 1, 2000);
+        pacer.enqueue(record);
+    clock.advanceTo(0);
+    QCOMPARE(starts, QList<qint64>{0});
     pacer.clear();
     QCOMPARE(pacer.pending(), 0);
-    QTest::qWait(300);
+    QCOMPARE(clock.running(), 0);
+    clock.advanceTo(100);
     QCOMPARE(starts.size(), 1);
 
-    // 300 ms have gone by: the next start is due at once. The one after it waits again.
-    pacer.enqueue([&] { starts.append(clock.elapsed()); });
-    pacer.enqueue([&] { starts.append(clock.elapsed()); });
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 3, 3000);
-    QVERIFY(starts[1] - starts[0] >= 200);
-    QVERIFY(starts[2] - starts[1] >= 200);
+    // The start at 0 still holds the turn: one queued at 100 waits until 200.
+    pacer.enqueue(record);
+    pacer.enqueue(record);
+    QCOMPARE(clock.nextDue(), 200);
+    clock.advanceTo(1000);
+    QCOMPARE(starts, (QList<qint64>{0, 200, 400}));
 
-    pacer.enqueue([&] { starts.append(clock.elapsed()); });
+    pacer.enqueue(record);
     pacer.clear();
-    QTest::qWait(300);
+    QCOMPARE(clock.running(), 0);
+    clock.advance(1000);
     QCOMPARE(starts.size(), 3);
 }
 
+// The starts of real requests reach a server in their order, each at its turn.
 void tst_RequestPacer::requestsReachTheServerPacedApart() {
     HttpTestServer server;
     QVERIFY(server.listenTls());
     TrustLoopbackCertificate trust;
     server.serve("/ws/2/release/", "{}");
+    TestClock clock;
+    QList<qint64> arrivals;
+    connect(&server, &HttpTestServer::requestReceived, this,
+            [&](const QByteArray&) { arrivals << clock.now(); });
 
-    RequestPacer pacer(400);
+    RequestPacer pacer(1, 400, &clock);
     QNetworkAccessManager manager;
     int finished = 0;
     for (int i = 0; i < 3; ++i) {
@@ -93,35 +161,19 @@ void tst_RequestPacer::requestsReachTheServerPacedApart() {
             });
         });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(finished, 3, 10000);
+    // The clock moves on only once the request before has arrived, so that each request is
+    // stamped with the time of its start.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(handleEventsUntil([&] { return server.requests().size() == i + 1; }));
+        QCOMPARE(server.requests().size(), i + 1);
+        clock.advanceToNext();
+    }
+    QVERIFY(handleEventsUntil([&] { return finished == 3; }));
+    QCOMPARE(finished, 3);
     QCOMPARE(server.requests(),
              (QList<QByteArray>{"/ws/2/release/?query=0", "/ws/2/release/?query=1",
                                 "/ws/2/release/?query=2"}));
-    const QList<qint64> arrivals = server.arrivalTimes();
-    // The starts are the interval apart; on arrival a later request may have had a quicker
-    // handshake than the one before it, so allow a little jitter.
-    QVERIFY2(arrivals[1] - arrivals[0] >= 350,
-             qPrintable(QString::number(arrivals[1] - arrivals[0])));
-    QVERIFY2(arrivals[2] - arrivals[1] >= 350,
-             qPrintable(QString::number(arrivals[2] - arrivals[1])));
-}
-
-// Deezer's kind of limit: a number of requests within a window. The first ones go at once,
-// the next one only when the oldest of the window has left it.
-void tst_RequestPacer::burstWithinItsWindow() {
-    RequestPacer pacer(3, 300);
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> starts;
-    for (int i = 0; i < 5; ++i)
-        pacer.enqueue([&] { starts.append(clock.elapsed()); });
-    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 5, 3000);
-    QVERIFY2(starts[2] < 120, qPrintable(QString::number(starts[2])));
-    QVERIFY2(starts[3] - starts[0] >= 300, qPrintable(QString::number(starts[3] - starts[0])));
-    QVERIFY2(starts[4] - starts[1] >= 300, qPrintable(QString::number(starts[4] - starts[1])));
-    // No window holds more than three starts.
-    for (int i = 3; i < starts.size(); ++i)
-        QVERIFY(starts[i] - starts[i - 3] >= 300);
+    QCOMPARE(arrivals, (QList<qint64>{0, 400, 800}));
 }
 
 QTEST_GUILESS_MAIN(tst_RequestPacer)

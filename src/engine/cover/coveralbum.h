@@ -38,7 +38,7 @@ struct CoverPace {
     int windowMs = 0;
 };
 
-/// The waits of the cover fetcher; tests shorten them.
+/// The waits of the cover fetcher, kept by the fetcher's clock (CoverFetcher::setClock).
 struct CoverTimings {
     /// How long one request may go without its answer.
     int requestTimeoutMs = 15000;

@@ -43,6 +43,12 @@ void CoverFetcher::setTimings(const CoverTimings& timings) {
                             QUrl(serviceHosts.iTunes), QUrl(serviceHosts.deezer));
 }
 
+void CoverFetcher::setClock(CoverClock* clock) {
+    requests->setClock(clock);
+    // The paces start afresh on the new clock.
+    setTimings(requests->timings());
+}
+
 const CoverTimings& CoverFetcher::timings() const {
     return requests->timings();
 }

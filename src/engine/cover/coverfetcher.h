@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+class CoverClock;
 class CoverRequests;
 class CoverReview;
 class CoverReviewSession;
@@ -32,6 +33,9 @@ public:
     /// tests shorten them. Set before start(): the paces start afresh.
     void setTimings(const CoverTimings& timings);
     const CoverTimings& timings() const;
+    /// What the time limits, the paces and the waits are timed by: the machine's clock unless
+    /// a test gives its own, which must outlive the fetcher. Set before start().
+    void setClock(CoverClock* clock);
     /// Who reviews the saved covers at the end of a run; none keeps every cover.
     void setReview(CoverReview* review) { coverReview = review; }
 

@@ -1,12 +1,12 @@
 #include "cover/coverrequests.h"
 
+#include "cover/coverclock.h"
 #include "cover/coverservices.h"
 #include "cover/requestpacer.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTimer>
 
 namespace {
 
@@ -22,7 +22,8 @@ QString hostKey(const QUrl& url) {
 
 CoverRequests::CoverRequests(QObject* parent)
     : QObject(parent)
-    , manager(new QNetworkAccessManager(this)) {}
+    , manager(new QNetworkAccessManager(this))
+    , clock(CoverClock::system()) {}
 
 CoverRequests::~CoverRequests() {
     // Replies the manager drops after this part of the object is gone must not reach it.
@@ -30,6 +31,10 @@ CoverRequests::~CoverRequests() {
         if (pending.reply)
             pending.reply->disconnect(this);
     }
+}
+
+void CoverRequests::setClock(CoverClock* newClock) {
+    clock = newClock ? newClock : CoverClock::system();
 }
 
 void CoverRequests::setTimings(const CoverTimings& timings) {
@@ -47,7 +52,7 @@ void CoverRequests::setPacedHosts(const QUrl& musicBrainz, const QUrl& coverArtA
         const QString key = hostKey(url);
         if (pacers.contains(key))
             return;
-        pacers.insert(key, new RequestPacer(pace.count, pace.windowMs, this));
+        pacers.insert(key, new RequestPacer(pace.count, pace.windowMs, clock, this));
     };
     add(musicBrainz, times.musicBrainz);
     add(iTunes, times.iTunes);
@@ -135,9 +140,9 @@ void CoverRequests::start(quint64 id) {
         });
     }
 
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [this, id] {
+    CoverTimer* limit = clock->makeTimer(this);
+    limit->setObjectName(QStringLiteral("coverRequestLimit"));
+    connect(limit, &CoverTimer::timeout, this, [this, id] {
         CoverAnswer answer;
         answer.timedOut = true;
         answer.error = QNetworkReply::TimeoutError;
@@ -203,18 +208,21 @@ void CoverRequests::onFinished(quint64 id) {
     ++it->retries;
     const QByteArray retryAfter = reply->rawHeader("Retry-After");
     // The time limit starts again with the retry's own request.
-    if (it->limit)
-        it->limit->stop();
-    it->reply = nullptr;
-    it->limit = nullptr;
-    dropReply(reply);
+    release(*it);
     const int wait = int(CoverServices::retryDelayMs(retryAfter, QDateTime::currentDateTimeUtc()) *
                          times.retryScale);
     // A retry still waits for its service's turn after the wait.
-    QTimer::singleShot(wait, this, [this, id] {
-        if (requests.contains(id))
-            schedule(id);
+    CoverTimer* retryWait = clock->makeTimer(this);
+    retryWait->setObjectName(QStringLiteral("coverRetryWait"));
+    connect(retryWait, &CoverTimer::timeout, this, [this, id] {
+        const auto found = requests.find(id);
+        if (found == requests.end())
+            return;
+        release(*found);
+        schedule(id);
     });
+    retryWait->start(wait);
+    it->retryWait = retryWait;
 }
 
 void CoverRequests::finish(quint64 id, const CoverAnswer& answer) {
@@ -222,10 +230,8 @@ void CoverRequests::finish(quint64 id, const CoverAnswer& answer) {
     if (it == requests.end())
         return;
     const Handler handler = std::move(it->handler);
-    QNetworkReply* reply = it->reply;
+    release(*it);
     requests.erase(it);
-    if (reply)
-        dropReply(reply);
     if (handler)
         handler(answer);
 }
@@ -241,10 +247,8 @@ void CoverRequests::cancel(quint64 id) {
     const auto it = requests.find(id);
     if (it == requests.end())
         return;
-    QNetworkReply* reply = it->reply;
+    release(*it);
     requests.erase(it);
-    if (reply)
-        dropReply(reply);
 }
 
 void CoverRequests::cancelAll() {
@@ -253,6 +257,21 @@ void CoverRequests::cancelAll() {
         cancel(id);
     for (RequestPacer* pacer : std::as_const(pacers))
         pacer->clear();
+}
+
+void CoverRequests::release(Pending& pending) {
+    if (pending.reply)
+        dropReply(pending.reply);
+    // A timer may be the one whose timeout is being handled: it goes from the event loop.
+    for (CoverTimer* timer : {pending.limit, pending.retryWait}) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    pending.reply = nullptr;
+    pending.limit = nullptr;
+    pending.retryWait = nullptr;
 }
 
 void CoverRequests::dropReply(QNetworkReply* reply) {

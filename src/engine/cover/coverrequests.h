@@ -13,8 +13,9 @@
 
 #include <functional>
 
+class CoverClock;
+class CoverTimer;
 class QNetworkAccessManager;
-class QTimer;
 class RequestPacer;
 
 /// What came back for one request of the cover fetcher.
@@ -70,6 +71,9 @@ public:
     explicit CoverRequests(QObject* parent = nullptr);
     ~CoverRequests() override;
 
+    /// What the time limits, the paces and the waits after a busy answer are timed by: the
+    /// machine's clock unless a test gives its own. Set before setPacedHosts().
+    void setClock(CoverClock* clock);
     /// The time limit and the services' paces; takes effect for the requests sent after.
     void setTimings(const CoverTimings& timings);
     const CoverTimings& timings() const { return times; }
@@ -94,7 +98,9 @@ private:
         CoverRequest request;
         Handler handler;
         QNetworkReply* reply = nullptr;
-        QTimer* limit = nullptr;
+        CoverTimer* limit = nullptr;
+        /// The wait before a retry, while it runs.
+        CoverTimer* retryWait = nullptr;
         QByteArray body;
         int retries = 0;
         /// Where the reply stands: a redirect's target once it is followed.
@@ -111,10 +117,13 @@ private:
     void finish(quint64 id, const CoverAnswer& answer);
     void answerLater(quint64 id, const CoverAnswer& answer);
     static void dropReply(QNetworkReply* reply);
+    /// Stops and releases what a request holds: its reply, its time limit, its wait.
+    static void release(Pending& pending);
     void tooLarge(quint64 id);
     void log(LogEntry::Kind kind, const QString& detail, int code = 0);
 
     QNetworkAccessManager* manager = nullptr;
+    CoverClock* clock;
     CoverTimings times;
     quint64 nextId = 1;
     QHash<quint64, Pending> requests;

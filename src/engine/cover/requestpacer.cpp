@@ -3,17 +3,16 @@
 #include <algorithm>
 
 RequestPacer::RequestPacer(int intervalMs, QObject* parent)
-    : RequestPacer(1, intervalMs, parent) {}
+    : RequestPacer(1, intervalMs, nullptr, parent) {}
 
-RequestPacer::RequestPacer(int count, int windowMs, QObject* parent)
+RequestPacer::RequestPacer(int count, int windowMs, CoverClock* clock, QObject* parent)
     : QObject(parent)
     , maxStarts(std::max(1, count))
-    , windowMs(std::max(0, windowMs)) {
-    timer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early, which would bring two starts too close.
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &RequestPacer::runNext);
-    clock.start();
+    , windowMs(std::max(0, windowMs))
+    , clock(clock ? clock : CoverClock::system())
+    , timer(this->clock->makeTimer(this)) {
+    timer->setObjectName(QStringLiteral("coverPace"));
+    connect(timer, &CoverTimer::timeout, this, &RequestPacer::runNext);
 }
 
 void RequestPacer::enqueue(std::function<void()> start) {
@@ -23,7 +22,7 @@ void RequestPacer::enqueue(std::function<void()> start) {
 
 void RequestPacer::clear() {
     queue.clear();
-    timer.stop();
+    timer->stop();
 }
 
 qint64 RequestPacer::waitForRoom() const {
@@ -31,13 +30,13 @@ qint64 RequestPacer::waitForRoom() const {
         return 0;
     // The oldest start of a full window must leave it first.
     const qint64 oldest = recentStarts.at(recentStarts.size() - maxStarts);
-    return std::max<qint64>(0, oldest + windowMs - clock.elapsed());
+    return std::max<qint64>(0, oldest + windowMs - clock->now());
 }
 
 void RequestPacer::schedule() {
-    if (queue.isEmpty() || timer.isActive())
+    if (queue.isEmpty() || timer->isActive())
         return;
-    timer.start(int(waitForRoom()));
+    timer->start(waitForRoom());
 }
 
 void RequestPacer::runNext() {
@@ -49,7 +48,7 @@ void RequestPacer::runNext() {
         return;
     }
     const std::function<void()> start = queue.dequeue();
-    recentStarts.enqueue(clock.elapsed());
+    recentStarts.enqueue(clock->now());
     while (recentStarts.size() > maxStarts)
         recentStarts.dequeue();
     start();

@@ -1,23 +1,23 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "cover/coverclock.h"
+
 #include <QObject>
 #include <QQueue>
-#include <QTimer>
 
 #include <functional>
 
 /// Starts requests to one service no more often than it allows, for as long as the object
 /// lives, however the starts are queued: at most a number of starts within any window of
-/// time (MusicBrainz: one a second; Deezer: 50 in 5 s). A start is always run from the event
-/// loop, never from inside enqueue(). Engine code: QtCore only.
+/// time (MusicBrainz: one a second; Deezer: 50 in 5 s), as its clock tells the time. A start is
+/// always run from the clock's timer, never from inside enqueue(). Engine code: QtCore only.
 class RequestPacer : public QObject {
     Q_OBJECT
 public:
     /// One start per intervalMs.
     explicit RequestPacer(int intervalMs, QObject* parent = nullptr);
-    /// At most count starts within any windowMs.
-    RequestPacer(int count, int windowMs, QObject* parent = nullptr);
+    /// At most count starts within any windowMs of clock (the machine's when null).
+    RequestPacer(int count, int windowMs, CoverClock* clock, QObject* parent = nullptr);
 
     /// The window; with one start per window, the least time between two starts.
     int interval() const { return windowMs; }
@@ -43,8 +43,8 @@ private:
     int maxStarts;
     int windowMs;
     QQueue<std::function<void()>> queue;
-    QTimer timer;
-    QElapsedTimer clock;
+    CoverClock* clock;
+    CoverTimer* timer;
     /// When the starts within the window ran, by clock, oldest first.
     QQueue<qint64> recentStarts;
 };
