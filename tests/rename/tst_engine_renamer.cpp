@@ -1,6 +1,7 @@
 // The renamer inside a whole run without gain: tags written by other tools, real renames in a
 // temporary tree, the covers of the albums it finds asked of a loopback server.
 
+#include "../cover/testclock.h"
 #include "audiofixtures.h"
 #include "base/catalogue.h"
 #include "cover/coverfetcher.h"
@@ -797,14 +798,21 @@ private Q_SLOTS:
         QVERIFY(writeCover(root.filePath("b"), "present"));
         QVERIFY(makeMp3(root.filePath("a/t.mp3"), {"Band", "Song", "Live"}, Writer::V2Only));
         QVERIFY(makeMp3(root.filePath("c/t.mp3"), {"Other", "Song", "Next"}, Writer::V2Only));
-        // "late": the server answers as soon as the listener below has stopped the run.
+        // "late": the answer is held until the run has been stopped, then sent.
         HttpTestServer::Answer pending =
             stopAt == "never" ? HttpTestServer::never() : HttpTestServer::Answer();
         pending.body = imageSearchPage({});
+        if (stopAt == "late")
+            pending = HttpTestServer::heldBack(pending);
         server->serve(imageSearchTarget("Live+Band"), pending);
         server->serve(imageSearchTarget("Next+Other"), imageSearchPage({}));
         server->clearRequests();
 
+        // The request's time limit and the paces run on a clock of the test's, so that what
+        // a stopped run left running can be seen and made due.
+        TestClock clock;
+        renamer->covers()->setClock(&clock);
+        const auto systemClock = qScopeGuard([this] { renamer->covers()->setClock(nullptr); });
         QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
         if (stopAt == "reading") {
@@ -832,6 +840,17 @@ private Q_SLOTS:
         disconnect(c);
         QVERIFY(end.at(0).at(0).value<RunSummary>().stopped);
         QCOMPARE(server->requests().size(), stopAt == "reading" ? 0 : 1);
+        // The stopped run keeps no time limit or pace running; an answer that comes after the
+        // stop, and any wait made due, find nothing to act on.
+        QCOMPARE(clock.running(), 0);
+        if (stopAt == "late") {
+            QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
+            QCOMPARE(server->release(imageSearchTarget("Live+Band")), 1);
+            QVERIFY(sent.wait(20000));
+        }
+        clock.advance(10 * 60 * 1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(end.count(), 1);
 
         TagRenameSettings next;
         next.files = false;
