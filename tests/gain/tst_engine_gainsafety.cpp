@@ -369,15 +369,12 @@ void TestGainSafety::stopLeavesEveryFile() {
     EngineRun::Recording recording(run);
     run.setSettings(settings);
     run.start({music});
-    // The stand-in is at work once both copies are there.
+    // Each of the stand-in's runs (one a file, or one for the album) says when it has written
+    // its copies (and the unlinker removed its file).
+    const int runs = album ? 1 : 2;
     QVERIFY(QTest::qWaitFor(
-        [&] { return QFile::exists(music + "/a.TMP") && QFile::exists(music + "/b.TMP"); }, 10000));
-    if (tool == QLatin1String("unlinker")) {
-        // Each of its runs (one a file, or one for the album) has removed its file.
-        const int runs = album ? 1 : 2;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return QDir(ready.path()).entryList(QDir::Files).size() == runs; }, 10000));
-    }
+        [&] { return QDir(ready.path()).entryList(QDir::Files).size() == runs; }, 30000));
+    QVERIFY(QFile::exists(music + "/a.TMP") && QFile::exists(music + "/b.TMP"));
     run.stop();
     qunsetenv("SONVEL_FAKE_READY");
     QVERIFY(recording.ended());
