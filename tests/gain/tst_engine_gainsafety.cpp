@@ -151,6 +151,8 @@ private Q_SLOTS:
     void linksAreGainedThroughTheirFiles_data();
     void linksAreGainedThroughTheirFiles();
     void scannerCountsAFileOnceInItsAlbum();
+    void hardLinksAreGainedEach_data();
+    void hardLinksAreGainedEach();
 };
 
 void TestGainSafety::resultLinesCountForTheFileTheyName_data() {
@@ -551,6 +553,37 @@ void TestGainSafety::scannerCountsAFileOnceInItsAlbum() {
     QCOMPARE(albumGain(music + "/quiet.flac"), albumGain(alone + "/quiet.flac"));
     QCOMPARE(albumGain(music + "/loud.flac"), albumGain(alone + "/loud.flac"));
     QVERIFY(QFileInfo(music + "/again.flac").isSymLink());
+}
+
+void TestGainSafety::hardLinksAreGainedEach_data() {
+    QTest::addColumn<bool>("album");
+    QTest::newRow("track") << false;
+    QTest::newRow("album") << true;
+}
+
+void TestGainSafety::hardLinksAreGainedEach() {
+    // Two hard links share an inode but are two names in their folder: mp3gain renames its
+    // copy over the one it is given and so parts them. Each is gained as a file of its own;
+    // taken for one file, the second would be left as it was and counted as done.
+    QFETCH(bool, album);
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    QVERIFY(makeTone(music + "/a.mp3", 1));
+    QCOMPARE(::link(QFile::encodeName(music + "/a.mp3").constData(),
+                    QFile::encodeName(music + "/b.mp3").constData()),
+             0);
+    const QString gained =
+        gainedAlone(music + "/a.mp3", album ? GainTools::albumLeadingArguments(GainTools::Kind::Mp3)
+                                            : trackLeading(music + "/a.mp3"));
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = !album;
+    settings.parallelJobs = 2;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 2);
+    QCOMPARE(recording->summary->errors, 0);
+    QCOMPARE(snapshot(music), (QMap<QString, QString>{{"a.mp3", gained}, {"b.mp3", gained}}));
 }
 
 QTEST_GUILESS_MAIN(TestGainSafety)

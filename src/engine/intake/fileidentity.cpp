@@ -25,6 +25,7 @@ FileIdentity FileIdentity::of(const QString& path, const struct stat& file, bool
     identity.device = quint64(file.st_dev);
     identity.inode = quint64(file.st_ino);
     identity.link = link;
+    identity.hardLinked = file.st_nlink > 1;
     QByteArray holderName;
     if (link) {
         // mp3gain and vorbisgain rename their copy over the name they are given, which would
@@ -51,4 +52,14 @@ FileIdentity FileIdentity::of(const QString& path, const struct stat& file, bool
     identity.folderInode = quint64(holder.st_ino);
     identity.known = true;
     return identity;
+}
+
+FileKey::FileKey(const FileIdentity& identity)
+    : device(identity.device)
+    , inode(identity.inode) {
+    if (identity.hardLinked) {
+        folderDevice = identity.folderDevice;
+        folderInode = identity.folderInode;
+        name = identity.path.mid(identity.path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
 }
