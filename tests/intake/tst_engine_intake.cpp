@@ -159,17 +159,18 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
                    QUrl(QStringLiteral("http://127.0.0.1/x.mp3")), QUrl(),
                    QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
 
-    // The pass is under way on the first file.
+    // The pass is under way on the first file. Six are listed; the link inside the folder is
+    // another name of f1 and counts as done from the start.
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
-    QCOMPARE(seen.figures.last().toDo, 6);
+    QCOMPARE(seen.figures.last().toDo, 5);
     QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
 
     // A second drop while the pass runs joins the list; paths already in it are skipped.
     const QString f4 = tmp.filePath("f4.flac");
     QVERIFY(writeText(f4, "x"));
     run.start({f1, f4});
-    QCOMPARE(seen.figures.last().toDo, 7);
+    QCOMPARE(seen.figures.last().toDo, 6);
     QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
     hold.release();
     QVERIFY(seen.waitForEnd());

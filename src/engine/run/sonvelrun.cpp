@@ -388,36 +388,34 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
     // Which kinds a tool found here takes: the intake's rule without the scanner.
     MediaRules::ToolsFound tools = toolsFound(run);
     tools.scanner = false;
-    // A file the scanner is given under two names would be measured twice, and its album
-    // would count it twice: it is measured under its own name where a link beside it names
-    // it too, under the first name otherwise. The second name counts as done, as with the
-    // tools. Decided from the identities the walk fixed, not from the names' strings.
-    const auto scannerTakes = [&](const QString& path) {
-        return scanner || !MediaRules::isMediaFile(path, tools);
-    };
+    // A file reached under two names (a link beside it, two spellings of its folder) goes to
+    // a pass once: gained twice, its album would count it twice, and with two jobs two tools
+    // would work on it at once. It goes under its own name where a link names it too, under
+    // the first name otherwise; the second name counts as done. Decided from the identities
+    // the walk fixed, before anything of the name is read: a tool may be replacing the file.
     QSet<FileKey> ownNames;
     for (const QString& path : list) {
         const FileIdentity identity = identities.value(path);
-        if (identity.known && !identity.link && scannerTakes(path))
+        if (identity.known && !identity.link)
             ownNames.insert(FileKey(identity));
     }
     QStringList flac;
     QStringList mine;
     for (const QString& path : list) {
-        const MediaKind::Kind kind = MediaKind::of(path);
-        if (scannerTakes(path)) {
-            const FileIdentity identity = identities.value(path);
-            if (identity.known) {
-                const FileKey key(identity);
-                if (scanned.contains(key) || (identity.link && ownNames.contains(key))) {
-                    GainFileEnd end;
-                    end.path = path;
-                    end.outcome = GainFileEnd::Outcome::Skipped;
-                    skippedBefore.append(end);
-                    continue;
-                }
-                scanned.insert(key);
+        const FileIdentity identity = identities.value(path);
+        if (identity.known) {
+            const FileKey key(identity);
+            if (given.contains(key) || (identity.link && ownNames.contains(key))) {
+                GainFileEnd end;
+                end.path = path;
+                end.outcome = GainFileEnd::Outcome::Skipped;
+                skippedBefore.append(end);
+                continue;
             }
+            given.insert(key);
+        }
+        const MediaKind::Kind kind = MediaKind::of(path);
+        if (scanner || !MediaRules::isMediaFile(path, tools)) {
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
@@ -530,7 +528,7 @@ void SonvelRun::startNextPass() {
 void SonvelRun::startGain() {
     clearPasses();
     standIns.clear();
-    scanned.clear();
+    given.clear();
     QStringList toolFiles, scanFiles;
     splitForPasses(files, toolFiles, scanFiles);
     if (!standIns.isEmpty()) {

@@ -163,8 +163,8 @@ private:
     /// What each of the run's files is, fixed in the walk: two names of one file are told by
     /// it, never by their strings.
     FileIdentities identities;
-    /// The files given to the scanner in this run.
-    QSet<FileKey> scanned;
+    /// The files given to a gain pass in this run, each under one of its names.
+    QSet<FileKey> given;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;
