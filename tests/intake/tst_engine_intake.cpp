@@ -214,6 +214,14 @@ void TestIntake::namesThatAreNotUtf8() {
     const QString good = tmp.filePath("good.mp3");
     QVERIFY(AudioFixtures::makeAudio(good));
     const QByteArray root = QFile::encodeName(tmp.path());
+    // QTemporaryDir cannot remove names that are not UTF-8: they go by their bytes.
+    struct RemovedByBytes {
+        QByteArray file, folder;
+        ~RemovedByBytes() {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+        }
+    } removed{root + "/Caf\xe9.mp3", root + "/Gr\xfc\xdf" + QByteArray("e")};
     const int fd = ::open((root + "/Caf\xe9.mp3").constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "x", 1), ssize_t(1));
