@@ -59,5 +59,5 @@ struct FileKey {
 };
 
 inline size_t qHash(const FileKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.device, key.inode, key.folderInode, key.name);
+    return qHashMulti(seed, key.device, key.inode, key.folderDevice, key.folderInode, key.name);
 }
