@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -116,6 +117,33 @@ QString fakesDir() {
 
 QString fake(const QString& name) {
     return fakesDir() + QLatin1Char('/') + name;
+}
+
+ToolHold::ToolHold(const QString& folder)
+    : gate(folder + QStringLiteral("/tool.hold")) {
+    qputenv("SONVEL_FAKE_HOLD", QFile::encodeName(gate));
+}
+
+ToolHold::~ToolHold() {
+    release();
+    qunsetenv("SONVEL_FAKE_HOLD");
+}
+
+QStringList ToolHold::started() const {
+    QFile list(gate + QStringLiteral(".started"));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool ToolHold::waitForStarts(int count, int timeoutMs) const {
+    return QTest::qWaitFor([this, count] { return started().size() >= count; }, timeoutMs);
+}
+
+void ToolHold::release() {
+    QFile open(gate);
+    if (!open.exists() && open.open(QIODevice::WriteOnly))
+        open.close();
 }
 
 } // namespace AudioFixtures

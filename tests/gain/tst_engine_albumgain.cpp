@@ -238,7 +238,8 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
         QVERIFY(writeText(f, ("Applying mp3 gain change of -1 to " + f + "...\n").toUtf8()));
     const QString runs = tmp.filePath("runs.log");
     qputenv("SONVEL_FAKE_LOG", runs.toLocal8Bit());
-    qputenv("SONVEL_FAKE_DELAY", "0.3");
+    // The first album's tool waits until the drop is done.
+    AudioFixtures::ToolHold hold(tmp.path());
 
     RunSettings settings = albumSettings(1);
     EngineRun::useToolForAll(settings, fake("textgain"));
@@ -249,9 +250,10 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
     QCOMPARE(run.tools()->busy(), 1);
     // Dropped while the album of its own folder runs: an album of its own after it.
     run.start({late, a1});
+    QCOMPARE(run.tools()->busy(), 1);
+    hold.release();
     QVERIFY(seen.waitForEnd());
     qunsetenv("SONVEL_FAKE_LOG");
-    qunsetenv("SONVEL_FAKE_DELAY");
     QCOMPARE(seen.summary->gained, 3);
     QCOMPARE(seen.summary->errors, 0);
     QCOMPARE(seen.summary->processed, 3);
@@ -275,14 +277,20 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
 
     RunSettings settings = albumSettings(3);
     EngineRun::useToolForAll(settings, fake("tmpwriter"));
+    // Each stand-in says when its copies are written.
+    QTemporaryDir ready;
+    qputenv("SONVEL_FAKE_READY", QFile::encodeName(ready.path()));
     SonvelRun run;
     EngineRun::Recording seen(run);
     QSignalSpy ended(&run, &SonvelRun::ended);
     run.setSettings(settings);
     run.start({song, other, b, c});
-    QTRY_COMPARE(run.tools()->busy(), 3);
-    QTRY_VERIFY(QFile::exists(tmp.filePath("A/Other.TMP")) &&
-                QFile::exists(tmp.filePath("B/b.TMP")) && QFile::exists(tmp.filePath("C/c.TMP")));
+    QCOMPARE(run.tools()->busy(), 3);
+    QVERIFY(QTest::qWaitFor([&] { return QDir(ready.path()).entryList(QDir::Files).size() == 3; },
+                            30000));
+    qunsetenv("SONVEL_FAKE_READY");
+    for (const char* name : {"A/Other.TMP", "B/b.TMP", "C/c.TMP"})
+        QVERIFY2(QFile::exists(tmp.filePath(name)), name);
     QCOMPARE(seen.figures.last().errors, 1);
 
     run.stop();

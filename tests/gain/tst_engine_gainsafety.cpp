@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 using AudioFixtures::fake;
 using AudioFixtures::runTool;
@@ -149,6 +150,9 @@ private Q_SLOTS:
     void fullDiskInAlbumMode();
     void linksAreGainedThroughTheirFiles_data();
     void linksAreGainedThroughTheirFiles();
+    void scannerCountsAFileOnceInItsAlbum();
+    void hardLinksAreGainedEach_data();
+    void hardLinksAreGainedEach();
 };
 
 void TestGainSafety::resultLinesCountForTheFileTheyName_data() {
@@ -367,15 +371,12 @@ void TestGainSafety::stopLeavesEveryFile() {
     EngineRun::Recording recording(run);
     run.setSettings(settings);
     run.start({music});
-    // The stand-in is at work once both copies are there.
+    // Each of the stand-in's runs (one a file, or one for the album) says when it has written
+    // its copies (and the unlinker removed its file).
+    const int runs = album ? 1 : 2;
     QVERIFY(QTest::qWaitFor(
-        [&] { return QFile::exists(music + "/a.TMP") && QFile::exists(music + "/b.TMP"); }, 10000));
-    if (tool == QLatin1String("unlinker")) {
-        // Each of its runs (one a file, or one for the album) has removed its file.
-        const int runs = album ? 1 : 2;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return QDir(ready.path()).entryList(QDir::Files).size() == runs; }, 10000));
-    }
+        [&] { return QDir(ready.path()).entryList(QDir::Files).size() == runs; }, 30000));
+    QVERIFY(QFile::exists(music + "/a.TMP") && QFile::exists(music + "/b.TMP"));
     run.stop();
     qunsetenv("SONVEL_FAKE_READY");
     QVERIFY(recording.ended());
@@ -426,45 +427,83 @@ void TestGainSafety::fullDiskInAlbumMode() {
 void TestGainSafety::linksAreGainedThroughTheirFiles_data() {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("album");
-    QTest::addColumn<bool>("targetInRun"); // the file itself is in the walked folder too
+    // Where the file is: "elsewhere", "in the run" too, or in the run's folder when that is
+    // walked through a link to it ("alias" -> "music"): the file's own name then keeps the
+    // alias while its link resolves to the real folder, two strings for one file.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("relative"); // the link names its file relative to its folder
     // mp3gain and vorbisgain write a copy and rename it over the name they are given;
     // metaflac rewrites the file when its padding is too small.
     for (const char* suffix : {"mp3", "ogg", "flac"}) {
         for (const bool album : {false, true}) {
             const QByteArray mode = album ? "album" : "track";
-            QTest::newRow(mode + ", " + suffix + ", file elsewhere") << suffix << album << false;
+            QTest::newRow(mode + ", " + suffix + ", file elsewhere")
+                << suffix << album << "elsewhere" << false;
             QTest::newRow(mode + ", " + suffix + ", file in the run too")
-                << suffix << album << true;
+                << suffix << album << "in the run" << false;
+            QTest::newRow(mode + ", " + suffix + ", folder walked through a link")
+                << suffix << album << "alias" << false;
         }
+    }
+    for (const bool album : {false, true}) {
+        QTest::newRow(album ? "album, mp3, folder walked through a link, relative link"
+                            : "track, mp3, folder walked through a link, relative link")
+            << "mp3" << album << "alias" << true;
     }
 }
 
 void TestGainSafety::linksAreGainedThroughTheirFiles() {
     QFETCH(QString, suffix);
     QFETCH(bool, album);
-    QFETCH(bool, targetInRun);
+    QFETCH(QString, place);
+    QFETCH(bool, relative);
     QTemporaryDir dir;
     const QString music = dir.filePath("music");
+    const bool targetInRun = place != QLatin1String("elsewhere");
     const QString store = targetInRun ? music : dir.filePath("store");
     const QString target = store + "/song." + suffix;
     const QString link = music + "/link." + suffix;
     QVERIFY(makeTone(target, 2));
     QVERIFY(QDir().mkpath(music));
-    QVERIFY(QFile::link(target, link));
+    const QString named = relative ? "song." + suffix : target;
+    QCOMPARE(::symlink(QFile::encodeName(named).constData(), QFile::encodeName(link).constData()),
+             0);
+    QString walked = music;
+    if (place == QLatin1String("alias")) {
+        walked = dir.filePath("alias");
+        QVERIFY(QFile::link(music, walked));
+    }
     const QStringList leading =
         album ? GainTools::albumLeadingArguments(GainTools::kindOf(target)) : trackLeading(target);
     const QString gained = gainedAlone(target, leading);
     QVERIFY(!gained.isEmpty());
 
+    // The real tool, each of its runs written down.
     RunSettings settings = EngineRun::toolSettings();
+    const GainTools::Kind kind = GainTools::kindOf(target);
+    QString& tool = kind == GainTools::Kind::Mp3   ? settings.tools.mp3gain
+                    : kind == GainTools::Kind::Ogg ? settings.tools.vorbisgain
+                                                   : settings.tools.metaflac;
+    qputenv("SONVEL_REAL_TOOL", QFile::encodeName(tool));
+    tool = fake("logging");
+    const QString runs = dir.filePath("runs.log");
+    qputenv("SONVEL_FAKE_LOG", QFile::encodeName(runs));
     settings.trackGainMode = !album;
-    // One job: the link and its file are gained one after the other. (With two, a rare
-    // timing left the second name uncounted; the case twins' test covers two jobs.)
-    settings.parallelJobs = 1;
+    // Two jobs: the second name must be told from the identity the walk fixed while the
+    // first name's tool replaces the file.
+    settings.parallelJobs = 2;
     SonvelRun run;
-    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {walked});
+    qunsetenv("SONVEL_FAKE_LOG");
+    qunsetenv("SONVEL_REAL_TOOL");
     QVERIFY(recording->ended());
-    // Reached twice, the file is gained once; its second name counts as done already.
+    // Reached twice, the file is gained once, by one run of its tool that names it once;
+    // its second name counts as done already.
+    QFile log(runs);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString told = QString::fromUtf8(log.readAll());
+    QCOMPARE(told.count('\n'), 1);
+    QCOMPARE(told.count("song." + suffix), 1);
     QCOMPARE(recording->summary->gained, 1);
     QCOMPARE(recording->summary->skipped, targetInRun ? 1 : 0);
     QCOMPARE(recording->summary->errors, 0);
@@ -475,6 +514,76 @@ void TestGainSafety::linksAreGainedThroughTheirFiles() {
     if (targetInRun)
         expected.insert("song." + suffix, gained);
     QCOMPARE(snapshot(music), expected);
+}
+
+void TestGainSafety::scannerCountsAFileOnceInItsAlbum() {
+    // The scanner's album of a loud and a quiet file, walked through a link to its folder,
+    // with a link beside the loud one: measured under two names it would weigh twice in the
+    // album's loudness. The album gain must be the one of the two files alone.
+    QTemporaryDir dir;
+    const QString alone = dir.filePath("alone");
+    const QString music = dir.filePath("music");
+    for (const QString& folder : {alone, music}) {
+        QVERIFY(makeTone(folder + "/loud.flac", 4));
+        QVERIFY(makeTone(folder + "/quiet.flac", 0));
+    }
+    QCOMPARE(::symlink("loud.flac", QFile::encodeName(music + "/again.flac").constData()), 0);
+    const QString alias = dir.filePath("alias");
+    QVERIFY(QFile::link(music, alias));
+    RunSettings settings = EngineRun::toolSettings();
+    settings.gainMethod = RunSettings::GainMethod::Scanner;
+    settings.trackGainMode = false;
+    settings.parallelJobs = 2;
+    const auto albumGain = [](const QString& file) {
+        int code = -1;
+        return runTool("metaflac", {"--show-tag=REPLAYGAIN_ALBUM_GAIN", file}, &code);
+    };
+
+    SonvelRun first;
+    EngineRun::Recording* reference = EngineRun::runToEnd(first, settings, {alone});
+    QVERIFY(reference->ended());
+    QCOMPARE(reference->summary->gained, 2);
+    SonvelRun second;
+    EngineRun::Recording* recording = EngineRun::runToEnd(second, settings, {alias});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 2);
+    QCOMPARE(recording->summary->skipped, 1);
+    QCOMPARE(recording->summary->errors, 0);
+    QVERIFY(albumGain(alone + "/quiet.flac").startsWith("REPLAYGAIN_ALBUM_GAIN="));
+    QCOMPARE(albumGain(music + "/quiet.flac"), albumGain(alone + "/quiet.flac"));
+    QCOMPARE(albumGain(music + "/loud.flac"), albumGain(alone + "/loud.flac"));
+    QVERIFY(QFileInfo(music + "/again.flac").isSymLink());
+}
+
+void TestGainSafety::hardLinksAreGainedEach_data() {
+    QTest::addColumn<bool>("album");
+    QTest::newRow("track") << false;
+    QTest::newRow("album") << true;
+}
+
+void TestGainSafety::hardLinksAreGainedEach() {
+    // Two hard links share an inode but are two names in their folder: mp3gain renames its
+    // copy over the one it is given and so parts them. Each is gained as a file of its own;
+    // taken for one file, the second would be left as it was and counted as done.
+    QFETCH(bool, album);
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    QVERIFY(makeTone(music + "/a.mp3", 1));
+    QCOMPARE(::link(QFile::encodeName(music + "/a.mp3").constData(),
+                    QFile::encodeName(music + "/b.mp3").constData()),
+             0);
+    const QString gained =
+        gainedAlone(music + "/a.mp3", album ? GainTools::albumLeadingArguments(GainTools::Kind::Mp3)
+                                            : trackLeading(music + "/a.mp3"));
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = !album;
+    settings.parallelJobs = 2;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 2);
+    QCOMPARE(recording->summary->errors, 0);
+    QCOMPARE(snapshot(music), (QMap<QString, QString>{{"a.mp3", gained}, {"b.mp3", gained}}));
 }
 
 QTEST_GUILESS_MAIN(TestGainSafety)

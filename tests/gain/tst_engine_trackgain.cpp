@@ -231,7 +231,8 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     }
     const QString runs = tmp.filePath("runs.log");
     qputenv("SONVEL_FAKE_LOG", runs.toLocal8Bit());
-    qputenv("SONVEL_FAKE_DELAY", "0.3");
+    // Every run of the tool waits until the drop is done.
+    AudioFixtures::ToolHold hold(tmp.path());
 
     RunSettings settings = EngineRun::toolSettings();
     EngineRun::useToolForAll(settings, fake("textgain"));
@@ -255,10 +256,12 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     QCOMPARE(seen.figures.last().file, QStringLiteral("a"));
     QCOMPARE(seen.figures.last().toDo, 3);
     QCOMPARE(seen.figures.last().maximum, 3);
+    QVERIFY(hold.waitForStarts(1));
+    QCOMPARE(hold.started().size(), 1);
 
+    hold.release();
     QVERIFY(seen.waitForEnd());
     qunsetenv("SONVEL_FAKE_LOG");
-    qunsetenv("SONVEL_FAKE_DELAY");
     QFile log(runs);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll().count('\n'), 3);
@@ -423,8 +426,9 @@ void TestTrackGain::stopEndsEveryRunningTool() {
     QCOMPARE(seen.summary->gained, 0);
     QCOMPARE(seen.summary->processed, 0);
     QVERIFY(seen.entries.isEmpty());
-    // Whatever the killed tools still report reaches nobody.
-    QTest::qWait(100);
+    // Whatever the killed tools still report reaches nobody. Stop waited for each to end, so
+    // all they can still bring is pending now.
+    QCoreApplication::processEvents();
     QVERIFY(seen.entries.isEmpty());
     QCOMPARE(seen.summary->processed, 0);
 }

@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,19 +52,29 @@ QStringList handed(const QString& logFile) {
 
 /// The stand-in logs what it is handed while it lives.
 struct ToolLog {
-    explicit ToolLog(const QTemporaryDir& dir, const char* delay = nullptr)
+    explicit ToolLog(const QTemporaryDir& dir)
         : path(dir.filePath(QStringLiteral("tool.log"))) {
         qputenv("SONVEL_FAKE_LOG", path.toLocal8Bit());
-        if (delay)
-            qputenv("SONVEL_FAKE_DELAY", delay);
     }
-    ~ToolLog() {
-        qunsetenv("SONVEL_FAKE_LOG");
-        qunsetenv("SONVEL_FAKE_DELAY");
-    }
+    ~ToolLog() { qunsetenv("SONVEL_FAKE_LOG"); }
     QStringList files() const { return handed(path); }
     QString path;
 };
+
+/// Calls act (once) from the event loop the walk runs between its entries, after the walk
+/// has shown its count for the given time: the call is posted when the count is shown and
+/// runs when the walk next handles what is pending.
+void whileWalking(SonvelRun& run, int shown, std::function<void()> act) {
+    auto seen = std::make_shared<int>(0);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &run, &SonvelRun::figuresChanged, &run, [&run, shown, act, seen, connection] {
+            if (run.phase() != SonvelRun::Phase::Walking || ++*seen != shown)
+                return;
+            QObject::disconnect(*connection);
+            QMetaObject::invokeMethod(&run, act, Qt::QueuedConnection);
+        });
+}
 } // namespace
 
 class TestIntake : public QObject {
@@ -135,7 +147,9 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
         QVERIFY(writeText(p, "x"));
     QVERIFY(QFile::link(f1, tmp.filePath("folder/f1.mp3")));
 
-    ToolLog log(tmp, "0.1");
+    ToolLog log(tmp);
+    // Every run of the tool waits until the second drop is done.
+    AudioFixtures::ToolHold hold(tmp.path());
     SonvelRun run;
     EngineRun::Recording seen(run);
     run.setSettings(standIn("textgain"));
@@ -145,17 +159,20 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
                    QUrl(QStringLiteral("http://127.0.0.1/x.mp3")), QUrl(),
                    QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
 
-    // The pass is under way on the first file.
+    // The pass is under way on the first file. Six are listed; the link inside the folder is
+    // another name of f1 and counts as done from the start.
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
-    QCOMPARE(seen.figures.last().toDo, 6);
+    QCOMPARE(seen.figures.last().toDo, 5);
     QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
 
     // A second drop while the pass runs joins the list; paths already in it are skipped.
     const QString f4 = tmp.filePath("f4.flac");
     QVERIFY(writeText(f4, "x"));
     run.start({f1, f4});
-    QCOMPARE(seen.figures.last().toDo, 7);
+    QCOMPARE(seen.figures.last().toDo, 6);
+    QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
+    hold.release();
     QVERIFY(seen.waitForEnd());
 
     // Given paths in the order given, the folder's entries in walk order between them; the
@@ -197,6 +214,14 @@ void TestIntake::namesThatAreNotUtf8() {
     const QString good = tmp.filePath("good.mp3");
     QVERIFY(AudioFixtures::makeAudio(good));
     const QByteArray root = QFile::encodeName(tmp.path());
+    // QTemporaryDir cannot remove names that are not UTF-8: they go by their bytes.
+    struct RemovedByBytes {
+        QByteArray file, folder;
+        ~RemovedByBytes() {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+        }
+    } removed{root + "/Caf\xe9.mp3", root + "/Gr\xfc\xdf" + QByteArray("e")};
     const int fd = ::open((root + "/Caf\xe9.mp3").constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "x", 1), ssize_t(1));
@@ -239,7 +264,9 @@ void TestIntake::noMediaFiles() {
 }
 
 void TestIntake::stopDuringScanThenNewDrop_data() {
-    QTest::addColumn<int>("ticks");
+    // Stop comes after the walk has shown its count this often (the first is the empty
+    // panel before the walk, the second its first look at the folder).
+    QTest::addColumn<int>("shown");
     QTest::newRow("before the folder is walked") << 1;
     QTest::newRow("inside the walk") << 3;
 }
@@ -251,27 +278,22 @@ void TestIntake::stopDuringScanThenNewDrop() {
     const QString single = tmp.filePath("single.ogg");
     QVERIFY(writeText(single, "x"));
 
-    QFETCH(int, ticks);
+    QFETCH(int, shown);
     ToolLog log(tmp);
     SonvelRun run;
     EngineRun::Recording seen(run);
     QSignalSpy ended(&run, &SonvelRun::ended);
     run.setSettings(standIn("hold"));
     // Stop is pressed while the walk handles events between entries.
-    int listedAtStop = -1, tick = 0;
-    QTimer stopper;
-    connect(&stopper, &QTimer::timeout, &run, [&] {
-        if (++tick != ticks)
-            return;
-        stopper.stop();
-        listedAtStop = seen.figures.isEmpty() ? 0 : seen.figures.last().toDo;
+    int listedAtStop = -1;
+    whileWalking(run, shown, [&] {
+        listedAtStop = seen.figures.last().toDo;
         QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
         run.stop();
     });
-    stopper.start(0);
     run.start({tmp.filePath("big")});
     QVERIFY(listedAtStop >= 0 && listedAtStop < 3000);
-    if (ticks > 1)
+    if (shown > 1)
         QVERIFY(listedAtStop > 0); // inside the walk
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
@@ -302,15 +324,12 @@ void TestIntake::dropDuringTheWalkJoinsIt() {
     EngineRun::Recording seen(run);
     run.setSettings(standIn("hold"));
     bool dropped = false;
-    QTimer dropper;
-    connect(&dropper, &QTimer::timeout, &run, [&] {
-        dropper.stop();
+    whileWalking(run, 2, [&] {
         QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
         QVERIFY(run.acceptsDrops());
         run.start({late, tmp.filePath("big/d0/f0.mp3")});
         dropped = true;
     });
-    dropper.start(0);
     run.start({tmp.filePath("big")});
     QVERIFY(dropped);
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);

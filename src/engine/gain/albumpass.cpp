@@ -23,14 +23,21 @@ void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) 
     stop();
     setup = given;
     taken.clear();
+    identities.clear();
     active = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
-    add(files);
+    add(files, setup.identities);
 }
 
-void AlbumGainPass::add(const QStringList& files) {
+void AlbumGainPass::add(const QStringList& files, const FileIdentities& given) {
     if (!active)
         return;
+    for (const QString& path : files) {
+        if (identities.contains(path))
+            continue;
+        const auto known = given.constFind(path);
+        identities.insert(path, known != given.cend() ? *known : FileIdentity::of(path));
+    }
     // Files added after the start make groups of their own: an album under way is not
     // changed behind its tool's back.
     for (const QString& file : files) {
@@ -58,6 +65,7 @@ void AlbumGainPass::stop() {
     waiting.clear();
     copiesInUse.clear();
     taken.clear();
+    identities.clear();
 }
 
 void AlbumGainPass::startMore() {
@@ -67,7 +75,12 @@ void AlbumGainPass::startMore() {
         const auto free = std::find_if(
             waiting.begin(), waiting.end(), [this](const GainRules::AlbumGroup& group) {
                 for (const QString& file : group.files) {
-                    if (copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(file))))
+                    // A second name of a file taken already is not gained: its copy's name
+                    // makes nobody wait.
+                    const FileIdentity identity = identities.value(file);
+                    if (identity.known && taken.contains(FileKey(identity)))
+                        continue;
+                    if (copiesInUse.contains(ToolFiles::copyKey(file, identity)))
                         return false;
                 }
                 return true;
@@ -107,17 +120,22 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     // Files that must not go to the tool fail on their own; the rest still make the album.
     QStringList kept;
     for (const QString& file : std::as_const(group.files)) {
-        if (std::optional<LogEntry> refused = ToolFiles::refusal(file)) {
+        // A file reached twice (by its name and through a link, or by two spellings of its
+        // folder) is gained once and counts once in its album. That is decided first: while
+        // another album's tool replaces the file, its second name may lead nowhere.
+        const FileIdentity identity = identities.value(file);
+        if (identity.known) {
+            const FileKey key(identity);
+            if (taken.contains(key)) {
+                Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+                continue;
+            }
+            taken.insert(key);
+        }
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(file, identity)) {
             Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, refused, std::nullopt});
             continue;
         }
-        // A file reached twice (by its name and through a link) is gained once.
-        const QString tool = ToolFiles::toolPath(file);
-        if (taken.contains(tool)) {
-            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
-            continue;
-        }
-        taken.insert(tool);
         kept.append(file);
     }
     group.files = kept;
@@ -128,15 +146,15 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
     const int id = ++nextId;
     // Links are gained through the files they point to; the tool names those.
     GainRules::AlbumGroup tools = group;
-    for (QString& file : tools.files)
-        file = ToolFiles::toolPath(file);
     QStringList copies;
-    for (const QString& file : std::as_const(tools.files)) {
-        const QString copy = ToolFiles::temporaryCopyOf(file);
+    for (QString& file : tools.files) {
+        const FileIdentity identity = identities.value(file);
+        const QString copy = ToolFiles::copyKey(file, identity);
         if (!copy.isEmpty() && !copiesInUse.contains(copy)) {
             copiesInUse.insert(copy);
             copies.append(copy);
         }
+        file = identity.path;
     }
     running.append({id, group, tools, 0, 0, {}, copies});
     setup.pool->start(
@@ -189,6 +207,13 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     for (const QString& copy : std::as_const(found->copies))
         copiesInUse.remove(copy);
     running.erase(found);
+    // The tool may have replaced its files: a name of one dropped from now on is looked at
+    // after the replacement and must still be known as taken.
+    for (const QString& file : tools.files) {
+        const FileIdentity now = FileIdentity::of(file);
+        if (now.known)
+            taken.insert(FileKey(now));
+    }
 
     if (end.failedToStart) {
         // Each file of the album is named, as a track run that cannot start names it.

@@ -13,7 +13,9 @@ struct ToolRunEnd;
 /// run of its kind's album tool, up to parallelJobs groups at once through the run's tool pool.
 /// Each file is reported from what the tool said of it when its group ends; files added while
 /// the pass runs make groups of their own. An album with a file whose temporary copy a running
-/// album's tool may write waits until that tool has ended.
+/// album's tool may write waits until that tool has ended. A file given under a second name
+/// (a link beside it, another spelling of its folder) is gained once and counts once in its
+/// album: the second name is told by the identity the walk fixed and reported Skipped.
 class AlbumGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     ~AlbumGainPass() override;
 
     void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files) override;
+    void add(const QStringList& files,
+             const FileIdentities& identities = FileIdentities()) override;
     void stop() override;
 
     /// The files of the groups under way.
@@ -31,7 +34,7 @@ private:
     struct Running {
         int id = 0;
         GainRules::AlbumGroup group;
-        // The same files as their tool is given them (ToolFiles::toolPath()).
+        // The same files as their tool is given them (FileIdentity::path).
         GainRules::AlbumGroup tools;
         // Files of the group the tool's progress lines have passed, for the bar.
         int analysed = 0;
@@ -39,7 +42,7 @@ private:
         qsizetype scanned = 0;
         // vorbisgain's files whose analysis has ended, by the names it printed.
         QSet<QString> oggAnalysed;
-        // The temporary copies its tool writes (one after another).
+        // The temporary copies its tool writes (one after another; ToolFiles::copyKey()).
         QStringList copies;
     };
 
@@ -52,10 +55,12 @@ private:
     GainPassSetup setup;
     QList<GainRules::AlbumGroup> waiting;
     QList<Running> running;
+    // What each file given is, as the walk fixed it (or the pass, for a file given without).
+    FileIdentities identities;
     // The temporary copies of the running albums' tools.
     QSet<QString> copiesInUse;
-    // The files given to a tool in this pass, as the tool was given them.
-    QSet<QString> taken;
+    // The files this pass has judged: each goes to a tool once, under the first of its names.
+    QSet<FileKey> taken;
     int nextId = 0;
     bool active = false;
 };

@@ -2,6 +2,7 @@
 
 #include "base/logentry.h"
 #include "base/mediakind.h"
+#include "intake/fileidentity.h"
 #include "settings/runsettings.h"
 
 #include <QMetaType>
@@ -53,10 +54,12 @@ struct GainProgress {
 /// What every gain pass is given when it starts.
 struct GainPassSetup {
     GainPassSetup(const RunSettings& settings = RunSettings(), ToolPool* pool = nullptr,
-                  std::shared_ptr<RenameJournal> journal = nullptr)
+                  std::shared_ptr<RenameJournal> journal = nullptr,
+                  FileIdentities identities = FileIdentities())
         : settings(settings)
         , pool(pool)
-        , journal(std::move(journal)) {}
+        , journal(std::move(journal))
+        , identities(std::move(identities)) {}
 
     RunSettings settings;
     /// The tool processes of the run; the tools' passes start their tools through it.
@@ -64,6 +67,9 @@ struct GainPassSetup {
     /// The run's journal: a pass that writes into files itself writes down first what it
     /// replaces (the tools' changes are written down by the run). None writes without one.
     std::shared_ptr<RenameJournal> journal;
+    /// The files' identities as the walk fixed them, by name (more names may be in it). A
+    /// file given without one has it fixed when the pass is given it.
+    FileIdentities identities;
 };
 
 /// A gain pass: started with its files, it gains them and reports each file's end, its
@@ -77,8 +83,9 @@ public:
 
     /// Starts the pass over files (as the intake admitted them, in the run's order).
     virtual void start(const GainPassSetup& setup, const QStringList& files) = 0;
-    /// Files dropped while the pass runs join it.
-    virtual void add(const QStringList& files) = 0;
+    /// Files dropped while the pass runs join it; identities as in GainPassSetup.
+    virtual void add(const QStringList& files,
+                     const FileIdentities& identities = FileIdentities()) = 0;
     /// Ends every job under way; none of their files is reported, and neither is the end.
     virtual void stop() = 0;
 

@@ -15,28 +15,37 @@ bool writesTemporaryCopy(GainTools::Kind kind) {
 }
 } // namespace
 
-QString toolPath(const QString& path) {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.canonicalFilePath() : path;
-}
-
 QString temporaryCopyOf(const QString& path) {
     if (!writesTemporaryCopy(GainTools::kindOf(path)))
         return QString();
     return GainRules::mp3gainTemporaryFile(path);
 }
 
-std::optional<LogEntry> refusal(const QString& path) {
-    const QFileInfo info(path);
+QString copyKey(const QString& path, const FileIdentity& identity) {
+    if (!writesTemporaryCopy(GainTools::kindOf(path)))
+        return QString();
+    const QString copy = GainRules::mp3gainTemporaryFile(identity.known ? identity.path : path);
+    if (copy.isEmpty())
+        return QString();
+    if (!identity.known)
+        return copy;
+    return QStringLiteral("%1:%2/%3")
+        .arg(identity.folderDevice)
+        .arg(identity.folderInode)
+        .arg(QFileInfo(copy).fileName());
+}
+
+std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identity) {
     LogEntry entry;
     entry.path = path;
-    const QString tool = toolPath(path);
-    if (tool.isEmpty()) {
-        // A link whose file is gone since the walk.
-        entry.kind = LogEntry::CannotRead;
+    if (!identity.known) {
+        // A link whose file was gone when it was looked at cannot be read; any other name
+        // that leads nowhere is no media file, as a zero-byte one.
+        entry.kind = QFileInfo(path).isSymLink() ? LogEntry::CannotRead : LogEntry::NotValid;
         return entry;
     }
-    if (GainRules::verdictBeforeRun(info.size())) {
+    const QString& tool = identity.path;
+    if (GainRules::verdictBeforeRun(QFileInfo(tool).size())) {
         entry.kind = LogEntry::NotValid;
         return entry;
     }

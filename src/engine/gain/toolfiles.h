@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/logentry.h"
+#include "intake/fileidentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,21 +12,22 @@
 /// tool, and what a killed tool left beside its file.
 namespace ToolFiles {
 
-/// Why path must not go to its tool, if it must not: a zero-byte file is no media file
-/// (mp3gain says nothing of it and ends with 0), and mp3gain (and aacgain, built on it) would
-/// overwrite a file where it writes its temporary copy.
-std::optional<LogEntry> refusal(const QString& path);
-
-/// The path the tool of path is given: the file a symbolic link points to (mp3gain and
-/// vorbisgain write a copy and rename it over the name they get, which would put a plain copy
-/// in the link's place and leave the file it points to as it was), path itself otherwise.
-/// Empty for a link that leads nowhere.
-QString toolPath(const QString& path);
+/// Why path must not go to its tool, if it must not, judged by the file its identity names
+/// (the walk resolved a link once; it is not resolved again): a name that led to no file, a
+/// zero-byte file is no media file (mp3gain says nothing of it and ends with 0), and mp3gain
+/// (and aacgain, built on it) would overwrite a file where it writes its temporary copy.
+std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identity);
 
 /// The name of the temporary copy the tool of path writes beside it (mp3gain's and aacgain's
-/// "X.TMP"); empty for the tools that write none. Two files with the same one must never be
-/// gained at the same time: "a.mp3" and "a.MP3" (or "a.m4a") would share one copy.
+/// "X.TMP"); empty for the tools that write none.
 QString temporaryCopyOf(const QString& path);
+
+/// The temporary copy the tool of the file named path writes, as a key that is the same for
+/// every spelling of its folder: the folder's device and inode with the copy's name. Two files
+/// with the same key must never be gained at the same time: "a.mp3" and "a.MP3" (or "a.m4a")
+/// would share one copy, as would "alias/a.mp3" and "real/a.MP3" with alias a link to real.
+/// Empty for the tools that write none.
+QString copyKey(const QString& path, const FileIdentity& identity);
 
 /// After the tools working on files were killed: a temporary copy mp3gain or aacgain left
 /// beside a file that is still there is removed; one left where the file is gone (the tool was

@@ -11,22 +11,35 @@ TrackGainPass::~TrackGainPass() = default;
 void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
     stop();
     setup = given;
-    files = list;
+    files.clear();
     started = 0;
+    identities.clear();
     deferred.clear();
     copiesInUse.clear();
     taken.clear();
+    fixIdentities(list, setup.identities);
+    files = list;
     running = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
     startMore();
 }
 
-void TrackGainPass::add(const QStringList& more) {
+void TrackGainPass::add(const QStringList& more, const FileIdentities& given) {
     if (!running)
         return;
     // A drop during the pass makes the list longer; its files start as room comes free.
+    fixIdentities(more, given);
     files += more;
     startMore();
+}
+
+void TrackGainPass::fixIdentities(const QStringList& more, const FileIdentities& given) {
+    for (const QString& path : more) {
+        if (identities.contains(path))
+            continue;
+        const auto known = given.constFind(path);
+        identities.insert(path, known != given.cend() ? *known : FileIdentity::of(path));
+    }
 }
 
 void TrackGainPass::stop() {
@@ -54,12 +67,17 @@ void TrackGainPass::reportProgress() {
 std::optional<QString> TrackGainPass::takeNext() {
     // A file passed over earlier goes first once its temporary copy's name is free again.
     for (qsizetype i = 0; i < deferred.size(); ++i) {
-        if (!copiesInUse.contains(ToolFiles::temporaryCopyOf(ToolFiles::toolPath(deferred.at(i)))))
+        const QString& path = deferred.at(i);
+        if (!copiesInUse.contains(ToolFiles::copyKey(path, identities.value(path))))
             return deferred.takeAt(i);
     }
     while (started < files.size()) {
         const QString path = files.at(started++);
-        const QString copy = ToolFiles::temporaryCopyOf(ToolFiles::toolPath(path));
+        const FileIdentity identity = identities.value(path);
+        // A second name of a file is reported at once; it never waits for a copy's name.
+        if (identity.known && taken.contains(FileKey(identity)))
+            return path;
+        const QString copy = ToolFiles::copyKey(path, identity);
         if (!copy.isEmpty() && copiesInUse.contains(copy)) {
             deferred.append(path);
             continue;
@@ -76,8 +94,21 @@ void TrackGainPass::startMore() {
         if (!next)
             break;
         const QString path = *next;
+        const FileIdentity identity = identities.value(path);
+        // A file reached twice (by its name and through a link, or by two spellings of its
+        // folder) is gained once; its second name counts as done. That is decided first:
+        // while the first name's tool replaces the file, the second name may lead nowhere
+        // or to half a file.
+        if (identity.known) {
+            const FileKey key(identity);
+            if (taken.contains(key)) {
+                Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+                continue;
+            }
+            taken.insert(key);
+        }
         const Kind kind = GainTools::kindOf(path);
-        if (std::optional<LogEntry> refused = ToolFiles::refusal(path)) {
+        if (std::optional<LogEntry> refused = ToolFiles::refusal(path, identity)) {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, refused, std::nullopt});
             continue;
         }
@@ -88,23 +119,19 @@ void TrackGainPass::startMore() {
             Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
             continue;
         }
-        // A link is gained through the file it points to; the results name that file. A file
-        // reached twice (by its name and through a link) is gained once.
-        const QString tool = ToolFiles::toolPath(path);
-        if (taken.contains(tool)) {
-            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
-            continue;
-        }
-        taken.insert(tool);
+        // A link is gained through the file it points to; the results name that file.
+        const QString tool = identity.path;
         underWay.append(path);
         toolPaths.insert(path, tool);
-        const QString copy = ToolFiles::temporaryCopyOf(tool);
+        const QString copy = ToolFiles::copyKey(path, identity);
         if (!copy.isEmpty())
             copiesInUse.insert(copy);
-        setup.pool->start(
-            GainTools::programFor(kind, paths),
-            GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
-            [this, path, tool, kind](const ToolRunEnd& end) { fileRan(path, tool, kind, end); });
+        setup.pool->start(GainTools::programFor(kind, paths),
+                          GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
+                          [this, path, tool, kind, copy](const ToolRunEnd& end) {
+                              copiesInUse.remove(copy);
+                              fileRan(path, tool, kind, end);
+                          });
     }
     if (!running)
         return;
@@ -119,7 +146,11 @@ void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
                             const ToolRunEnd& end) {
     underWay.removeOne(path);
     toolPaths.remove(path);
-    copiesInUse.remove(ToolFiles::temporaryCopyOf(tool));
+    // The tool may have replaced the file: a name of it dropped from now on is looked at
+    // after the replacement and must still be known as taken.
+    const FileIdentity now = FileIdentity::of(tool);
+    if (now.known)
+        taken.insert(FileKey(now));
     if (end.failedToStart)
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else

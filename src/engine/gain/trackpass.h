@@ -13,7 +13,9 @@ struct ToolRunEnd;
 /// The track pass: one tool run per file, up to parallelJobs at once through the run's tool
 /// pool, started in list order. Each file is reported when its own run ends; with one job
 /// the files go one after another. A file whose tool would write its temporary copy where a
-/// running tool writes its own waits until that tool has ended.
+/// running tool writes its own waits until that tool has ended. A file given under a second
+/// name (a link beside it, another spelling of its folder) is gained once: the second name is
+/// told by the identity the walk fixed and reported Skipped before anything of it is looked at.
 class TrackGainPass : public GainPass {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     ~TrackGainPass() override;
 
     void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files) override;
+    void add(const QStringList& files,
+             const FileIdentities& identities = FileIdentities()) override;
     void stop() override;
 
     /// The files whose tool runs now, in the order they were started.
@@ -34,6 +37,8 @@ private:
     std::optional<QString> takeNext();
     void fileRan(const QString& path, const QString& tool, MediaKind::Kind kind,
                  const ToolRunEnd& end);
+    /// Keeps the identities of more files given.
+    void fixIdentities(const QStringList& more, const FileIdentities& given);
     void reportProgress();
 
     GainPassSetup setup;
@@ -41,14 +46,16 @@ private:
     // Files started so far, in the order of files.
     int started = 0;
     QStringList underWay;
-    // The path each file under way was given to its tool as (ToolFiles::toolPath()).
+    // What each file given is, as the walk fixed it (or the pass, for a file given without).
+    FileIdentities identities;
+    // The path each file under way was given to its tool as (FileIdentity::path).
     QHash<QString, QString> toolPaths;
     // Files passed over because a running tool writes its temporary copy under their copy's
     // name, in the order they were passed over.
     QStringList deferred;
-    // The temporary copies of the tools running now.
+    // The temporary copies of the tools running now (ToolFiles::copyKey()).
     QSet<QString> copiesInUse;
-    // The files given to a tool in this pass, as the tool was given them.
-    QSet<QString> taken;
+    // The files this pass has judged: each goes to a tool once, under the first of its names.
+    QSet<FileKey> taken;
     bool running = false;
 };

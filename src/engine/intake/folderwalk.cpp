@@ -73,8 +73,15 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return true;
+    // The folder's own identity is the one of every plain file in it.
+    struct stat self {};
+    if (fstat(dirfd(dir), &self) != 0) {
+        closedir(dir);
+        return true;
+    }
     // The entry's type as readdir tells it: most file systems say whether an entry is a
-    // plain file, a folder or a link, which saves a stat per file.
+    // plain file, a folder or a link, which saves a stat per folder and per name that is no
+    // media file.
     QList<QPair<QByteArray, unsigned char>> names;
     while (const dirent* entry = readdir(dir)) {
         // Hidden entries (and "." and "..") are neither listed nor entered.
@@ -94,8 +101,6 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
                 return false;
         }
         const QByteArray path = prefix + name;
-        mode_t mode = 0;
-        bool isLink = false;
         // A path longer than the system allows cannot be looked at, let alone gained: a
         // folder's files or a media file are reported, not left out without a word.
         const auto tooLong = [&] {
@@ -106,12 +111,19 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
             tooLong();
             continue;
         }
-        if (type == DT_REG) {
-            mode = S_IFREG;
-        } else if (type == DT_DIR) {
-            mode = S_IFDIR;
+        const QString decoded = QFile::decodeName(path);
+        const bool named = QFile::encodeName(decoded) == path;
+        // A name that cannot be listed as a media file needs no stat of its own unless it may
+        // be a folder.
+        if (type != DT_DIR && type != DT_UNKNOWN && type != DT_LNK &&
+            (type != DT_REG || !MediaRules::isMediaFile(named ? decoded : shownName(path), found)))
+            continue;
+
+        struct stat file {};
+        bool isLink = false;
+        if (type == DT_DIR) {
+            file.st_mode = S_IFDIR;
         } else {
-            struct stat target {};
             struct stat link {};
             if (lstat(path.constData(), &link) != 0) {
                 if (errno == ENAMETOOLONG)
@@ -119,13 +131,14 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
                 continue;
             }
             isLink = S_ISLNK(link.st_mode);
-            if (isLink && stat(path.constData(), &target) != 0)
+            if (isLink && stat(path.constData(), &file) != 0)
                 continue; // a dangling link
-            mode = isLink ? target.st_mode : link.st_mode;
+            if (!isLink)
+                file = link;
         }
+        const mode_t mode = file.st_mode;
 
-        const QString decoded = QFile::decodeName(path);
-        if (QFile::encodeName(decoded) != path) {
+        if (!named) {
             // A folder of that name cannot be walked by name; a file is reported when its name
             // ends like a media file's.
             const QString shownPath = shownName(path);
@@ -141,11 +154,9 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
             continue;
         }
         // Only regular files: a folder, a pipe or a device named like a song is no song.
-        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found)) {
-            MediaRules::appendNew(list, index, decoded);
-            if (isLink)
-                linkEntries.append(decoded);
-        }
+        if (S_ISREG(mode) && MediaRules::isMediaFile(decoded, found) &&
+            MediaRules::appendNew(list, index, decoded))
+            listedIdentities.insert(decoded, FileIdentity::of(decoded, file, isLink, &self));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/fileidentity.h"
 #include "intake/mediarules.h"
 
 #include <QByteArray>
@@ -11,8 +12,8 @@ class WalkControl;
 
 /// Walks a folder and its subfolders and appends the media files found to a run's list.
 /// Only regular files (and links to them) are listed; hidden entries are neither listed nor
-/// entered, and links to folders are not followed. Names that are not valid UTF-8 are not
-/// listed but collected in unnamedEntries().
+/// entered, and links to folders are not followed. Each file listed gets its identity. Names that
+/// are not valid UTF-8 are not listed but collected in unnamedEntries().
 class FolderWalk : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +30,9 @@ public:
     /// The media files and folders found whose paths are longer than the system allows, each
     /// as shownName() of its path.
     const QStringList& tooLong() const { return tooLongEntries; }
-    /// The files listed that are symbolic links (the walk sees it without a call of its own).
-    const QStringList& links() const { return linkEntries; }
+    /// The identity of each file the walk listed, fixed from the stat it makes of the file
+    /// (for a link, of the file it leads to) as it lists it.
+    const FileIdentities& identities() const { return listedIdentities; }
 
     /// bytes as text for a person: valid UTF-8 as it is, every other byte as "\xNN".
     static QString shownName(const QByteArray& bytes);
@@ -48,7 +50,7 @@ private:
     MediaRules::ToolsFound found;
     QStringList unnamed;
     QStringList tooLongEntries;
-    QStringList linkEntries;
+    FileIdentities listedIdentities;
     qsizetype shown = -1;
     int entries = 0;
 };

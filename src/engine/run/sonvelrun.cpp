@@ -274,7 +274,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     stopRequested = false;
     files.clear();
     listed.clear();
-    links.clear();
+    identities.clear();
     unnamed.clear();
     tooLong.clear();
     pendingPaths = paths;
@@ -349,16 +349,14 @@ bool SonvelRun::walk(const QStringList& paths) {
             const bool walked = folderWalk.walk(path, control);
             unnamed += folderWalk.unnamedEntries();
             tooLong += folderWalk.tooLong();
-            for (const QString& link : folderWalk.links())
-                links.insert(link);
+            identities.insert(folderWalk.identities());
             if (!walked)
                 return false;
         } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
             // Only a regular file (or a link to one) goes to a tool; a pipe or a device
             // named like a song is no song.
-            MediaRules::appendNew(files, listed, path);
-            if (info.isSymLink())
-                links.insert(path);
+            if (MediaRules::appendNew(files, listed, path))
+                identities.insert(path, FileIdentity::of(path));
         }
         if (stopRequested)
             return false;
@@ -390,26 +388,34 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
     // Which kinds a tool found here takes: the intake's rule without the scanner.
     MediaRules::ToolsFound tools = toolsFound(run);
     tools.scanner = false;
+    // A file reached under two names (a link beside it, two spellings of its folder) goes to
+    // a pass once: gained twice, its album would count it twice, and with two jobs two tools
+    // would work on it at once. It goes under its own name where a link names it too, under
+    // the first name otherwise; the second name counts as done. Decided from the identities
+    // the walk fixed, before anything of the name is read: a tool may be replacing the file.
+    QSet<FileKey> ownNames;
+    for (const QString& path : list) {
+        const FileIdentity identity = identities.value(path);
+        if (identity.known && !identity.link)
+            ownNames.insert(FileKey(identity));
+    }
     QStringList flac;
     QStringList mine;
     for (const QString& path : list) {
-        const MediaKind::Kind kind = MediaKind::of(path);
-        const bool tool = MediaRules::isMediaFile(path, tools);
-        if (scanner || !tool) {
-            // A link to a file the scanner has already: measured once, or its album would
-            // count the file twice. Its second name counts as done, as with the tools.
-            if (links.contains(path)) {
-                const QString target = QFileInfo(path).canonicalFilePath();
-                if (!target.isEmpty() &&
-                    ((target != path && listed.contains(target)) || linkTargets.contains(target))) {
-                    GainFileEnd end;
-                    end.path = path;
-                    end.outcome = GainFileEnd::Outcome::Skipped;
-                    skippedBefore.append(end);
-                    continue;
-                }
-                linkTargets.insert(target);
+        const FileIdentity identity = identities.value(path);
+        if (identity.known) {
+            const FileKey key(identity);
+            if (given.contains(key) || (identity.link && ownNames.contains(key))) {
+                GainFileEnd end;
+                end.path = path;
+                end.outcome = GainFileEnd::Outcome::Skipped;
+                skippedBefore.append(end);
+                continue;
             }
+            given.insert(key);
+        }
+        const MediaKind::Kind kind = MediaKind::of(path);
+        if (scanner || !MediaRules::isMediaFile(path, tools)) {
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
@@ -490,7 +496,7 @@ void SonvelRun::addToPasses(const QStringList& list) {
         if (job == passes.end())
             addPassJob(scanner, part);
         else if (job->started)
-            job->pass->add(scanner ? part : journalTools(part));
+            job->pass->add(scanner ? part : journalTools(part), identities);
         else
             job->files += part;
     }
@@ -512,7 +518,7 @@ void SonvelRun::startNextPass() {
         if (!job.started) {
             job.started = true;
             const QStringList list = job.scanner ? job.files : journalTools(job.files);
-            job.pass->start({run, pool, journal}, list);
+            job.pass->start({run, pool, journal, identities}, list);
         }
         return;
     }
@@ -522,7 +528,7 @@ void SonvelRun::startNextPass() {
 void SonvelRun::startGain() {
     clearPasses();
     standIns.clear();
-    linkTargets.clear();
+    given.clear();
     QStringList toolFiles, scanFiles;
     splitForPasses(files, toolFiles, scanFiles);
     if (!standIns.isEmpty()) {

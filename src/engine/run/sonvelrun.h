@@ -162,9 +162,11 @@ private:
     QSet<QString> standIns;
     // Files that need no pass (a FLAC file that carries its gain), reported as skipped.
     QList<GainFileEnd> skippedBefore;
-    /// The run's files that are symbolic links, and the files the scanner's links name.
-    QSet<QString> links;
-    QSet<QString> linkTargets;
+    /// What each of the run's files is, fixed in the walk: two names of one file are told by
+    /// it, never by their strings.
+    FileIdentities identities;
+    /// The files given to a gain pass in this run, each under one of its names.
+    QSet<FileKey> given;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;

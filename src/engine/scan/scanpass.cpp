@@ -84,7 +84,7 @@ void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
         this, [this] { checkFinished(); }, Qt::QueuedConnection);
 }
 
-void ScanPass::add(const QStringList& files) {
+void ScanPass::add(const QStringList& files, const FileIdentities&) {
     if (!m_started || m_stopped)
         return;
     const bool albumMode = !m_settings.trackGainMode;

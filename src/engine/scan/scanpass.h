@@ -32,7 +32,10 @@ public:
     /// setup.settings gives targetVolume, trackGainMode, truePeak, parallelJobs and
     /// albumPerFolder; setup.pool is not used.
     void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files) override;
+    /// The run has told two names of one file apart already (SonvelRun); identities are
+    /// not needed here.
+    void add(const QStringList& files,
+             const FileIdentities& identities = FileIdentities()) override;
     void stop() override;
 
     /// Tasks that measure or write now; exposed for tests that look at what is under way.
