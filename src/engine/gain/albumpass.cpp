@@ -32,12 +32,7 @@ void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) 
 void AlbumGainPass::add(const QStringList& files, const FileIdentities& given) {
     if (!active)
         return;
-    for (const QString& path : files) {
-        if (identities.contains(path))
-            continue;
-        const auto known = given.constFind(path);
-        identities.insert(path, known != given.cend() ? *known : FileIdentity::of(path));
-    }
+    keepIdentities(identities, files, given);
     // Files added after the start make groups of their own: an album under way is not
     // changed behind its tool's back.
     for (const QString& file : files) {
@@ -78,7 +73,7 @@ void AlbumGainPass::startMore() {
                     // A second name of a file taken already is not gained: its copy's name
                     // makes nobody wait.
                     const FileIdentity identity = identities.value(file);
-                    if (identity.known && taken.contains(FileKey(identity)))
+                    if (taken.contains(identity))
                         continue;
                     if (copiesInUse.contains(ToolFiles::copyKey(file, identity)))
                         return false;
@@ -124,13 +119,9 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
         // folder) is gained once and counts once in its album. That is decided first: while
         // another album's tool replaces the file, its second name may lead nowhere.
         const FileIdentity identity = identities.value(file);
-        if (identity.known) {
-            const FileKey key(identity);
-            if (taken.contains(key)) {
-                Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
-                continue;
-            }
-            taken.insert(key);
+        if (!taken.take(identity)) {
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
         }
         if (std::optional<LogEntry> refused = ToolFiles::refusal(file, identity)) {
             Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, refused, std::nullopt});
@@ -209,11 +200,8 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     running.erase(found);
     // The tool may have replaced its files: a name of one dropped from now on is looked at
     // after the replacement and must still be known as taken.
-    for (const QString& file : tools.files) {
-        const FileIdentity now = FileIdentity::of(file);
-        if (now.known)
-            taken.insert(FileKey(now));
-    }
+    for (const QString& file : tools.files)
+        taken.keepReplaced(file);
 
     if (end.failedToStart) {
         // Each file of the album is named, as a track run that cannot start names it.

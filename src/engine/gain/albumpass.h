@@ -2,6 +2,7 @@
 
 #include "gain/gainpass.h"
 #include "gain/gainrules.h"
+#include "gain/toolfiles.h"
 
 #include <QList>
 #include <QSet>
@@ -60,7 +61,7 @@ private:
     // The temporary copies of the running albums' tools.
     QSet<QString> copiesInUse;
     // The files this pass has judged: each goes to a tool once, under the first of its names.
-    QSet<FileKey> taken;
+    ToolFiles::Taken taken;
     int nextId = 0;
     bool active = false;
 };

@@ -15,6 +15,26 @@ bool writesTemporaryCopy(GainTools::Kind kind) {
 }
 } // namespace
 
+bool Taken::contains(const FileIdentity& identity) const {
+    return identity.known && keys.contains(FileKey(identity));
+}
+
+bool Taken::take(const FileIdentity& identity) {
+    if (!identity.known)
+        return true;
+    const FileKey key(identity);
+    if (keys.contains(key))
+        return false;
+    keys.insert(key);
+    return true;
+}
+
+void Taken::keepReplaced(const QString& path) {
+    const FileIdentity now = FileIdentity::of(path);
+    if (now.known)
+        keys.insert(FileKey(now));
+}
+
 QString temporaryCopyOf(const QString& path) {
     if (!writesTemporaryCopy(GainTools::kindOf(path)))
         return QString();

@@ -3,6 +3,7 @@
 #include "base/logentry.h"
 #include "intake/fileidentity.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,25 @@
 /// What the tools' passes look at on disk around a tool run: whether a file may go to its
 /// tool, and what a killed tool left beside its file.
 namespace ToolFiles {
+
+/// The files a tools' pass has given to a tool, by the identity the walk fixed: a file reached
+/// twice (by its name and through a link, or by two spellings of its folder) goes to a tool
+/// once, under the first of its names.
+class Taken {
+public:
+    /// True when identity names a file given already: the name is a second one.
+    bool contains(const FileIdentity& identity) const;
+    /// Records the file as given; false when it was given already. A name that led to no file
+    /// is never a second one.
+    bool take(const FileIdentity& identity);
+    /// After a tool has ended: it may have replaced the file under path, and a name of it
+    /// dropped from now on is looked at after the replacement; that file counts as given too.
+    void keepReplaced(const QString& path);
+    void clear() { keys.clear(); }
+
+private:
+    QSet<FileKey> keys;
+};
 
 /// Why path must not go to its tool, if it must not, judged by the file its identity names
 /// (the walk resolved a link once; it is not resolved again): a name that led to no file, a

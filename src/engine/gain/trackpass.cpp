@@ -11,13 +11,12 @@ TrackGainPass::~TrackGainPass() = default;
 void TrackGainPass::start(const GainPassSetup& given, const QStringList& list) {
     stop();
     setup = given;
-    files.clear();
     started = 0;
     identities.clear();
     deferred.clear();
     copiesInUse.clear();
     taken.clear();
-    fixIdentities(list, setup.identities);
+    keepIdentities(identities, list, setup.identities);
     files = list;
     running = true;
     setup.pool->setLimit(setup.settings.parallelJobs);
@@ -28,18 +27,9 @@ void TrackGainPass::add(const QStringList& more, const FileIdentities& given) {
     if (!running)
         return;
     // A drop during the pass makes the list longer; its files start as room comes free.
-    fixIdentities(more, given);
+    keepIdentities(identities, more, given);
     files += more;
     startMore();
-}
-
-void TrackGainPass::fixIdentities(const QStringList& more, const FileIdentities& given) {
-    for (const QString& path : more) {
-        if (identities.contains(path))
-            continue;
-        const auto known = given.constFind(path);
-        identities.insert(path, known != given.cend() ? *known : FileIdentity::of(path));
-    }
 }
 
 void TrackGainPass::stop() {
@@ -75,7 +65,7 @@ std::optional<QString> TrackGainPass::takeNext() {
         const QString path = files.at(started++);
         const FileIdentity identity = identities.value(path);
         // A second name of a file is reported at once; it never waits for a copy's name.
-        if (identity.known && taken.contains(FileKey(identity)))
+        if (taken.contains(identity))
             return path;
         const QString copy = ToolFiles::copyKey(path, identity);
         if (!copy.isEmpty() && copiesInUse.contains(copy)) {
@@ -99,13 +89,9 @@ void TrackGainPass::startMore() {
         // folder) is gained once; its second name counts as done. That is decided first:
         // while the first name's tool replaces the file, the second name may lead nowhere
         // or to half a file.
-        if (identity.known) {
-            const FileKey key(identity);
-            if (taken.contains(key)) {
-                Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
-                continue;
-            }
-            taken.insert(key);
+        if (!taken.take(identity)) {
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Skipped, std::nullopt, std::nullopt});
+            continue;
         }
         const Kind kind = GainTools::kindOf(path);
         if (std::optional<LogEntry> refused = ToolFiles::refusal(path, identity)) {
@@ -146,11 +132,7 @@ void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
                             const ToolRunEnd& end) {
     underWay.removeOne(path);
     toolPaths.remove(path);
-    // The tool may have replaced the file: a name of it dropped from now on is looked at
-    // after the replacement and must still be known as taken.
-    const FileIdentity now = FileIdentity::of(tool);
-    if (now.known)
-        taken.insert(FileKey(now));
+    taken.keepReplaced(tool);
     if (end.failedToStart)
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gain/gainpass.h"
+#include "gain/toolfiles.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,8 +38,6 @@ private:
     std::optional<QString> takeNext();
     void fileRan(const QString& path, const QString& tool, MediaKind::Kind kind,
                  const ToolRunEnd& end);
-    /// Keeps the identities of more files given.
-    void fixIdentities(const QStringList& more, const FileIdentities& given);
     void reportProgress();
 
     GainPassSetup setup;
@@ -56,6 +55,6 @@ private:
     // The temporary copies of the tools running now (ToolFiles::copyKey()).
     QSet<QString> copiesInUse;
     // The files this pass has judged: each goes to a tool once, under the first of its names.
-    QSet<FileKey> taken;
+    ToolFiles::Taken taken;
     bool running = false;
 };

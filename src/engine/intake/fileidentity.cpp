@@ -54,6 +54,15 @@ FileIdentity FileIdentity::of(const QString& path, const struct stat& file, bool
     return identity;
 }
 
+void keepIdentities(FileIdentities& kept, const QStringList& paths, const FileIdentities& known) {
+    for (const QString& path : paths) {
+        if (kept.contains(path))
+            continue;
+        const auto found = known.constFind(path);
+        kept.insert(path, found != known.cend() ? *found : FileIdentity::of(path));
+    }
+}
+
 FileKey::FileKey(const FileIdentity& identity)
     : device(identity.device)
     , inode(identity.inode) {

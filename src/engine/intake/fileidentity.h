@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 struct stat;
 
@@ -39,6 +40,10 @@ struct FileIdentity {
 
 /// The identities of a run's files, by the names they were listed under.
 using FileIdentities = QHash<QString, FileIdentity>;
+
+/// Adds to kept the identity of each of paths it has not yet: the one in known (as the walk
+/// fixed it), else the file's as it is now.
+void keepIdentities(FileIdentities& kept, const QStringList& paths, const FileIdentities& known);
 
 /// The file a known identity names, as a key for sets and hashes: equal for two names of one
 /// file. For a file with several hard links, the entry in its folder counts too: each hard
