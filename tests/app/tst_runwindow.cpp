@@ -250,13 +250,13 @@ void TestRunWindow::albumBarMovesForFlacAndOgg() {
     QByteArray said;
     for (int i = 0; i < analysed; ++i)
         said += "100% - " + files.at(i).toUtf8() + "\n";
-    ToolHold hold(tmp.filePath("hold"), real, said);
+    AudioFixtures::ToolHold hold(tmp.filePath("hold"), real, said);
 
     auto w = AudioRun::makeWindow(
         {{"TrackGain", false}, {"FlacGain", fake("held")}, {"VorbisGain", fake("held")}});
     EngineRun::Recording seen(w->currentRun());
     AudioRun::intake(*w, {tmp.filePath("album")});
-    QVERIFY(hold.waitUntilHeld());
+    QVERIFY(hold.waitForStarts());
     // The figures say so while the tool works and nothing is counted yet.
     QVERIFY(QTest::qWaitFor(
         [&] { return !seen.figures.isEmpty() && seen.figures.last().value == analysed; }, 30000));

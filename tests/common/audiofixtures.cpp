@@ -119,14 +119,25 @@ QString fake(const QString& name) {
     return fakesDir() + QLatin1Char('/') + name;
 }
 
-ToolHold::ToolHold(const QString& folder)
-    : gate(folder + QStringLiteral("/tool.hold")) {
+ToolHold::ToolHold(const QString& gate, const QString& realTool, const QByteArray& said)
+    : gate(gate) {
     qputenv("SONVEL_FAKE_HOLD", QFile::encodeName(gate));
+    if (!realTool.isEmpty())
+        qputenv("SONVEL_FAKE_TOOL", QFile::encodeName(realTool));
+    if (!said.isEmpty()) {
+        const QString saidFile = gate + QStringLiteral(".said");
+        QFile file(saidFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(said);
+        qputenv("SONVEL_FAKE_SAY", QFile::encodeName(saidFile));
+    }
 }
 
 ToolHold::~ToolHold() {
     release();
     qunsetenv("SONVEL_FAKE_HOLD");
+    qunsetenv("SONVEL_FAKE_TOOL");
+    qunsetenv("SONVEL_FAKE_SAY");
 }
 
 QStringList ToolHold::started() const {

@@ -27,13 +27,15 @@ QString fakesDir();
 /// Path of one stand-in tool under fakesDir().
 QString fake(const QString& name);
 
-/// Holds the runs of the textgain stand-in at their start while it lives (SONVEL_FAKE_HOLD):
-/// each run writes down that it has started and waits until release(). A test acts while
-/// the tools are surely at work, then releases them. The destructor releases them too.
+/// Holds the runs of the stand-in tools textgain and held at a gate while it lives
+/// (SONVEL_FAKE_HOLD): each run writes down its arguments as it reaches the gate and waits
+/// until release(). held then runs realTool, after printing said. A test acts while the tools
+/// are surely at work, then releases them. The destructor releases them too.
 class ToolHold {
 public:
-    /// The hold's files go into folder.
-    explicit ToolHold(const QString& folder);
+    /// gate is a path the hold may create, and its ".started" and ".said" beside it.
+    explicit ToolHold(const QString& gate, const QString& realTool = QString(),
+                      const QByteArray& said = QByteArray());
     ~ToolHold();
     ToolHold(const ToolHold&) = delete;
     ToolHold& operator=(const ToolHold&) = delete;
@@ -41,7 +43,7 @@ public:
     /// The arguments of each run that has reached the hold, one a run, in the order they came.
     QStringList started() const;
     /// Waits until count runs have reached the hold; false when they did not within timeoutMs.
-    bool waitForStarts(int count, int timeoutMs = 30000) const;
+    bool waitForStarts(int count = 1, int timeoutMs = 30000) const;
     /// Lets every run held, and every run still to come, go on.
     void release();
 

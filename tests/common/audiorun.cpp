@@ -76,7 +76,7 @@ bool DialogWatch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Show)
         return false;
     auto* shown = qobject_cast<QDialog*>(watched);
-    if (!shown || !shown->isWindow() || !shown->isModal())
+    if (!shown || !shown->isWindow() || !shown->isModal() || !wants(*shown))
         return false;
     // exec() shows the dialog before its loop runs; a dialog closed now would leave that loop
     // waiting forever. What is posted runs in the loop.

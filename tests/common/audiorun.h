@@ -40,6 +40,8 @@ public:
     int dialogs = 0;
 
 protected:
+    /// Asked as a modal dialog shows whether to act on it; every one is acted on by default.
+    virtual bool wants(QDialog&) { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -40,34 +40,3 @@ QString othersReachableTemplate(QString* whyNot) {
                       .arg(closedTemp, closedBuild);
     return QDir::tempPath() + pattern;
 }
-
-ToolHold::ToolHold(const QString& gate, const QString& realTool, const QByteArray& said)
-    : gate(gate) {
-    qputenv("SONVEL_FAKE_HOLD", QFile::encodeName(gate));
-    qputenv("SONVEL_FAKE_TOOL", QFile::encodeName(realTool));
-    if (!said.isEmpty()) {
-        const QString saidFile = gate + QStringLiteral(".said");
-        QFile file(saidFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(said);
-        qputenv("SONVEL_FAKE_SAY", QFile::encodeName(saidFile));
-    }
-}
-
-ToolHold::~ToolHold() {
-    release();
-    qunsetenv("SONVEL_FAKE_HOLD");
-    qunsetenv("SONVEL_FAKE_TOOL");
-    qunsetenv("SONVEL_FAKE_SAY");
-}
-
-bool ToolHold::waitUntilHeld(int timeoutMs) const {
-    const QString started = gate + QStringLiteral(".started");
-    return QTest::qWaitFor([&started] { return QFile::exists(started); }, timeoutMs);
-}
-
-void ToolHold::release() {
-    QFile file(gate);
-    if (!file.exists())
-        file.open(QIODevice::WriteOnly);
-}

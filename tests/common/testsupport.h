@@ -30,22 +30,3 @@ inline void writeProgramSettings(const QVariantHash& values) {
         settings.setValue(it.key(), it.value());
     settings.sync();
 }
-
-/// The gate of the held stand-in tool (tests/fakes/held) for the tools started while it
-/// lives: each prints said, then waits at gate until release(), then runs the real tool.
-/// The stand-in reads the gate from the environment when it starts.
-class ToolHold {
-public:
-    ToolHold(const QString& gate, const QString& realTool, const QByteArray& said = QByteArray());
-    ~ToolHold();
-    ToolHold(const ToolHold&) = delete;
-    ToolHold& operator=(const ToolHold&) = delete;
-
-    /// Waits until a stand-in has reached the gate; false when none did within timeoutMs.
-    bool waitUntilHeld(int timeoutMs = 30000) const;
-    /// Lets every stand-in at the gate, and every later one, go on.
-    void release();
-
-private:
-    QString gate;
-};

@@ -4,6 +4,7 @@
 // pointed at a loopback server, album folders, pictures and canned pages, and a driver for the
 // modal preview dialog.
 
+#include "audiorun.h"
 #include "cover/coverfetcher.h"
 #include "cover/coverpages.h"
 #include "httptestserver.h"
@@ -193,11 +194,15 @@ inline bool requestsInFlight(const TestClock& clock) {
 /// Acts on the next modal dialog once it shows, from inside its own event loop, then makes
 /// sure it closes, so a failed check inside the action never leaves the test hanging in the
 /// dialog's loop. A dialog counts as shown the moment it shows.
-class ModalDriver : public QObject {
+class ModalDriver : public AudioRun::DialogWatch {
 public:
     using Action = std::function<void(QDialog*)>;
 
-    ModalDriver() { QApplication::instance()->installEventFilter(this); }
+    ModalDriver()
+        : DialogWatch([this](QDialog& dialog) {
+            if (pending)
+                pending(&dialog);
+        }) {}
 
     void arm(Action action) {
         pending = std::move(action);
@@ -209,34 +214,16 @@ public:
     QStringList titles;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show)
-            return false;
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (!dialog || !dialog->isModal())
-            return false;
+    // Every modal dialog is counted; only the first one after arm() is acted on.
+    bool wants(QDialog& dialog) override {
         ++shown;
-        titles << dialog->windowTitle();
-        if (!armed)
-            return false;
+        titles << dialog.windowTitle();
+        const bool act = armed;
         armed = false;
-        // Posted now, handled by the loop exec() is about to run.
-        QMetaObject::invokeMethod(
-            this, [this, guarded = QPointer<QDialog>(dialog)] { act(guarded); },
-            Qt::QueuedConnection);
-        return false;
+        return act;
     }
 
 private:
-    void act(QPointer<QDialog> dialog) {
-        if (!dialog)
-            return;
-        if (pending)
-            pending(dialog);
-        if (dialog && dialog->isVisible())
-            dialog->reject();
-    }
-
     bool armed = false;
     Action pending;
 };

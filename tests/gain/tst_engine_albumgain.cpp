@@ -239,7 +239,7 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
     const QString runs = tmp.filePath("runs.log");
     qputenv("SONVEL_FAKE_LOG", runs.toLocal8Bit());
     // The first album's tool waits until the drop is done.
-    AudioFixtures::ToolHold hold(tmp.path());
+    AudioFixtures::ToolHold hold(tmp.filePath("tool.hold"));
 
     RunSettings settings = albumSettings(1);
     EngineRun::useToolForAll(settings, fake("textgain"));

@@ -484,8 +484,8 @@ void TestGainSafety::linksAreGainedThroughTheirFiles() {
     QString& tool = kind == GainTools::Kind::Mp3   ? settings.tools.mp3gain
                     : kind == GainTools::Kind::Ogg ? settings.tools.vorbisgain
                                                    : settings.tools.metaflac;
-    qputenv("SONVEL_REAL_TOOL", QFile::encodeName(tool));
-    tool = fake("logging");
+    qputenv("SONVEL_FAKE_TOOL", QFile::encodeName(tool));
+    tool = fake("held");
     const QString runs = dir.filePath("runs.log");
     qputenv("SONVEL_FAKE_LOG", QFile::encodeName(runs));
     settings.trackGainMode = !album;
@@ -495,7 +495,7 @@ void TestGainSafety::linksAreGainedThroughTheirFiles() {
     SonvelRun run;
     EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {walked});
     qunsetenv("SONVEL_FAKE_LOG");
-    qunsetenv("SONVEL_REAL_TOOL");
+    qunsetenv("SONVEL_FAKE_TOOL");
     QVERIFY(recording->ended());
     // Reached twice, the file is gained once, by one run of its tool that names it once;
     // its second name counts as done already.

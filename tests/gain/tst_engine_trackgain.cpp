@@ -232,7 +232,7 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     const QString runs = tmp.filePath("runs.log");
     qputenv("SONVEL_FAKE_LOG", runs.toLocal8Bit());
     // Every run of the tool waits until the drop is done.
-    AudioFixtures::ToolHold hold(tmp.path());
+    AudioFixtures::ToolHold hold(tmp.filePath("tool.hold"));
 
     RunSettings settings = EngineRun::toolSettings();
     EngineRun::useToolForAll(settings, fake("textgain"));

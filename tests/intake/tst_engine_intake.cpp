@@ -149,7 +149,7 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
 
     ToolLog log(tmp);
     // Every run of the tool waits until the second drop is done.
-    AudioFixtures::ToolHold hold(tmp.path());
+    AudioFixtures::ToolHold hold(tmp.filePath("tool.hold"));
     SonvelRun run;
     EngineRun::Recording seen(run);
     run.setSettings(standIn("textgain"));
