@@ -10,7 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -180,12 +179,6 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket) {
 
     if (chosen.held) {
         heldAnswers.append({target, socket, chosen});
-    } else if (chosen.delayMs > 0) {
-        QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(chosen.delayMs, this, [this, guarded, chosen, target] {
-            if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
-                answer(guarded, chosen, target);
-        });
     } else {
         answer(socket, chosen, target);
     }

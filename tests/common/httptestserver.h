@@ -32,11 +32,8 @@ public:
         /// -1: the body's size; -2: no Content-Length header (the close ends the body);
         /// anything else is sent as it stands.
         qint64 contentLength = -1;
-        /// Sent this long after the request by the machine's clock. A test that needs an
-        /// answer to come late holds it instead (held), so that no machine is too slow for it.
-        int delayMs = 0;
         /// Kept back until release() lets it go, so that a test knows the request is pending
-        /// for as long as it likes.
+        /// for as long as it likes: an answer that comes late, on any machine.
         bool held = false;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
