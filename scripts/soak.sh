@@ -12,8 +12,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-20}
 build=${SONVEL_BUILD_DIR:-build}
 bash scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
+suite_build "$build" >/dev/null
 
 logs=$build/soak
 rm -rf "$logs"

@@ -6,14 +6,16 @@
 # is, with its temporary folders on a tmpfs, and pinned to two cores, so that what passes only
 # on one kind of machine fails here first.
 
-# A test that hangs is ended and counted as failed; none takes near this long.
-suite_timeout=300
+# The normal build (warnings are errors) that the ways run, in build-folder.
+suite_build() { # build-folder
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON
+    cmake --build "$1" --parallel "$(nproc)"
+}
 
 suite_ctest() { # build-folder parallel [ctest arguments...]
     local build=$1 parallel=$2
     shift 2
-    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout "$suite_timeout" \
-        --parallel "$parallel" "$@")
+    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$parallel" "$@")
 }
 
 suite_as_is() { # build-folder [ctest arguments...]

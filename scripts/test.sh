@@ -18,8 +18,7 @@ mapfile -t sources < <(find src tests bench tools -name '*.cpp' -o -name '*.h' |
 clang-format --dry-run --Werror "${sources[@]}" || failed+=(formatting)
 
 echo "== build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVEL_WERROR=ON
-cmake --build "$build" --parallel "$jobs"
+suite_build "$build"
 
 echo "== tests"
 suite_as_is "$build" || failed+=("tests")
