@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVariantHash>
 
 #include <functional>
