@@ -5,6 +5,7 @@
 // may be ticked; the answer goes back in the plan's own order. SONVEL_PREVIEW_SHOT=prefix
 // saves pictures of the dialog, in the language of the locale.
 
+#include "audiorun.h"
 #include "base/catalogue.h"
 #include "rename/planconflicts.h"
 #include "ui/renamepreview.h"
@@ -21,7 +22,6 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -40,30 +40,14 @@ void saveShot(QWidget* widget, const QString& name) {
         widget->grab().save(shotPrefix() + QLatin1Char('-') + name + QStringLiteral(".png"));
 }
 
-/// Calls act on the open preview, then cancels it unless act closed it. Armed just before the
-/// preview opens, the next turn of the event loop is the first one of the dialog's own loop.
-void inThePreview(const std::function<void(QDialog&)>& act) {
-    QTimer::singleShot(0, qApp, [act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("renamePreview")) {
-            // Opened later than it should be: fail, but still answer it once it is there.
-            QTest::qFail("the preview was not open on the first turn of the event loop", __FILE__,
-                         __LINE__);
-            inThePreview(act);
-            return;
-        }
-        act(*dialog);
-        // A failed check returns from act early: the dialog must not stay open.
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
 /// Opens the preview on plan and calls act on the dialog once it is open; the dialog is
 /// cancelled after act unless act closed it. Returns the dialog's answer.
 bool review(QList<PlannedRename>& plan, const std::function<void(QDialog&)>& act) {
+    AudioRun::DialogWatch watch([&act](QDialog& dialog) {
+        if (dialog.objectName() == QLatin1String("renamePreview"))
+            act(dialog);
+    });
     RenamePreview preview;
-    inThePreview(act);
     return preview.reviewRenames(plan);
 }
 

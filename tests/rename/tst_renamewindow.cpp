@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -43,22 +42,6 @@ QString shotPrefix() {
 void saveShot(QWidget* widget, const QString& name) {
     if (!shotPrefix().isEmpty())
         widget->grab().save(shotPrefix() + QLatin1Char('-') + name + QStringLiteral(".png"));
-}
-
-/// Calls act on the modal dialog named objectName on the next turn of the event loop. Armed
-/// just before the dialog is opened, that turn is the first one of the dialog's own loop.
-void inTheDialogsLoop(const QString& objectName, std::function<void(QDialog&)> act) {
-    QTimer::singleShot(0, qApp, [objectName, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != objectName) {
-            // Opened later than it should be: fail, but still answer it once it is there.
-            QTest::qFail("the dialog was not open on the first turn of the event loop", __FILE__,
-                         __LINE__);
-            inTheDialogsLoop(objectName, act);
-            return;
-        }
-        act(*dialog);
-    });
 }
 
 } // namespace
@@ -88,9 +71,8 @@ class TestRenameWindow : public QObject {
         }
     }
 
-    /// A window that renames files and folders without gain, shown, and a run over the tree;
-    /// atPreview answers the preview dialog.
-    void startRun(bool preview, std::function<void(QDialog&)> atPreview = {}) {
+    /// A window that renames files and folders without gain, shown, and a run over the tree.
+    void startRun(bool preview) {
         window = AudioRun::makeWindow({{"isReplayGain", false},
                                        {"isAutorenameFiles", true},
                                        {"isAutorenameFolder", true},
@@ -99,13 +81,6 @@ class TestRenameWindow : public QObject {
                                        // The names the test expects keep their quotes.
                                        {"portableNames", false}});
         window->show();
-        if (atPreview) {
-            connect(&window->currentRun(), &SonvelRun::phaseChanged, window.get(),
-                    [atPreview](SonvelRun::Phase phase) {
-                        if (phase == SonvelRun::Phase::ReviewingRenames)
-                            inTheDialogsLoop(QStringLiteral("renamePreview"), atPreview);
-                    });
-        }
         AudioRun::intake(*window, {root->path()});
     }
 
@@ -195,8 +170,11 @@ private Q_SLOTS:
             list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
             dialog.findChild<QPushButton*>(cancel ? "cancelButton" : "renameButton")->click();
         };
-        // No other closer of dialogs: it would race the person at the preview.
-        startRun(true, answer);
+        AudioRun::DialogWatch preview([&](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("renamePreview"))
+                answer(dialog);
+        });
+        startRun(true);
         QVERIFY(AudioRun::waitForRunEnd(*window));
 
         const int tracks = int(files.size());
@@ -251,13 +229,16 @@ private Q_SLOTS:
         const QString taken = root->filePath("incoming 2");
         QVERIFY(QDir().mkpath(taken));
         QString log;
-        inTheDialogsLoop(QString(), [&](QDialog& dialog) {
-            log = dialog.findChild<QTextEdit*>()->toPlainText();
-            dialog.resize(850, 500);
-            saveShot(&dialog, "errorlog");
-            dialog.accept();
-        });
-        undo->trigger();
+        {
+            AudioRun::DialogWatch errorLog([&](QDialog& dialog) {
+                log = dialog.findChild<QTextEdit*>()->toPlainText();
+                dialog.resize(850, 500);
+                saveShot(&dialog, "errorlog");
+                dialog.accept();
+            });
+            undo->trigger();
+            QCOMPARE(errorLog.dialogs, 1);
+        }
 
         const QString renamed = root->filePath("AC\"DC - Album 2");
         LogEntry expected;
