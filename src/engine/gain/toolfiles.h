@@ -13,9 +13,9 @@
 /// tool, and what a killed tool left beside its file.
 namespace ToolFiles {
 
-/// The files a tools' pass has given to a tool, by the identity the walk fixed: a file reached
-/// twice (by its name and through a link, or by two spellings of its folder) goes to a tool
-/// once, under the first of its names.
+/// Files given on (by a tools' pass to a tool, by the run to a pass), by the identity the walk
+/// fixed: a file reached twice (by its name and through a link, or by two spellings of its
+/// folder) is given once, under the first of its names.
 class Taken {
 public:
     /// True when identity names a file given already: the name is a second one.

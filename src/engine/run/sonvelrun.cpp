@@ -4,6 +4,7 @@
 #include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
 #include "gain/gaintools.h"
+#include "gain/toolfiles.h"
 #include "gain/toolpool.h"
 #include "gain/trackpass.h"
 #include "intake/folderwalk.h"
@@ -393,26 +394,22 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
     // would work on it at once. It goes under its own name where a link names it too, under
     // the first name otherwise; the second name counts as done. Decided from the identities
     // the walk fixed, before anything of the name is read: a tool may be replacing the file.
-    QSet<FileKey> ownNames;
+    ToolFiles::Taken ownNames;
     for (const QString& path : list) {
         const FileIdentity identity = identities.value(path);
-        if (identity.known && !identity.link)
-            ownNames.insert(FileKey(identity));
+        if (!identity.link)
+            ownNames.take(identity);
     }
     QStringList flac;
     QStringList mine;
     for (const QString& path : list) {
         const FileIdentity identity = identities.value(path);
-        if (identity.known) {
-            const FileKey key(identity);
-            if (given.contains(key) || (identity.link && ownNames.contains(key))) {
-                GainFileEnd end;
-                end.path = path;
-                end.outcome = GainFileEnd::Outcome::Skipped;
-                skippedBefore.append(end);
-                continue;
-            }
-            given.insert(key);
+        if ((identity.link && ownNames.contains(identity)) || !given.take(identity)) {
+            GainFileEnd end;
+            end.path = path;
+            end.outcome = GainFileEnd::Outcome::Skipped;
+            skippedBefore.append(end);
+            continue;
         }
         const MediaKind::Kind kind = MediaKind::of(path);
         if (scanner || !MediaRules::isMediaFile(path, tools)) {

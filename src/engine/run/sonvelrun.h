@@ -2,6 +2,7 @@
 
 #include "base/logentry.h"
 #include "gain/gainpass.h"
+#include "gain/toolfiles.h"
 #include "run/runpanel.h"
 #include "run/runtally.h"
 #include "settings/runsettings.h"
@@ -166,7 +167,7 @@ private:
     /// it, never by their strings.
     FileIdentities identities;
     /// The files given to a gain pass in this run, each under one of its names.
-    QSet<FileKey> given;
+    ToolFiles::Taken given;
     TagRenamer* renamer = nullptr;
     CoverFetcher* coverFetcher = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;
