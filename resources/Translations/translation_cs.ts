@@ -215,6 +215,10 @@
         <source>%1  %2 renames%3  %4</source>
         <translation>%1  %2 přejmenování%3  %4</translation>
     </message>
+    <message>
+        <source>Fetches a cover even for an album that has a picture of its own (a folder.jpg, or a front cover in every file). A cover.jpg is never replaced.</source>
+        <translation>Stáhne obal i pro album, které už má vlastní obrázek (folder.jpg nebo přední obal v každém souboru). Soubor cover.jpg se nikdy nenahrazuje.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -269,6 +273,22 @@
     <message>
         <source>Putting the covers into the files...</source>
         <translation>Obaly se vkládají do souborů...</translation>
+    </message>
+    <message>
+        <source>Previous Cover</source>
+        <translation>Předchozí obal</translation>
+    </message>
+    <message>
+        <source>Right-click the picture for Load another Cover, Previous Cover and Delete Cover.</source>
+        <translation>Pravým tlačítkem na obrázek: Načíst jiný obal, Předchozí obal a Smazat obal.</translation>
+    </message>
+    <message>
+        <source>Right-click the picture for Delete Cover.</source>
+        <translation>Pravým tlačítkem na obrázek: Smazat obal.</translation>
+    </message>
+    <message>
+        <source>%1 x %2 px, %3 KB, from %4</source>
+        <translation>%1 x %2 px, %3 KB, z %4</translation>
     </message>
 </context>
 <context>
@@ -559,6 +579,14 @@
     <message>
         <source>The largest offered</source>
         <translation>Největší nabízená</translation>
+    </message>
+    <message>
+        <source>Without this, an album whose folder holds a folder.jpg, or whose files all carry a front cover, is not searched. A cover.jpg is never replaced.</source>
+        <translation>Bez této volby se nehledá obal pro album, jehož složka obsahuje folder.jpg nebo jehož soubory všechny nesou přední obal. Soubor cover.jpg se nikdy nenahrazuje.</translation>
+    </message>
+    <message>
+        <source>Fetch a cover even where the album has a picture</source>
+        <translation>Stáhnout obal, i když album má obrázek</translation>
     </message>
 </context>
 <context>

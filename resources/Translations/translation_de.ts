@@ -215,6 +215,10 @@
         <source>%1  %2 renames%3  %4</source>
         <translation>%1  %2 Umbenennungen%3  %4</translation>
     </message>
+    <message>
+        <source>Fetches a cover even for an album that has a picture of its own (a folder.jpg, or a front cover in every file). A cover.jpg is never replaced.</source>
+        <translation>Lädt ein Cover auch für ein Album, das schon ein eigenes Bild hat (eine folder.jpg oder ein Frontcover in jeder Datei). Eine cover.jpg wird nie ersetzt.</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -269,6 +273,22 @@
     <message>
         <source>Putting the covers into the files...</source>
         <translation>Cover werden in die Dateien geschrieben...</translation>
+    </message>
+    <message>
+        <source>Previous Cover</source>
+        <translation>Vorheriges Cover</translation>
+    </message>
+    <message>
+        <source>Right-click the picture for Load another Cover, Previous Cover and Delete Cover.</source>
+        <translation>Rechtsklick auf das Bild: Anderes Cover laden, Vorheriges Cover und Cover löschen.</translation>
+    </message>
+    <message>
+        <source>Right-click the picture for Delete Cover.</source>
+        <translation>Rechtsklick auf das Bild: Cover löschen.</translation>
+    </message>
+    <message>
+        <source>%1 x %2 px, %3 KB, from %4</source>
+        <translation>%1 x %2 px, %3 KB, von %4</translation>
     </message>
 </context>
 <context>
@@ -559,6 +579,14 @@
     <message>
         <source>The largest offered</source>
         <translation>Das größte angebotene</translation>
+    </message>
+    <message>
+        <source>Without this, an album whose folder holds a folder.jpg, or whose files all carry a front cover, is not searched. A cover.jpg is never replaced.</source>
+        <translation>Ohne diese Wahl wird für ein Album, dessen Ordner eine folder.jpg enthält oder dessen Dateien alle ein Frontcover tragen, nicht gesucht. Eine cover.jpg wird nie ersetzt.</translation>
+    </message>
+    <message>
+        <source>Fetch a cover even where the album has a picture</source>
+        <translation>Cover auch laden, wenn das Album ein Bild hat</translation>
     </message>
 </context>
 <context>

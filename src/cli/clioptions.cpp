@@ -55,6 +55,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption embedCovers(QStringLiteral("embed-covers"),
                                          tr("Fetches the covers and puts each into its album's "
                                             "files too."));
+    const QCommandLineOption refetchCovers(
+        QStringLiteral("refetch-covers"),
+        tr("Fetches a cover even for an album that has a picture of its own (a folder.jpg, or a "
+           "front cover in every file). A cover.jpg is never replaced."));
     const QCommandLineOption fileTemplate(QStringLiteral("file-template"),
                                           tr("Template of the new file names."),
                                           QStringLiteral("TEXT"));
@@ -97,6 +101,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                        noRenameFolders,
                        noCovers,
                        embedCovers,
+                       refetchCovers,
                        fileTemplate,
                        folderTemplate,
                        service,
@@ -181,9 +186,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.noRenameFolders = parser.isSet(noRenameFolders);
     options.noCovers = parser.isSet(noCovers);
     options.embedCovers = parser.isSet(embedCovers);
+    options.refetchCovers = parser.isSet(refetchCovers);
     if ((options.renameFiles && options.noRenameFiles) ||
         (options.renameFolders && options.noRenameFolders) ||
-        ((options.covers || options.embedCovers) && options.noCovers))
+        ((options.covers || options.embedCovers || options.refetchCovers) && options.noCovers))
         return usageError(tr("An option and its --no- twin exclude each other."));
     options.logSkipped = parser.isSet(logSkipped);
     options.quiet = parser.isSet(quiet);
@@ -244,6 +250,8 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.downloadCovers = true;
         settings.embedCovers = true;
     }
+    if (refetchCovers)
+        settings.refetchCovers = true;
     if (fileTemplate)
         settings.fileTemplate = *fileTemplate;
     if (folderTemplate)

@@ -34,6 +34,8 @@ public:
     bool noCovers = false;
     /// Put each album's cover into its files too (implies --covers).
     bool embedCovers = false;
+    /// Fetch a cover even for an album that has a picture of its own.
+    bool refetchCovers = false;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

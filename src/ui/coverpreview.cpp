@@ -33,8 +33,8 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
 
     auto owned = std::make_unique<QDialog>(parentWidget);
     QDialog& dialog = *owned;
-    dialog.resize(195, 271);
-    dialog.setFixedSize(195, 271);
+    dialog.resize(195, 335);
+    dialog.setFixedSize(195, 335);
 
     auto* container = new QWidget(&dialog);
     auto* containerLayout = new QVBoxLayout(container);
@@ -52,6 +52,19 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
     picture->setScaledContents(true);
     picture->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    auto* facts = new QLabel(container);
+    facts->setObjectName(QStringLiteral("coverFactsLabel"));
+    facts->setTextFormat(Qt::PlainText);
+    facts->setWordWrap(true);
+
+    auto* hint = new QLabel(container);
+    hint->setObjectName(QStringLiteral("coverHintLabel"));
+    hint->setWordWrap(true);
+    QFont small = hint->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    hint->setFont(small);
+    facts->setFont(small);
+
     auto* slider = new QSlider(Qt::Horizontal, container);
     slider->setObjectName(QStringLiteral("coverSlider"));
     slider->setMinimum(1);
@@ -61,7 +74,9 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
 
     containerLayout->addWidget(title);
     containerLayout->addWidget(picture);
+    containerLayout->addWidget(facts);
     containerLayout->addWidget(slider);
+    containerLayout->addWidget(hint);
 
     auto* closeButton = new QPushButton(QStringLiteral("Close"), &dialog);
     auto* dialogLayout = new QVBoxLayout(&dialog);
@@ -77,6 +92,7 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
 
     // Offered when any album of the run has another candidate; whichever album comes first.
     QAction* loadAnother = nullptr;
+    QAction* earlier = nullptr;
     bool anyOther = false;
     for (int i = 0; i < count; ++i)
         anyOther = anyOther || covers.hasAnotherCover(i);
@@ -86,7 +102,19 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
             coverText(QT_TRANSLATE_NOOP("CoverDownload", "Load another Cover")), &dialog);
         picture->addAction(loadAnother);
         connect(loadAnother, &QAction::triggered, this, &CoverPreview::loadAnotherCover);
+        // Back to the cover "Load another Cover" replaced.
+        earlier =
+            new QAction(QIcon(QStringLiteral(":/Icons/Download.png")),
+                        coverText(QT_TRANSLATE_NOOP("CoverDownload", "Previous Cover")), &dialog);
+        picture->addAction(earlier);
+        connect(earlier, &QAction::triggered, this, &CoverPreview::showEarlierCover);
     }
+    // The context menu is easily missed: a line below the picture tells of it.
+    hint->setText(anyOther ? coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                                         "Right-click the picture for Load another "
+                                                         "Cover, Previous Cover and Delete Cover."))
+                           : coverText(QT_TRANSLATE_NOOP(
+                                 "CoverDownload", "Right-click the picture for Delete Cover.")));
     auto* deleteAction =
         new QAction(QIcon(QStringLiteral(":/Icons/unavailable.png")),
                     coverText(QT_TRANSLATE_NOOP("CoverDownload", "Delete Cover")), &dialog);
@@ -96,8 +124,10 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
     previewDialog = &dialog;
     coverTitleLabel = title;
     coverPictureLabel = picture;
+    coverFactsLabel = facts;
     coverSlider = slider;
     loadAnotherAction = loadAnother;
+    earlierAction = earlier;
 
     showCover(1);
     dialog.exec();
@@ -107,8 +137,10 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
     owned.reset();
     coverTitleLabel = nullptr;
     coverPictureLabel = nullptr;
+    coverFactsLabel = nullptr;
     coverSlider = nullptr;
     loadAnotherAction = nullptr;
+    earlierAction = nullptr;
     session = nullptr;
 }
 
@@ -136,8 +168,17 @@ void CoverPreview::showCover(int position) {
     coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(session->coverPath(shown - 1))));
     previewDialog->setWindowTitle(
         coverText(QT_TRANSLATE_NOOP("CoverDownload", "Coverpreview %1/%2")).arg(shown).arg(count));
+    const CoverReviewSession::Facts facts = session->facts(shown - 1);
+    coverFactsLabel->setText(
+        coverText(QT_TRANSLATE_NOOP("CoverDownload", "%1 x %2 px, %3 KB, from %4"))
+            .arg(facts.size.width())
+            .arg(facts.size.height())
+            .arg((facts.bytes + 1023) / 1024)
+            .arg(facts.source));
     if (loadAnotherAction)
         loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
+    if (earlierAction)
+        earlierAction->setEnabled(session->hasEarlierCover(session->shown()));
 }
 
 void CoverPreview::deleteCover() {
@@ -157,4 +198,11 @@ void CoverPreview::loadAnotherCover() {
     session->loadAnotherCover();
     if (loadAnotherAction)
         loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
+}
+
+void CoverPreview::showEarlierCover() {
+    if (!previewDialog || !session)
+        return;
+    session->show(coverSlider->value() - 1);
+    session->showEarlierCover();
 }

@@ -57,6 +57,7 @@ void Preferences::showSettings(const RunSettings& settings) {
     coverFallback->setChecked(settings.coverFallback);
     embedCovers->setChecked(settings.embedCovers);
     coverSize->setCurrentIndex(static_cast<int>(settings.coverSize));
+    refetchCovers->setChecked(settings.refetchCovers);
     parallelJobs->setValue(settings.parallelJobs);
     isAlbumPerFolder->setChecked(settings.albumPerFolder);
     previewRenames->setChecked(settings.previewRenames);
@@ -92,6 +93,7 @@ void Preferences::readSettings(RunSettings& settings) const {
     settings.searchEngine = searchEngine->currentIndex();
     settings.coverFallback = coverFallback->isChecked();
     settings.embedCovers = embedCovers->isChecked();
+    settings.refetchCovers = refetchCovers->isChecked();
     settings.coverSize = static_cast<RunSettings::CoverSize>(
         qBound(0, coverSize->currentIndex(), static_cast<int>(RunSettings::CoverSize::Largest)));
     settings.parallelJobs = parallelJobs->value();

@@ -129,9 +129,9 @@ private Q_SLOTS:
         runPreview([](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Coverpreview 1/1"));
             QVERIFY(d->isModal());
-            QCOMPARE(d->size(), QSize(195, 271));
-            QCOMPARE(d->minimumSize(), QSize(195, 271));
-            QCOMPARE(d->maximumSize(), QSize(195, 271));
+            QCOMPARE(d->size(), QSize(195, 335));
+            QCOMPARE(d->minimumSize(), QSize(195, 335));
+            QCOMPARE(d->maximumSize(), QSize(195, 335));
 
             QCOMPARE(caption(d)->text(), QStringLiteral("Artist - Vespertine"));
             QCOMPARE(caption(d)->font().family(), QStringLiteral("Bitstream Charter"));
@@ -157,7 +157,13 @@ private Q_SLOTS:
             QVERIFY(close);
             QCOMPARE(close->text(), QStringLiteral("Close"));
 
-            QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
+            QCOMPARE(actionTexts(d),
+                     (QStringList{"Load another Cover", "Previous Cover", "Delete Cover"}));
+            // The context menu is told of below the picture.
+            auto* hint = d->findChild<QLabel*>(QStringLiteral("coverHintLabel"));
+            QVERIFY(hint && hint->text().contains("Right-click"));
+            QVERIFY(hint->text().contains("Load another Cover"));
+            QVERIFY(hint->text().contains("Delete Cover"));
             QVERIFY(action(d, "Load another Cover")->isEnabled());
             QVERIFY(!action(d, "Load another Cover")->icon().isNull());
             QVERIFY(!action(d, "Delete Cover")->icon().isNull());
@@ -242,6 +248,39 @@ private Q_SLOTS:
         QCOMPARE(log, QStringList());
     }
 
+    // Each cover is shown with its size and its service; "Previous Cover" puts back the one
+    // "Load another Cover" replaced, and the facts follow.
+    void factsAndEarlierCover() {
+        QList<QByteArray> bodies;
+        const QString folder = album("Album", {Qt::red, Qt::green}, &bodies);
+        const auto factsOf = [](const QByteArray& body) {
+            const QImage image = QImage::fromData(body);
+            return QStringLiteral("%1 x %2 px, %3 KB, from Google Images Search")
+                .arg(image.width())
+                .arg(image.height())
+                .arg((body.size() + 1023) / 1024);
+        };
+        runPreview([&](QDialog* d) {
+            auto* facts = d->findChild<QLabel*>(QStringLiteral("coverFactsLabel"));
+            QVERIFY(facts);
+            QCOMPARE(facts->text(), factsOf(bodies[0]));
+            QVERIFY(!action(d, "Previous Cover")->isEnabled());
+            action(d, "Load another Cover")->trigger();
+            QVERIFY(handleEventsUntil([&] { return !requestsInFlight(clock); }));
+            QVERIFY(near(shownColour(d), Qt::green));
+            QCOMPARE(facts->text(), factsOf(bodies[1]));
+            QVERIFY(action(d, "Previous Cover")->isEnabled());
+
+            action(d, "Previous Cover")->trigger();
+            QVERIFY(near(shownColour(d), Qt::red));
+            QCOMPARE(readCover(folder), bodies[0]);
+            QCOMPARE(facts->text(), factsOf(bodies[0]));
+            QVERIFY(!action(d, "Previous Cover")->isEnabled());
+        });
+        QCOMPARE(readCover(folder), bodies[0]);
+        QCOMPARE(log, QStringList());
+    }
+
     void loadAnotherFailureKeepsCover() {
         QList<QByteArray> bodies;
         const QString folder = album("Album", {Qt::red, Qt::green}, &bodies);
@@ -280,7 +319,13 @@ private Q_SLOTS:
                 slider(d)->setValue(position);
                 const int candidates = position == 1 ? firstCandidates : secondCandidates;
                 // Offered while any album has another candidate, usable for the albums that do.
-                QCOMPARE(actionTexts(d), (QStringList{"Load another Cover", "Delete Cover"}));
+                QCOMPARE(actionTexts(d),
+                         (QStringList{"Load another Cover", "Previous Cover", "Delete Cover"}));
+                // The context menu is told of below the picture.
+                auto* hint = d->findChild<QLabel*>(QStringLiteral("coverHintLabel"));
+                QVERIFY(hint && hint->text().contains("Right-click"));
+                QVERIFY(hint->text().contains("Load another Cover"));
+                QVERIFY(hint->text().contains("Delete Cover"));
                 QCOMPARE(action(d, "Load another Cover")->isEnabled(), candidates > 1);
             }
         });

@@ -818,6 +818,62 @@ private Q_SLOTS:
         QCOMPARE(logTexts(), QStringList());
     }
 
+    // A picture larger than the size asked is scaled down to it, its proportions kept, as a
+    // JPEG; one that fits is kept byte for byte.
+    void keptAtTheSizeAsked_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("answered");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QSize>("kept");
+        const int standard = int(CoverSize::Standard);
+        QTest::newRow("1000 for 500")
+            << QByteArray("JPG") << QSize(1000, 1000) << standard << QSize(500, 500);
+        QTest::newRow("wide, for 500")
+            << QByteArray("JPG") << QSize(1000, 600) << standard << QSize(500, 300);
+        QTest::newRow("tall PNG, for 500")
+            << QByteArray("PNG") << QSize(600, 1200) << standard << QSize(250, 500);
+        QTest::newRow("1600 for 1200")
+            << QByteArray("JPG") << QSize(1600, 1600) << int(CoverSize::Large) << QSize(1200, 1200);
+        QTest::newRow("fits 500") << QByteArray("JPG") << QSize(500, 500) << standard << QSize();
+        QTest::newRow("1600, the largest")
+            << QByteArray("JPG") << QSize(1600, 1600) << int(CoverSize::Largest) << QSize();
+    }
+
+    void keptAtTheSizeAsked() {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, answered);
+        QFETCH(int, size);
+        QFETCH(QSize, kept);
+        QImage image(answered, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, format));
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search/album", R"({"data":[{"id":1,"title":"Album","cover_xl":")" + base +
+                                           R"(/pictures/xl","artist":{"id":2,"name":"Band"},)"
+                                           R"("type":"album"}]})");
+        server->serve("/pictures/xl", bytes);
+        runSettings.fallback = false;
+        runSettings.size = CoverSize(size);
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", Deezer);
+        run();
+
+        const QByteArray saved = readFile(folder + "/cover.jpg");
+        QCOMPARE(imageFormat(saved), QByteArray("jpeg"));
+        if (!kept.isValid()) {
+            QCOMPARE(saved, bytes);
+        } else {
+            QBuffer savedBuffer;
+            savedBuffer.setData(saved);
+            savedBuffer.open(QIODevice::ReadOnly);
+            QCOMPARE(QImageReader(&savedBuffer).size(), kept);
+        }
+        QCOMPARE(logTexts(), QStringList());
+    }
+
     // An answer is read up to 20 MB and no further, however it comes, and it is logged.
     void answerBeyondTheLimitStopped_data() {
         QTest::addColumn<int>("service");

@@ -29,7 +29,7 @@ const QStringList allKeys = {
     "TemplateFileRename", "filesProcessed",   "filesGained",    "installDate",
     "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames",
     "gainMethod",         "truePeak",         "portableNames",  "embedCovers",
-    "coverSize"};
+    "coverSize",          "refetchCovers"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -154,6 +154,7 @@ private Q_SLOTS:
         core.run.downloadCovers = true;
         core.run.searchEngine = 1;
         core.run.coverFallback = false;
+        core.run.refetchCovers = true;
         core.run.previewRenames = true;
         core.run.folderTemplate = QStringLiteral("%Year - %Album");
         core.run.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
@@ -195,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(core.run.downloadCovers, true);
         QCOMPARE(core.run.searchEngine, 1);
         QCOMPARE(core.run.coverFallback, false);
+        QCOMPARE(core.run.refetchCovers, true);
         QCOMPARE(core.run.previewRenames, true);
         QCOMPARE(core.run.folderTemplate, saved.run.folderTemplate);
         QCOMPARE(core.run.fileTemplate, saved.run.fileTemplate);

@@ -14,6 +14,9 @@ struct CoverAlbum {
     QString displayName;
     /// The service asked for this album; -1 takes the run's (CoverSettings::service).
     int service = -1;
+    /// The album has a picture of its own (a folder.jpg, or a front cover in every file): it
+    /// is counted as present and no service is asked.
+    bool hasPicture = false;
 
     /// What the page services search for: the album's name, then the artist's.
     QString searchText() const;

@@ -1,5 +1,6 @@
 #include "cover/coverfetcher.h"
 
+#include "cover/albumpicture.h"
 #include "cover/coverproviders.h"
 #include "cover/coverrequests.h"
 #include "cover/coverreview.h"
@@ -20,6 +21,18 @@ QString coverFile(const QString& folder) {
 
 QString sameFolder(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+/// The service a cover came from, as the preferences name it.
+QString sourceName(int service) {
+    switch (service) {
+    case StoreSearch:
+        return QStringLiteral("Amazon.com");
+    case ImageSearch:
+        return QStringLiteral("Google Images Search");
+    default:
+        return CoverServices::serviceName(service);
+    }
 }
 
 } // namespace
@@ -66,7 +79,7 @@ void CoverFetcher::addAlbum(const CoverAlbum& album) {
         log(LogEntry::CoverIsLink, cover.filePath(), QString());
         return;
     }
-    if (cover.exists()) {
+    if (cover.exists() || album.hasPicture) {
         ++alreadyPresent;
         return;
     }
@@ -410,6 +423,22 @@ void CoverFetcher::jsonAnswered(const Target& target, JsonStep step, const QUrl&
 }
 
 bool CoverFetcher::saveCover(Job& job, const QByteArray& content, bool replace) {
+    // A picture larger than the size asked is kept at that size: a service may answer a
+    // larger one than it was asked for.
+    QByteArray kept = AlbumPicture::fitToSize(content, settings.size);
+    if (kept.isEmpty())
+        kept = content;
+    const QPair<QByteArray, QString> shown{job.content, job.source};
+    const bool replacing = replace && job.saved;
+    if (!writeCover(job, kept, sourceName(job.service), replace))
+        return false;
+    if (replacing)
+        job.earlier.append(shown);
+    return true;
+}
+
+bool CoverFetcher::writeCover(Job& job, const QByteArray& content, const QString& source,
+                              bool replace) {
     const QString path = coverFile(job.album.folder);
     if (replace && !QFileInfo(path).isSymLink() && QFileInfo::exists(path)) {
         // Another cover for the one the person is looking at: written aside and put over it.
@@ -420,6 +449,8 @@ bool CoverFetcher::saveCover(Job& job, const QByteArray& content, bool replace) 
             ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) ==
                 0) {
             job.saved = true;
+            job.content = content;
+            job.source = source;
             Q_EMIT coverSaved(path, content);
             return true;
         }
@@ -431,6 +462,8 @@ bool CoverFetcher::saveCover(Job& job, const QByteArray& content, bool replace) 
     switch (CoverSave::save(path, content, &error)) {
     case CoverSave::Result::Saved:
         job.saved = true;
+        job.content = content;
+        job.source = source;
         Q_EMIT coverSaved(path, content);
         return true;
     case CoverSave::Result::IsLink:
@@ -516,6 +549,20 @@ void CoverFetcher::loadAnotherCover(int index) {
         return;
     }
     nextPageCandidate(target);
+}
+
+bool CoverFetcher::hasEarlierCover(int index) const {
+    return index >= 0 && index < jobs.size() && !jobs.at(index).earlier.isEmpty();
+}
+
+void CoverFetcher::showEarlierCover(int index) {
+    if (!session || !hasEarlierCover(index))
+        return;
+    Job& job = jobs[index];
+    const QPair<QByteArray, QString> earlier = job.earlier.takeLast();
+    if (!writeCover(job, earlier.first, earlier.second, true))
+        job.earlier.append(earlier);
+    Q_EMIT session->coversChanged();
 }
 
 void CoverFetcher::deleteCover(int index) {

@@ -39,9 +39,9 @@ public:
     /// Who reviews the saved covers at the end of a run; none keeps every cover.
     void setReview(CoverReview* review) { coverReview = review; }
 
-    /// Queues the album unless its folder has a cover.jpg already (counted as present) or is
-    /// queued already. A cover.jpg that is a symbolic link to nothing is logged and the album
-    /// is left alone: a cover is never written through a link.
+    /// Queues the album unless its folder has a cover.jpg already or the album a picture of its
+    /// own (both counted as present), or it is queued already. A cover.jpg that is a symbolic link
+    /// to nothing is logged and the album is left alone: a cover is never written through a link.
     void addAlbum(const CoverAlbum& album);
     /// Fetches the queued albums. Refused (finished() at once) while a run or its review is
     /// under way.
@@ -80,6 +80,11 @@ private:
         /// The present JSON service's ranked candidates not tried yet.
         QList<CoverServices::Candidate> candidates;
         bool saved = false;
+        /// The cover saved last, and the service it came from.
+        QByteArray content;
+        QString source;
+        /// The covers the review replaced, oldest first, to go back to.
+        QList<QPair<QByteArray, QString>> earlier;
     };
 
     /// Whom a step works for: the run's present album, or an album of the review.
@@ -116,13 +121,18 @@ private:
     void jsonAnswered(const Target& target, JsonStep step, const QUrl& fallback,
                       const CoverAnswer& answer);
 
-    /// Writes cover.jpg of job (replacing one only in the review); false, with its log line,
-    /// when it cannot be written.
+    /// Writes cover.jpg of job, scaled down to the size asked (replacing one only in the
+    /// review); false, with its log line, when it cannot be written.
     bool saveCover(Job& job, const QByteArray& content, bool replace);
+    /// Writes content as cover.jpg of job; the review's replacements are written aside and
+    /// renamed over the cover shown.
+    bool writeCover(Job& job, const QByteArray& content, const QString& source, bool replace);
 
     // What the review session asks for.
     bool hasAnotherCover(int index) const;
     void loadAnotherCover(int index);
+    bool hasEarlierCover(int index) const;
+    void showEarlierCover(int index);
     void deleteCover(int index);
     void endReview();
 

@@ -1,6 +1,7 @@
 #include "cover/coverreviewsession.h"
 
 #include "cover/coverfetcher.h"
+#include "scan/picturetags.h"
 
 CoverReviewSession::CoverReviewSession(CoverFetcher& fetcher)
     : fetcher(fetcher) {}
@@ -36,4 +37,23 @@ void CoverReviewSession::deleteShownCover() {
 
 void CoverReviewSession::loadAnotherCover() {
     fetcher.loadAnotherCover(shownIndex);
+}
+
+CoverReviewSession::Facts CoverReviewSession::facts(int index) const {
+    Facts facts;
+    if (index < 0 || index >= count())
+        return facts;
+    const CoverFetcher::Job& job = fetcher.jobs.at(index);
+    facts.size = PictureTags::imageSize(job.content);
+    facts.bytes = job.content.size();
+    facts.source = job.source;
+    return facts;
+}
+
+bool CoverReviewSession::hasEarlierCover(int index) const {
+    return fetcher.hasEarlierCover(index);
+}
+
+void CoverReviewSession::showEarlierCover() {
+    fetcher.showEarlierCover(shownIndex);
 }

@@ -3,6 +3,7 @@
 #include "cover/coveralbum.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 class CoverFetcher;
@@ -22,6 +23,15 @@ public:
     /// The album shown now (0-based), kept within count().
     int shown() const { return shownIndex; }
     void show(int index);
+    /// What the review says of the cover shown for the album at index.
+    struct Facts {
+        QSize size;
+        qint64 bytes = 0;
+        /// The service it came from.
+        QString source;
+    };
+    Facts facts(int index) const;
+
     /// Whether "Load another Cover" has a candidate left for the album at index.
     bool hasAnotherCover(int index) const;
     /// Deletes the cover shown and takes its album out of the review; with none left the
@@ -29,6 +39,11 @@ public:
     void deleteShownCover();
     /// Fetches the next candidate for the album shown; coversChanged() when it is done.
     void loadAnotherCover();
+    /// Whether the album at index had another cover before the one shown ("Load another
+    /// Cover" replaced it).
+    bool hasEarlierCover(int index) const;
+    /// Puts back the cover the album shown had before; coversChanged().
+    void showEarlierCover();
 
 Q_SIGNALS:
     /// A cover under review changed (another one was loaded, or its request ended).

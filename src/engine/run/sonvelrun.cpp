@@ -1,5 +1,6 @@
 #include "run/sonvelrun.h"
 
+#include "cover/albumpicture.h"
 #include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
 #include "gain/albumpass.h"
@@ -87,6 +88,7 @@ SonvelRun::SonvelRun(QObject* parent)
                     files[at] = to;
                     listed.remove(from);
                     listed.insert(to);
+                    albumFiles.clear();
                 }
             });
 
@@ -562,6 +564,21 @@ void SonvelRun::startCovers() {
     coverFetcher->start({run.searchEngine, run.coverFallback, run.coverSize});
 }
 
+const QStringList& SonvelRun::filesOfAlbum(const QString& folder) {
+    if (albumFiles.isEmpty() && !files.isEmpty()) {
+        // Each file counts for its folder and the folder above it: an album's files are those
+        // in its folder and in its disc folders ("CD 1").
+        for (const QString& path : std::as_const(files)) {
+            const QString at = QFileInfo(path).absolutePath();
+            albumFiles[at].append(path);
+            albumFiles[QFileInfo(at).absolutePath()].append(path);
+        }
+    }
+    static const QStringList none;
+    const auto found = albumFiles.constFind(folder);
+    return found == albumFiles.constEnd() ? none : *found;
+}
+
 void SonvelRun::startEmbedding() {
     // Each album's files: those in its folder and in its disc folders ("CD 1").
     const QSet<QString> albums(albumFolders.begin(), albumFolders.end());
@@ -578,8 +595,10 @@ void SonvelRun::startEmbedding() {
     }
     QList<EmbedAlbum> list;
     for (const QString& folder : std::as_const(albumFolders)) {
-        if (filesOf.contains(folder))
-            list.append({folder + QStringLiteral("/cover.jpg"), filesOf.value(folder)});
+        // The cover saved, or the folder's own picture (a folder.jpg) when it had one.
+        const QString picture = AlbumPicture::folderPicture(folder);
+        if (filesOf.contains(folder) && !picture.isEmpty())
+            list.append({picture, filesOf.value(folder)});
     }
     coverEmbedder->start(list, run.parallelJobs, journal);
 }
@@ -593,6 +612,10 @@ void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
     album.artist = artist;
     album.album = tags.album;
     album.displayName = QStringLiteral("%1 - %2").arg(artist, tags.album);
+    // A picture the album has already is not fetched again unless asked.
+    if (run.downloadCovers && !run.refetchCovers)
+        album.hasPicture = !AlbumPicture::folderPicture(folder).isEmpty() ||
+                           AlbumPicture::filesCarryFront(filesOfAlbum(folder));
     coverFetcher->addAlbum(album);
 }
 

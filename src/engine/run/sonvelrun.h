@@ -173,6 +173,9 @@ private:
     CoverEmbedder* coverEmbedder = nullptr;
     /// The album folders the renamer found, in its order: the covers go into their files.
     QStringList albumFolders;
+    /// The run's files by the album folder they belong to, made when first asked for.
+    QHash<QString, QStringList> albumFiles;
+    const QStringList& filesOfAlbum(const QString& folder);
     void startEmbedding();
     GainProgress lastProgress;
     /// The run's journal: renames, what the run writes into files and what the gain tools

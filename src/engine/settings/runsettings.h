@@ -59,6 +59,9 @@ struct RunSettings {
     /// The cover size asked of the services.
     enum class CoverSize { Standard = 0, Large = 1, Largest = 2 };
     CoverSize coverSize = CoverSize::Standard;
+    /// A cover is fetched even for an album that has a picture of its own (a folder.jpg, or a
+    /// front cover in every file); a cover.jpg is never replaced.
+    bool refetchCovers = false;
 
     // The program around the run.
     /// Files that carried their gain already are logged too.

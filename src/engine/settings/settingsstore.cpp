@@ -93,6 +93,7 @@ const Row rows[] = {
                                                   : RunSettings::CoverSize::Standard;
      },
      [] { return QVariant(0); }},
+    {"refetchCovers", SONVEL_BOOL(run.refetchCovers), [] { return QVariant(false); }},
 };
 
 #undef SONVEL_TEXT
