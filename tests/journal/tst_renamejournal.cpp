@@ -210,8 +210,8 @@ private Q_SLOTS:
     }
 
     // A crash or a power cut: records whose rename never happened, a file caught between the
-    // link and the unlink of a rename, and a torn last line. Undo restores the tree and marks
-    // the run undone despite the torn line.
+    // link and the unlink of a rename, and a torn last line. Undo restores the tree and names
+    // the torn line, which may have been a step of the run: the run stays offered.
     void crashMidRun() {
         QTemporaryDir dir;
         QDir root(dir.path());
@@ -244,13 +244,15 @@ private Q_SLOTS:
 
         QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 3);
         const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
-        QCOMPARE(outcomes(report), (QStringList{QString::number(int(Outcome::NeverDone)),
+        QCOMPARE(outcomes(report), (QStringList{QString::number(int(Outcome::Refused)),
+                                                QString::number(int(Outcome::NeverDone)),
                                                 QString::number(int(Outcome::Undone)),
                                                 QString::number(int(Outcome::NeverDone)),
                                                 QString::number(int(Outcome::Undone))}));
-        QVERIFY(report.markedUndone);
+        QCOMPARE(report.entries.first().line, 6);
+        QVERIFY(!report.markedUndone);
         QVERIFY(Snapshot(dir.path()) == before);
-        QVERIFY(!JournalUndo::lastRun());
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
     }
 
     // An old name taken since and a new name gone: both reported and skipped, nothing is
@@ -761,7 +763,7 @@ private Q_SLOTS:
             QJsonObject id = identityOf(identity == "victim's" ? root.filePath("victim") : target);
             if (identity == "forged")
                 id["ino"] = QString::number(id["ino"].toString().toULongLong() + 1);
-            if (identity != "none")
+            if (identity != "none" && !id.isEmpty())
                 record.insert("id", id);
         }
         const QString journalPath = writeJournal({record}, identity == "none" ? 1 : 2);
