@@ -1064,5 +1064,21 @@
         <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze vrátit: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>it lies outside the folders the run was given</source>
+        <translation>leží mimo složky, které běh dostal</translation>
+    </message>
+    <message>
+        <source>the run never renames this folder</source>
+        <translation>tuto složku běh nikdy nepřejmenuje</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Nothing undone: the journal is of format %2, newer than this program reads&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nic nevráceno: deník má formát %2, novější, než tento program čte&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not undone: the journal&apos;s line %2 is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: řádek %2 deníku je poškozený&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

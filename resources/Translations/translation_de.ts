@@ -1064,5 +1064,21 @@
         <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht zurückgesetzt werden: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>it lies outside the folders the run was given</source>
+        <translation>es liegt außerhalb der Ordner, die der Lauf bekam</translation>
+    </message>
+    <message>
+        <source>the run never renames this folder</source>
+        <translation>diesen Ordner benennt der Lauf nie um</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Nothing undone: the journal is of format %2, newer than this program reads&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nichts rückgängig gemacht: Das Protokoll hat das Format %2, neuer als dieses Programm liest&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Not undone: the journal&apos;s line %2 is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Nicht rückgängig gemacht: Zeile %2 des Protokolls ist beschädigt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
 </context>
 </TS>

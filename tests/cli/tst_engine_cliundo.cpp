@@ -336,6 +336,78 @@ private Q_SLOTS:
         QCOMPARE(snapshot(music.path()), before);
     }
 
+    // The newest journal cannot be read in full. One of a newer format is not undone at all,
+    // and neither is the run before it in its place; one with a damaged line is undone but
+    // for that line, which is named and counted. Either way --undo exits 1.
+    void unreadableJournal_data() {
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("a newer format") << true;
+        QTest::newRow("a damaged line") << false;
+    }
+    void unreadableJournal() {
+        QFETCH(bool, newer);
+        QTemporaryDir music;
+        QDir root(music.path());
+        const QStringList names{"a", "b", "c", "d", "e", "f"};
+        for (const QString& name : names) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+        const QStringList before = snapshot(music.path());
+        {
+            RenameJournal journal;
+            QVERIFY(journal.recordRename(root.filePath("a"), root.filePath("A"),
+                                         RenameJournal::EntryKind::File));
+            QVERIFY(renameNoReplace(root.filePath("a"), root.filePath("A")));
+        }
+        // Five renames, lines 2 to 6, and a seventh line cut off by a power cut.
+        QByteArray text = QJsonDocument(QJsonObject{{"op", "begin"},
+                                                    {"format", JournalFormat::version + newer},
+                                                    {"time", "2099-01-01T00:00:00.000+00:00"}})
+                              .toJson(QJsonDocument::Compact) +
+                          '\n';
+        for (int i = 1; i < names.size(); ++i) {
+            const QString from = root.filePath(names.at(i));
+            const QString to = root.filePath(names.at(i).toUpper());
+            const std::optional<EntryIdentity> identity = EntryIdentity::of(from);
+            QVERIFY(identity && renameNoReplace(from, to));
+            text += QJsonDocument(QJsonObject{{"op", "rename"},
+                                              {"n", i},
+                                              {"kind", "file"},
+                                              {"old", from},
+                                              {"new", to},
+                                              {"id", identity->toJson()}})
+                        .toJson(QJsonDocument::Compact) +
+                    '\n';
+        }
+        text += "{\"op\":\"rename\",\"n\":6,\"kind\":\"fi";
+        {
+            QFile newest(RenameJournal::folder() + "/20990101-000000000-0000000001-0000.jsonl");
+            QVERIFY(newest.open(QIODevice::WriteOnly));
+            QCOMPARE(newest.write(text), text.size());
+        }
+        const QStringList renamed = snapshot(music.path());
+
+        const CliResult undone = run({"--undo"});
+        QCOMPARE(undone.exitCode, 1);
+        if (newer) {
+            QVERIFY2(undone.err.contains(
+                         QStringLiteral("Nothing undone: the journal is of format %1, newer than "
+                                        "this program reads")
+                             .arg(JournalFormat::version + 1)),
+                     qPrintable(undone.err));
+            QCOMPARE(undone.out.trimmed(), QStringLiteral("Undone: 0  Not undone: 1"));
+            QCOMPARE(snapshot(music.path()), renamed);
+            return;
+        }
+        QVERIFY2(undone.err.startsWith("Not undone: the journal's line 7 is damaged :: "),
+                 qPrintable(undone.err));
+        QCOMPARE(undone.out.trimmed(), QStringLiteral("Undone: 5  Not undone: 1"));
+        QCOMPARE(snapshot(music.path()).size(), before.size());
+        QVERIFY(QFile::exists(root.filePath("A")) && QFile::exists(root.filePath("f")));
+    }
+
     // A journal of the first format, as the program wrote it before it kept what it renamed:
     // listed, but neither offered nor undone, since nothing in it can be checked; the tree
     // stays as it is. A newer run behind it is undone as ever.

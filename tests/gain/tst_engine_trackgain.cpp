@@ -323,7 +323,7 @@ void TestTrackGain::commandLineAndLabels() {
     run.start({file});
 
     QCOMPARE(run.tools()->process(0)->arguments(),
-             QStringList({"-d", "-4.0", "-r", "-k", "-c", file}));
+             QStringList({"-d", "-4.0", "-r", "-k", "-c", "-p", file}));
     // Whole names: the labels fade what does not fit.
     const PanelFigures& shown = seen.figures.last();
     QCOMPARE(shown.status, QStringLiteral("TrackGain in process..."));

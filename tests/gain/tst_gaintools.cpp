@@ -60,10 +60,13 @@ void TestGainTools::kinds() {
 
 void TestGainTools::trackCommandLines() {
     const QString f = QStringLiteral("/m/a b#1.x");
-    QCOMPARE(trackArguments(Kind::Mp3, 85, f), QStringList({"-d", "-4.0", "-r", "-k", "-c", f}));
-    QCOMPARE(trackArguments(Kind::Mp4, 95, f), QStringList({"-d", "6.0", "-r", "-k", "-c", f}));
+    QCOMPARE(trackArguments(Kind::Mp3, 85, f),
+             QStringList({"-d", "-4.0", "-r", "-k", "-c", "-p", f}));
+    QCOMPARE(trackArguments(Kind::Mp4, 95, f),
+             QStringList({"-d", "6.0", "-r", "-k", "-c", "-p", f}));
     QCOMPARE(trackArguments(Kind::Ogg, 85, f), QStringList({"-f", f}));
-    QCOMPARE(trackArguments(Kind::Flac, 85, f), QStringList({"--add-replay-gain", f}));
+    QCOMPARE(trackArguments(Kind::Flac, 85, f),
+             QStringList({"--add-replay-gain", "--preserve-modtime", f}));
 
     ToolPaths paths{"/t/mp3gain", "/t/aacgain", "/t/vorbisgain", "/t/metaflac"};
     QCOMPARE(programFor(Kind::Mp3, paths), QStringLiteral("/t/mp3gain"));

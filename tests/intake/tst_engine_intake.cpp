@@ -40,7 +40,7 @@ QStringList handed(const QString& logFile) {
         return {};
     // Each track tool's words before the file: mp3gain and aacgain, vorbisgain, metaflac.
     static const QRegularExpression run(
-        QStringLiteral("^(?:-d \\S+ -r -k -c |-f |--add-replay-gain )(.+)$"));
+        QStringLiteral("^(?:-d \\S+ -r -k -c -p |-f |--add-replay-gain --preserve-modtime )(.+)$"));
     QStringList files;
     for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = run.match(line);

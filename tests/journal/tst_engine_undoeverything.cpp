@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // Debian's python3, which has mutagen (the one on PATH may not).
@@ -364,6 +367,116 @@ private Q_SLOTS:
             QCOMPARE(comments(paths.at(i)), tagsBefore.at(i));
             QCOMPARE(audioDigest(paths.at(i)), audioBefore.at(i));
         }
+    }
+
+    // Every way undo writes into a file gives it back its time with its bytes: the tools in
+    // both modes (mp3gain -u sets the time of now, vorbisgain always does), the scanner's
+    // tags and the covers put into the files. The files start with a time long past.
+    void timesKept_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("scanner"); // else the tools
+        QTest::addColumn<bool>("track");
+        QTest::addColumn<bool>("runKeepsTime"); // the gain itself leaves the time as it was
+        QTest::newRow("mp3gain, track") << "mp3" << false << true << true;
+        QTest::newRow("mp3gain, album") << "mp3" << false << false << true;
+        QTest::newRow("metaflac, track") << "flac" << false << true << true;
+        QTest::newRow("vorbisgain, album") << "ogg" << false << false << false;
+        QTest::newRow("scanner and covers, mp3") << "mp3" << true << false << false;
+        QTest::newRow("scanner and covers, flac") << "flac" << true << true << false;
+    }
+    void timesKept() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, scanner);
+        QFETCH(bool, track);
+        QFETCH(bool, runKeepsTime);
+        const QStringList paths{at("album/1." + suffix), at("album/2." + suffix)};
+        const qint64 past = 981173106; // 2001-02-03, with nanoseconds of its own below
+        for (int i = 0; i < paths.size(); ++i) {
+            QVERIFY(makeTrack(paths.at(i), i + 1));
+            const struct timespec times[2] = {{past, 0}, {past + i, 123456789}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(paths.at(i)).constData(), times, 0),
+                     0);
+        }
+        if (scanner)
+            QVERIFY(writeFile(at("album/cover.jpg"), jpeg(600, Qt::darkCyan)));
+        auto timesOf = [&paths] {
+            QList<qint64> times;
+            for (const QString& path : paths) {
+                struct stat info = {};
+                ::stat(QFile::encodeName(path).constData(), &info);
+                times << qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            }
+            return times;
+        };
+        const QStringList before = snapshot(root->path());
+        const QList<qint64> timesBefore = timesOf();
+
+        RunSettings settings = scanner ? everythingSettings() : EngineRun::toolSettings();
+        settings.renameFiles = settings.renameFolders = false;
+        settings.trackGainMode = track;
+        SonvelRun run;
+        EngineRun::Recording* seen = EngineRun::runToEnd(run, settings, {at("album")});
+        QVERIFY(seen->ended());
+        QCOMPARE(seen->summary->gained, 2);
+        QVERIFY(snapshot(root->path()) != before);
+        if (runKeepsTime) {
+            // The tools keep it to the second (utime); undo gives back the nanoseconds too.
+            for (int i = 0; i < paths.size(); ++i)
+                QCOMPARE(timesOf().at(i) / 1000000000, timesBefore.at(i) / 1000000000);
+        }
+
+        const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
+        QCOMPARE(kindNames(undone.problems), QString());
+        QCOMPARE(undone.undone, scanner ? 4 : 2);
+        // metaflac and vorbisgain get back their old comments, not their old bytes.
+        if (suffix == "mp3" || scanner)
+            QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(timesOf(), timesBefore);
+    }
+
+    // A link in the given folder to a file outside it, gained by its tool: the journal keeps
+    // what the tool was given, the link's target, beside the name the walk found, and the
+    // folder the run was given. Undo takes the target back byte for byte.
+    void linkTargetTakenBack() {
+        QVERIFY(makeTrack(at("outside/real.mp3"), 1));
+        QVERIFY(QDir().mkpath(at("in/album")));
+        QVERIFY(QFile::link(at("outside/real.mp3"), at("in/album/1.mp3")));
+        QVERIFY(makeTrack(at("in/album/2.mp3"), 2));
+        const QStringList before = snapshot(root->path());
+        const QByteArray realBefore = TagFixtures::contents(at("outside/real.mp3"));
+
+        SonvelRun run;
+        EngineRun::Recording* seen =
+            EngineRun::runToEnd(run, EngineRun::toolSettings(), {at("in/album")});
+        QVERIFY(seen->ended());
+        QCOMPARE(seen->summary->gained, 2);
+        QVERIFY(TagFixtures::contents(at("outside/real.mp3")) != realBefore);
+        QVERIFY(QFileInfo(at("in/album/1.mp3")).isSymLink());
+
+        const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
+        QCOMPARE(runs.size(), 1);
+        const JournalUndo::Journal journal = JournalUndo::readJournal(runs.first().path);
+        QVERIFY(journal.bounded);
+        QCOMPARE(journal.damagedLines, QList<int>());
+        QCOMPARE(journal.given.size(), 1);
+        QCOMPARE(journal.given.first().path, at("in/album"));
+        QVERIFY(journal.given.first().folder);
+        QStringList tooled;
+        for (const JournalUndo::Record& record : journal.records) {
+            if (record.subject == JournalUndo::Subject::Tool)
+                tooled << record.newPath + QLatin1Char('<') + record.listed;
+        }
+        tooled.sort();
+        QCOMPARE(tooled, (QStringList{at("in/album/2.mp3") + "<",
+                                      QFileInfo(at("outside/real.mp3")).canonicalFilePath() + "<" +
+                                          at("in/album/1.mp3")}));
+
+        const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
+        QCOMPARE(kindNames(undone.problems), QString());
+        QCOMPARE(undone.undone, 2);
+        QCOMPARE(TagFixtures::contents(at("outside/real.mp3")), realBefore);
+        QCOMPARE(snapshot(root->path()), before);
+        QVERIFY(!JournalUndo::lastRun());
     }
 
     // A file the user changed after the run (more bytes, or a tag of the user's) keeps the

@@ -1,3 +1,4 @@
+#include "journal/journalrecord.h"
 #include "journal/journalundo.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"
@@ -5,8 +6,10 @@
 #include "tagfixtures.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -210,8 +213,8 @@ private Q_SLOTS:
     }
 
     // A crash or a power cut: records whose rename never happened, a file caught between the
-    // link and the unlink of a rename, and a torn last line. Undo restores the tree and marks
-    // the run undone despite the torn line.
+    // link and the unlink of a rename, and a torn last line. Undo restores the tree and names
+    // the torn line, which may have been a step of the run: the run stays offered.
     void crashMidRun() {
         QTemporaryDir dir;
         QDir root(dir.path());
@@ -244,13 +247,15 @@ private Q_SLOTS:
 
         QCOMPARE(JournalUndo::listRuns().at(0).fileRenames, 3);
         const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
-        QCOMPARE(outcomes(report), (QStringList{QString::number(int(Outcome::NeverDone)),
+        QCOMPARE(outcomes(report), (QStringList{QString::number(int(Outcome::Refused)),
+                                                QString::number(int(Outcome::NeverDone)),
                                                 QString::number(int(Outcome::Undone)),
                                                 QString::number(int(Outcome::NeverDone)),
                                                 QString::number(int(Outcome::Undone))}));
-        QVERIFY(report.markedUndone);
+        QCOMPARE(report.entries.first().line, 6);
+        QVERIFY(!report.markedUndone);
         QVERIFY(Snapshot(dir.path()) == before);
-        QVERIFY(!JournalUndo::lastRun());
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
     }
 
     // An old name taken since and a new name gone: both reported and skipped, nothing is
@@ -761,7 +766,7 @@ private Q_SLOTS:
             QJsonObject id = identityOf(identity == "victim's" ? root.filePath("victim") : target);
             if (identity == "forged")
                 id["ino"] = QString::number(id["ino"].toString().toULongLong() + 1);
-            if (identity != "none")
+            if (identity != "none" && !id.isEmpty())
                 record.insert("id", id);
         }
         const QString journalPath = writeJournal({record}, identity == "none" ? 1 : 2);
@@ -799,6 +804,223 @@ private Q_SLOTS:
                              : refusal == JournalUndo::Refusal::NoIdentity   ? "older journal"
                                                                              : "changed since";
         QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+
+    // Records that pass every other check (clean, one folder, the entry's own identity) but
+    // name what the run was not given, or a folder the run never renames: a stand-in for the
+    // system's temporary folder beside the given one, the home folder (HOME points into the
+    // throwaway tree), its Desktop, the folder above it. Refused, and the tree is as it was.
+    // The first rows, inside what the run was given, are undone.
+    void forgedRecordsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("given"); // "" for an older journal; "path=identity's path"
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<JournalUndo::Refusal>("refusal");
+        using R = JournalUndo::Refusal;
+        const QString home = "/up/home";
+        QTest::newRow("inside the given folder") << "folder"
+                                                 << "/run/Before"
+                                                 << "/run/Renamed"
+                                                 << "/run" << home << Outcome::Undone << R::None;
+        QTest::newRow("the given folder renamed")
+            << "folder"
+            << "/album"
+            << "/Band - Album"
+            << "/album=/Band - Album" << home << Outcome::Undone << R::None;
+        QTest::newRow("the given folder's name, another folder's identity")
+            << "folder"
+            << "/album"
+            << "/sys"
+            << "/album=/Band - Album" << home << Outcome::Refused << R::OutsideGiven;
+        QTest::newRow("system folder beside the given one")
+            << "folder"
+            << "/sysX"
+            << "/sys"
+            << "/run" << home << Outcome::Refused << R::OutsideGiven;
+        QTest::newRow("file outside the given folder")
+            << "file"
+            << "/sys/x"
+            << "/sys/y"
+            << "/run" << home << Outcome::Refused << R::OutsideGiven;
+        QTest::newRow("cover outside the given folder")
+            << "created"
+            << ""
+            << "/sys/y"
+            << "/run" << home << Outcome::Refused << R::OutsideGiven;
+        QTest::newRow("home folder")
+            << "folder"
+            << "/up/homeX" << home << "/" << home << Outcome::Refused << R::Protected;
+        QTest::newRow("home folder, older journal")
+            << "folder"
+            << "/up/homeX" << home << "" << home << Outcome::Refused << R::Protected;
+        QTest::newRow("Desktop, older journal") << "folder"
+                                                << "/up/home/DesktopX"
+                                                << "/up/home/Desktop"
+                                                << "" << home << Outcome::Refused << R::Protected;
+        QTest::newRow("above the home folder") << "folder"
+                                               << "/upX"
+                                               << "/up"
+                                               << "/" << home << Outcome::Refused << R::Protected;
+        QTest::newRow("home reached through a link")
+            << "folder"
+            << "/up/homeX" << home << ""
+            << "/link/home" << Outcome::Refused << R::Protected;
+    }
+    void forgedRecordsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, oldName);
+        QFETCH(QString, newName);
+        QFETCH(QString, given);
+        QFETCH(QString, home);
+        QFETCH(Outcome, outcome);
+        QFETCH(JournalUndo::Refusal, refusal);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (const char* folder : {"run/Renamed", "sys", "up/home/Desktop", "Band - Album"})
+            QVERIFY(root.mkpath(folder));
+        QVERIFY(writeFile(root.filePath("sys/y"), "y"));
+        QVERIFY(QFile::link(root.filePath("up"), root.filePath("link")));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.path() + home));
+        const auto restoreHome = qScopeGuard([&savedHome] { qputenv("HOME", savedHome); });
+
+        QList<QJsonObject> records;
+        if (!given.isEmpty()) {
+            const QStringList parts = given.split('=');
+            const QString path = parts.first() == "/" ? dir.path() : dir.path() + parts.first();
+            records << QJsonObject{
+                {"op", "given"},
+                {"entries", QJsonArray{QJsonObject{
+                                {"path", path},
+                                {"kind", "folder"},
+                                {"id", identityOf(dir.path() + parts.value(1, parts.first()))}}}}};
+        }
+        if (kind == "created") {
+            records << QJsonObject{
+                {"op", "created"},
+                {"path", dir.path() + newName},
+                {"sha256", QString::fromLatin1(RenameJournal::contentDigest("y"))}};
+        } else {
+            records << QJsonObject{{"op", "rename"},
+                                   {"n", 1},
+                                   {"kind", kind},
+                                   {"old", dir.path() + oldName},
+                                   {"new", dir.path() + newName},
+                                   {"id", identityOf(dir.path() + newName)}};
+        }
+        const QString journalPath =
+            writeJournal(records, given.isEmpty() ? 3 : JournalFormat::version);
+        QVERIFY(!journalPath.isEmpty());
+        const Snapshot before(dir.path());
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, true);
+        QCOMPARE(report.entries.size(), 1);
+        QCOMPARE(report.entries.first().outcome, outcome);
+        QCOMPARE(report.entries.first().refusal, refusal);
+        if (outcome == Outcome::Undone) {
+            QVERIFY(report.markedUndone);
+            QVERIFY(QFileInfo(dir.path() + oldName).isDir());
+            QVERIFY(!QFileInfo::exists(dir.path() + newName));
+            return;
+        }
+        QVERIFY(Snapshot(dir.path()) == before);
+        QVERIFY(QFileInfo(dir.path() + newName).exists());
+        QVERIFY(!report.markedUndone);
+        const QList<LogEntry> problems = UndoRun::problems(report);
+        QCOMPARE(problems.size(), 1);
+        const QString text = LogFormat::plain(problems.first());
+        QVERIFY2(text.contains(refusal == JournalUndo::Refusal::Protected
+                                   ? "never renames this folder"
+                                   : "outside the folders the run was given"),
+                 qPrintable(text));
+    }
+
+    // Lines that are no record the program writes: each is named by its number, and the
+    // records beside it are undone; the run stays offered, since a damaged line may have been
+    // one of its steps. "R" stands for a rename the run did, undone in every row.
+    void damagedLines_data() {
+        QTest::addColumn<QStringList>("lines"); // after the begin line
+        QTest::addColumn<bool>("torn");         // the last line has no newline
+        QTest::addColumn<QList<int>>("damaged");
+        const QString id = "\"id\":{\"dev\":\"1\",\"ino\":\"2\",\"size\":\"1\",\"mtime_ns\":\"3\"}";
+        QTest::newRow("torn last line")
+            << QStringList{"R", "{\"op\":\"rename\",\"kind\":\"fi"} << true << QList<int>{3};
+        QTest::newRow("garbage between records")
+            << QStringList{"garbage", "R", "[1,2]", "\x01\x02 binary"} << false
+            << QList<int>{2, 4, 5};
+        QTest::newRow("a number as text")
+            << QStringList{"R", "{\"op\":\"rename\",\"n\":\"2\",\"kind\":\"file\",\"old\":\"/x/"
+                                "a\",\"new\":\"/x/b\"}"}
+            << false << QList<int>{3};
+        QTest::newRow("a path as a number")
+            << QStringList{"{\"op\":\"created\",\"path\":5,\"sha256\":\"ab\"}", "R"} << false
+            << QList<int>{2};
+        QTest::newRow("an identity of numbers")
+            << QStringList{"R", "{\"op\":\"rename\",\"n\":2,\"kind\":\"file\",\"old\":\"/x/"
+                                "a\",\"new\":\"/x/b\","
+                                "\"id\":{\"dev\":1,\"ino\":2}}"}
+            << false << QList<int>{3};
+        QTest::newRow("the tags as a list")
+            << QStringList{"R",
+                           "{\"op\":\"tool\",\"w\":1,\"tool\":\"vorbisgain\",\"path\":\"/x/a.ogg\","
+                           "\"tags\":[]}"}
+            << false << QList<int>{3};
+        QTest::newRow("the end of a tool that is not there")
+            << QStringList{"R", "{\"op\":\"tooldone\",\"w\":7,\"after\":{\"sha256\":\"ab\","
+                                "\"size\":\"1\"}," +
+                                    id + "}"}
+            << false << QList<int>{3};
+        QTest::newRow("an op of no program")
+            << QStringList{"R", "{\"op\":\"erase\",\"path\":\"/x\"}"} << false << QList<int>{3};
+        QTest::newRow("a second begin")
+            << QStringList{"R", "{\"op\":\"begin\",\"format\":3,\"time\":\"2026-01-01T00:00:00Z\"}"}
+            << false << QList<int>{3};
+    }
+    void damagedLines() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, torn);
+        QFETCH(QList<int>, damaged);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("b"), "b"));
+        const QString journalPath = writeJournal({});
+        QVERIFY(!journalPath.isEmpty());
+        const QJsonObject rename{{"op", "rename"},           {"n", 1},
+                                 {"kind", "file"},           {"old", dir.filePath("a")},
+                                 {"new", dir.filePath("b")}, {"id", identityOf(dir.filePath("b"))}};
+        QByteArray text = readFile(journalPath);
+        for (const QString& line : lines) {
+            text +=
+                line == "R" ? QJsonDocument(rename).toJson(QJsonDocument::Compact) : line.toUtf8();
+            text += '\n';
+        }
+        if (torn)
+            text.chop(1);
+        QVERIFY(writeFile(journalPath, text));
+
+        const JournalUndo::UndoReport report = JournalUndo::undoRun(journalPath, false);
+        QList<int> named;
+        for (const JournalUndo::Entry& entry : report.entries) {
+            if (entry.refusal == JournalUndo::Refusal::Damaged)
+                named << entry.line;
+        }
+        QCOMPARE(named, damaged);
+        QCOMPARE(report.count(Outcome::Undone), 1);
+        QCOMPARE(readFile(dir.filePath("a")), QByteArray("b"));
+        QVERIFY(!report.markedUndone);
+        QCOMPARE(JournalUndo::lastRun()->path, journalPath);
+        const QList<LogEntry> problems = UndoRun::problems(report);
+        QCOMPARE(problems.size(), damaged.size());
+        for (int i = 0; i < problems.size(); ++i) {
+            QCOMPARE(problems.at(i).kind, LogEntry::UndoLineDamaged);
+            QVERIFY(problems.at(i).isFailure());
+            const QString said = LogFormat::plain(problems.at(i));
+            QVERIFY2(said.contains(
+                         QStringLiteral("the journal's line %1 is damaged").arg(damaged.at(i))),
+                     qPrintable(said));
+        }
     }
 
     // A journal line of megabytes (edited by hand, or garbage) is refused like any other, and

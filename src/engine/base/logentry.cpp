@@ -209,13 +209,18 @@ QString html(const LogEntry& entry) {
                                             "since the run</font> :: %1<br>"))
             .arg(path);
     case LogEntry::UndoRecordRefused: {
-        // code is a JournalUndo::Refusal: 1 not clean, 2 not one folder, 3 no identity.
+        // code is a JournalUndo::Refusal: 1 not clean, 2 not one folder, 3 no identity,
+        // 4 outside the given folders, 5 a protected folder.
         const char* why = QT_TRANSLATE_NOOP("renameFiles", "a path is not absolute and clean");
         if (entry.code == 2)
             why = QT_TRANSLATE_NOOP("renameFiles", "the two names are not in one folder");
         else if (entry.code == 3)
             why = QT_TRANSLATE_NOOP("renameFiles", "it holds nothing to check the file or folder "
                                                    "against (an older journal)");
+        else if (entry.code == 4)
+            why = QT_TRANSLATE_NOOP("renameFiles", "it lies outside the folders the run was given");
+        else if (entry.code == 5)
+            why = QT_TRANSLATE_NOOP("renameFiles", "the run never renames this folder");
         return renameText(QT_TRANSLATE_NOOP("renameFiles",
                                             "<font color='red'>Journal record refused: "
                                             "%3</font> :: %1 -> %2<br>"))
@@ -305,6 +310,17 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Could not put %1 back: "
                                             "%2</font><br>"))
             .arg(path, e(entry.detail));
+    case LogEntry::UndoJournalTooNew:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Nothing undone: the journal is of "
+                                            "format %2, newer than this program reads</font> :: "
+                                            "%1<br>"))
+            .arg(path, QString::number(entry.code));
+    case LogEntry::UndoLineDamaged:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>Not undone: the journal's line %2 "
+                                            "is damaged</font> :: %1<br>"))
+            .arg(path, QString::number(entry.code));
     }
     return QString();
 }

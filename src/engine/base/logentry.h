@@ -71,6 +71,9 @@ struct LogEntry {
         UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
         UndoWriteGone,    ///< path: the file the run wrote into is no longer there
         UndoWriteFailed,  ///< path, detail = why the file could not be put back
+        // undo of a journal it cannot read in full
+        UndoJournalTooNew, ///< path = the journal, code = its format, newer than this program's
+        UndoLineDamaged,   ///< path = the journal, code = the number of the damaged line
     };
 
     Kind kind = NotValid;

@@ -65,13 +65,19 @@ QStringList trackArguments(Kind kind, int targetVolume, const QString& path) {
     case Kind::Mp3:
     case Kind::Mp4:
         // "-k" lowers the gain where it would clip, as the album pass does: a quiet track
-        // with one loud peak would otherwise decode hard-clipped.
-        return {QStringLiteral("-d"), volumeOffset(targetVolume), QStringLiteral("-r"),
-                QStringLiteral("-k"), QStringLiteral("-c"),       path};
+        // with one loud peak would otherwise decode hard-clipped. "-p" keeps the file's time,
+        // as the album pass does.
+        return {QStringLiteral("-d"),
+                volumeOffset(targetVolume),
+                QStringLiteral("-r"),
+                QStringLiteral("-k"),
+                QStringLiteral("-c"),
+                QStringLiteral("-p"),
+                path};
     case Kind::Ogg:
         return {QStringLiteral("-f"), path};
     case Kind::Flac:
-        return {QStringLiteral("--add-replay-gain"), path};
+        return {QStringLiteral("--add-replay-gain"), QStringLiteral("--preserve-modtime"), path};
     default:
         break;
     }

@@ -45,6 +45,19 @@ struct Record {
     bool done = false;
     /// Written and Tool: the file's identity before the change.
     std::optional<EntryIdentity> beforeIdentity;
+    /// Written and Tool: the name the walk found the file under, when newPath is the target
+    /// of a link; else empty.
+    QString listed;
+    /// The journal's line that holds the record, from 1.
+    int line = 0;
+};
+
+/// An entry the run was given to walk.
+struct GivenEntry {
+    QString path;
+    QString real; // with links resolved, when it differs
+    bool folder = false;
+    std::optional<EntryIdentity> identity;
 };
 
 /// A file an undo gave back the content it had when its identity was was; now is its
@@ -65,10 +78,18 @@ struct Journal {
     bool undone = false;
     bool endsWithNewline = true;
     QList<GaveBack> gaveBack;
+    /// What the run was given; bounded once the journal says (older ones do not).
+    QList<GivenEntry> given;
+    bool bounded = false;
+    /// The numbers of the lines that are no record the program writes (a torn last line after
+    /// a power cut, garbage, a field of the wrong type), from 1.
+    QList<int> damagedLines;
+    /// Of a format newer than JournalFormat::version: nothing of it is read.
+    bool tooNew = false;
 };
 
-/// Reads the journal at path. Lines that are no record (a torn last line after a power cut,
-/// or anything else) are passed over.
+/// Reads the journal at path. A line that is no record the program writes is counted in
+/// damagedLines; a journal of a newer format is read no further than its first line.
 Journal readJournal(const QString& path);
 
 /// One kept run.
@@ -84,6 +105,9 @@ struct RunInfo {
     /// Renames without an identity (journals of an earlier version): undo refuses them.
     int uncheckedRenames = 0;
     bool undone = false; // the run was reversed completely
+    /// Of a format newer than this program's: offered, so that undo says it cannot read it
+    /// rather than undo an older run in its place.
+    bool tooNew = false;
 
     /// Not undone yet, and not all of it unchecked: undo has something to do.
     bool offered() const;

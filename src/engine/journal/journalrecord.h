@@ -38,6 +38,10 @@ struct EntryIdentity {
 /// The rules of the journal's lines, shared by its writer and its reader. Each line is one
 /// JSON object; "op" says what it is:
 ///   begin    format, time (the first line)
+///   given    entries (each path, kind "file" or "folder", id, its EntryIdentity, and real,
+///            the path with links resolved where it differs), time: what the run was given to
+///            walk, written before any record of what it changed there; undo refuses what lies
+///            outside them
 ///   rename   n (numbered from 1), kind ("file" or "folder"), old, new, time, and id (the
 ///            EntryIdentity of old before the rename; absent in format 1, or when the entry
 ///            could not be looked at)
@@ -48,19 +52,23 @@ struct EntryIdentity {
 ///            pieces (FileDelta: the old file from the new one), time: the run rewrote the
 ///            file; written before the new file takes the name
 ///   unwritten w: that write was not done
-///   tool     w, tool ("mp3gain", "aacgain", "vorbisgain", "metaflac"), path, tags (the
-///            REPLAYGAIN_* comments before, key to values), time: written before the tool runs
+///   tool     w, tool ("mp3gain", "aacgain", "vorbisgain", "metaflac"), path (the name the
+///            tool is given: a link's target), tags (the REPLAYGAIN_* comments before, key to
+///            values), time: written before the tool runs
 ///   tooldone w, after (sha256, size), id, time: the tool changed the file
 ///   gaveback path, was, now, time: undo gave the file at path the content it had when its
 ///            identity was was (write and tool records keep it as beforeId); now is its
 ///            identity after, so that undo of an earlier run knows the file of its rename
 ///   undone   time: the run was reversed completely
-/// A reader passes over lines it cannot parse and fields it does not know.
+/// Write and tool records carry listed too, the name the walk found, where the path written
+/// into is a link's target. A reader passes over fields it does not know; a line it cannot parse,
+/// of an op it does not know or with a field of the wrong type is damaged, and undo names it.
 namespace JournalFormat {
 
 /// Written into each journal's first line. 1: renames without the identity of what was renamed.
-/// 2: with it. 3: with what the run wrote into files and what the gain tools changed.
-constexpr int version = 3;
+/// 2: with it. 3: with what the run wrote into files and what the gain tools changed. 4: with
+/// what the run was given. A journal of a later format is not read.
+constexpr int version = 4;
 
 /// One compact JSON object and its newline.
 QByteArray line(const QJsonObject& record);

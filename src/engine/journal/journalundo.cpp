@@ -1,8 +1,10 @@
 #include "journal/journalundo.h"
 
+#include "gain/gainrules.h"
 #include "journal/filedelta.h"
 #include "journal/journalfiles.h"
 #include "rename/saferename.h"
+#include "rename/tagrenamer.h"
 #include "scan/gaintags.h"
 #include "scan/tagwrite.h"
 
@@ -12,6 +14,7 @@
 #include <QMultiHash>
 #include <QProcess>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,19 +40,142 @@ Presence presence(const QByteArray& path, struct stat* info) {
     return errno == ENOENT || errno == ENOTDIR ? Presence::Absent : Presence::Unknown;
 }
 
-Refusal refusalOf(const Record& record) {
+// What the run was given, as undo judges the records by it.
+struct Bounds {
+    bool known = false;    // the journal says what the run was given
+    QStringList trees;     // the given folders, in every spelling: what lies below is the run's
+    QSet<QString> folders; // the folders the run may rename: the given ones, the album folders
+    QSet<QString> files;   // the given files and the names the run gave the files it reached
+    QList<GivenEntry> given;
+    QStringList homes; // what the protected folders are judged against
+};
+
+bool below(const QString& path, const QStringList& trees) {
+    return std::any_of(trees.begin(), trees.end(), [&path](const QString& tree) {
+        const QString prefix = tree.endsWith(QLatin1Char('/')) ? tree : tree + QLatin1Char('/');
+        return path.size() > prefix.size() && path.startsWith(prefix);
+    });
+}
+
+QString parentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+Bounds boundsOf(const Journal& journal) {
+    Bounds bounds;
+    bounds.known = journal.bounded;
+    bounds.given = journal.given;
+    bounds.homes = TagRenamer::homeFolders();
+    for (const GivenEntry& entry : journal.given) {
+        QStringList spellings{entry.path};
+        if (!entry.real.isEmpty())
+            spellings << entry.real;
+        for (const QString& spelling : spellings) {
+            // The album folder of what the run found there: a disc folder's parent, or the
+            // folder that holds a given file.
+            if (entry.folder) {
+                bounds.trees << spelling;
+                bounds.folders << spelling;
+                bounds.folders << GainRules::albumFolderOf(spelling + QStringLiteral("/-"));
+            } else {
+                bounds.files << spelling;
+                bounds.folders << GainRules::albumFolderOf(spelling);
+            }
+        }
+    }
+    return bounds;
+}
+
+// How a record stands against what the run was given.
+struct Bound {
+    Refusal refusal = Refusal::None;
+    bool throughListed = false; // its path lies outside, the name the walk found does not
+};
+
+bool reachedFile(const QString& path, const Bounds& bounds) {
+    return below(path, bounds.trees) || bounds.files.contains(path);
+}
+
+// The records of journal in its order, judged against what the run was given: bounds grows
+// with the names the run gave the files it reached.
+QList<Bound> judged(const Journal& journal, Bounds* bounds) {
+    QList<Bound> list;
+    for (const Record& record : journal.records) {
+        Bound bound;
+        switch (record.subject) {
+        case Subject::Folder:
+            if (TagRenamer::isProtected(record.newPath, bounds->homes) ||
+                TagRenamer::isProtected(record.oldPath, bounds->homes)) {
+                bound.refusal = Refusal::Protected;
+                break;
+            }
+            if (!bounds->known)
+                break;
+            if (!below(record.oldPath, bounds->trees) && !bounds->folders.contains(record.oldPath))
+                bound.refusal = Refusal::OutsideGiven;
+            // A given folder renamed is the very one given.
+            for (const GivenEntry& entry : std::as_const(bounds->given)) {
+                if (entry.folder && entry.path == record.oldPath && entry.identity &&
+                    record.identity &&
+                    (entry.identity->device != record.identity->device ||
+                     entry.identity->inode != record.identity->inode))
+                    bound.refusal = Refusal::OutsideGiven;
+            }
+            break;
+        case Subject::File:
+            if (!bounds->known)
+                break;
+            if (reachedFile(record.oldPath, *bounds))
+                bounds->files.insert(record.newPath);
+            else
+                bound.refusal = Refusal::OutsideGiven;
+            break;
+        case Subject::Created:
+            if (bounds->known && !below(record.newPath, bounds->trees) &&
+                !bounds->folders.contains(parentOf(record.newPath)))
+                bound.refusal = Refusal::OutsideGiven;
+            break;
+        case Subject::Written:
+        case Subject::Tool:
+            if (!bounds->known || reachedFile(record.newPath, *bounds))
+                break;
+            if (!record.listed.isEmpty() && reachedFile(record.listed, *bounds))
+                bound.throughListed = true;
+            else
+                bound.refusal = Refusal::OutsideGiven;
+            break;
+        }
+        list << bound;
+    }
+    return list;
+}
+
+Refusal refusalOf(const Record& record, const Bound& bound) {
     const bool rename = record.subject == Subject::File || record.subject == Subject::Folder;
     if (!JournalFormat::isCleanAbsolute(record.newPath) ||
-        (rename && !JournalFormat::isCleanAbsolute(record.oldPath)))
+        (rename && !JournalFormat::isCleanAbsolute(record.oldPath)) ||
+        (!record.listed.isEmpty() && !JournalFormat::isCleanAbsolute(record.listed)))
         return Refusal::NotClean;
     if (rename && !JournalFormat::shareParent(record.oldPath, record.newPath))
         return Refusal::NotOneFolder;
+    if (bound.refusal != Refusal::None)
+        return bound.refusal;
+    if (bound.throughListed) {
+        // Only while the name the walk found still leads to the file written into.
+        struct stat listed;
+        struct stat target;
+        if (::stat(QFile::encodeName(record.listed).constData(), &listed) != 0 ||
+            ::lstat(QFile::encodeName(record.newPath).constData(), &target) != 0 ||
+            listed.st_dev != target.st_dev || listed.st_ino != target.st_ino)
+            return Refusal::OutsideGiven;
+    }
     return Refusal::None;
 }
 
 // Refuses record in entry when it is no record the program would have written; true then.
-bool refused(const Record& record, Entry* entry) {
-    entry->refusal = refusalOf(record);
+bool refused(const Record& record, const Bound& bound, Entry* entry) {
+    entry->refusal = refusalOf(record, bound);
     if (entry->refusal == Refusal::None)
         return false;
     entry->outcome = Outcome::Refused;
@@ -73,7 +199,8 @@ bool givenBack(const GivenBack& given, const QString& path, const EntryIdentity&
     return false;
 }
 
-Entry undoRename(const Record& record, const Restored& restored, const GivenBack& later) {
+Entry undoRename(const Record& record, const Bound& bound, const Restored& restored,
+                 const GivenBack& later) {
     Entry entry;
     entry.subject = record.subject;
     entry.oldPath = record.oldPath;
@@ -82,7 +209,7 @@ Entry undoRename(const Record& record, const Restored& restored, const GivenBack
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    if (refused(record, &entry))
+    if (refused(record, bound, &entry))
         return entry;
     const QByteArray oldName = QFile::encodeName(record.oldPath);
     const QByteArray newName = QFile::encodeName(record.newPath);
@@ -148,7 +275,7 @@ Entry undoRename(const Record& record, const Restored& restored, const GivenBack
     return entry;
 }
 
-Entry undoCreated(const Record& record, bool remove) {
+Entry undoCreated(const Record& record, const Bound& bound, bool remove) {
     Entry entry;
     entry.subject = Subject::Created;
     entry.newPath = record.newPath;
@@ -156,7 +283,7 @@ Entry undoCreated(const Record& record, bool remove) {
         entry.outcome = Outcome::CoverKept;
         return entry;
     }
-    if (refused(record, &entry))
+    if (refused(record, bound, &entry))
         return entry;
     const QByteArray name = QFile::encodeName(record.newPath);
     struct stat info;
@@ -279,6 +406,22 @@ bool settled(Written state, Entry* entry, const QString& error) {
     return true;
 }
 
+// A file given back its old content gets back the time it had before the run too: a tool, or
+// the copy that replaceContent() renames over it, leaves the time of now. Nothing depends on
+// it, so a time that cannot be set leaves the file as it is.
+void keepTime(const Record& record) {
+    if (!record.beforeIdentity || record.beforeIdentity->folder)
+        return;
+    const qint64 nanoseconds = record.beforeIdentity->modifiedNanoseconds;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(nanoseconds / 1000000000);
+    times[1].tv_nsec = long(nanoseconds % 1000000000);
+    ::utimensat(AT_FDCWD, QFile::encodeName(record.newPath).constData(), times,
+                AT_SYMLINK_NOFOLLOW);
+}
+
 void remember(const QString& path, Restored* restored) {
     if (const std::optional<EntryIdentity> identity = EntryIdentity::of(path))
         restored->insert(path, *identity);
@@ -295,13 +438,13 @@ bool asLeft(const Record& record, QByteArray* content, Restored* restored, Entry
     return !settled(state, entry, error);
 }
 
-Entry undoWrite(const Record& record, Restored* restored) {
+Entry undoWrite(const Record& record, const Bound& bound, Restored* restored) {
     Entry entry = writtenEntry(record);
     if (record.failed) {
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    if (refused(record, &entry))
+    if (refused(record, bound, &entry))
         return entry;
     QByteArray content;
     if (!asLeft(record, &content, restored, &entry))
@@ -321,6 +464,7 @@ Entry undoWrite(const Record& record, Restored* restored) {
         return entry;
     }
     entry.outcome = Outcome::Undone;
+    keepTime(record);
     remember(record.newPath, restored);
     return entry;
 }
@@ -345,13 +489,14 @@ QString runTool(const QString& program, const QStringList& arguments) {
     return QString();
 }
 
-Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored) {
+Entry undoTool(const Record& record, const Bound& bound, const UndoTools& tools,
+               Restored* restored) {
     Entry entry = writtenEntry(record);
     if (!record.done || record.failed) {
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
-    if (refused(record, &entry))
+    if (refused(record, bound, &entry))
         return entry;
     if (!asLeft(record, nullptr, restored, &entry))
         return entry;
@@ -390,6 +535,7 @@ Entry undoTool(const Record& record, const UndoTools& tools, Restored* restored)
         return entry;
     }
     entry.outcome = Outcome::Undone;
+    keepTime(record);
     remember(record.newPath, restored);
     return entry;
 }
@@ -497,6 +643,15 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
         report.error = journal.error;
         return report;
     }
+    if (journal.tooNew) {
+        report.tooNew = true;
+        report.format = journal.format;
+        report.error = QStringLiteral("The journal %1 is of format %2, newer than %3")
+                           .arg(journalPath)
+                           .arg(journal.format)
+                           .arg(JournalFormat::version);
+        return report;
+    }
     report.journalRead = true;
     report.wasUndone = journal.undone;
     if (journal.undone && ifUndone == IfUndone::Stop) {
@@ -511,7 +666,18 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
     // Files a step was not undone for, at the names they had before it: their earlier steps
     // are left as well, so that a file changed since the run is named once, not once a step.
     QSet<QString> leftAlone;
+    // Each damaged line is named: it may have been a step of the run.
+    for (const int line : journal.damagedLines) {
+        Entry entry;
+        entry.outcome = Outcome::Refused;
+        entry.refusal = Refusal::Damaged;
+        entry.line = line;
+        report.entries << entry;
+    }
+    Bounds bounds = boundsOf(journal);
+    const QList<Bound> bound = judged(journal, &bounds);
     for (auto record = journal.records.crbegin(); record != journal.records.crend(); ++record) {
+        const Bound& judgement = bound.at(journal.records.crend() - record - 1);
         const bool ofFile =
             record->subject != Subject::Folder && record->subject != Subject::Created;
         if (ofFile && leftAlone.contains(record->newPath)) {
@@ -527,17 +693,17 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
         }
         switch (record->subject) {
         case Subject::Created:
-            report.entries << undoCreated(*record, removeCreatedFiles);
+            report.entries << undoCreated(*record, judgement, removeCreatedFiles);
             break;
         case Subject::Written:
-            report.entries << undoWrite(*record, &restored);
+            report.entries << undoWrite(*record, judgement, &restored);
             break;
         case Subject::Tool:
-            report.entries << undoTool(*record, tools, &restored);
+            report.entries << undoTool(*record, judgement, tools, &restored);
             break;
         case Subject::File:
         case Subject::Folder:
-            report.entries << undoRename(*record, restored, later);
+            report.entries << undoRename(*record, judgement, restored, later);
             if (report.entries.last().outcome == Outcome::Undone) {
                 follow(*record, &restored);
                 if (record->subject == Subject::Folder)
@@ -545,6 +711,7 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
             }
             break;
         }
+        report.entries.last().line = record->line;
         const Outcome outcome = report.entries.last().outcome;
         // Written down for the undo of an earlier run, whose renames know the file by the
         // identity it had before this run changed it.

@@ -30,6 +30,9 @@ enum class Refusal {
     NotClean,     // a path is not absolute, or has ".", ".." or a doubled slash
     NotOneFolder, // the old and the new name are in different folders
     NoIdentity,   // the journal holds no identity to check the entry against
+    OutsideGiven, // a path lies outside what the run was given
+    Protected,    // a folder the run never renames (the root, the home folder, ...)
+    Damaged,      // a line of the journal is no record (see Entry::line)
 };
 
 /// What undo did with one record. For a rename, undo moves newPath back to oldPath; for a
@@ -41,6 +44,7 @@ struct Entry {
     QString oldPath;
     QString newPath;
     QString error; // the system's text when outcome is Failed
+    int line = 0;  // the journal's line of the record, from 1
 };
 
 struct UndoReport {
@@ -52,6 +56,9 @@ struct UndoReport {
     /// The journal said the run was undone already when this undo read it.
     bool wasUndone = false;
     bool markedUndone = false;
+    /// The journal is of a format newer than this program's (format): nothing was done.
+    bool tooNew = false;
+    int format = 0;
     QString error; // the journal could not be read, or not be marked undone, or busy
 
     /// Every rename is reversed (or was never done) and no removal failed.
@@ -84,7 +91,12 @@ enum class IfUndone {
 ///
 /// A file the run wrote into (gain tags, a picture) is given back its old bytes, and one a gain
 /// tool changed is handed back to the tool (mp3gain, aacgain) or given its old ReplayGain tags
-/// (vorbisgain, metaflac); each only while its identity and content are what the run left.
+/// (vorbisgain, metaflac); each only while its identity and content are what the run left, and
+/// each gets back the modification time it had before the run.
+///
+/// A record is refused when it lies outside what the run was given (journals that say so), or
+/// names a folder the run never renames (NameTemplate::isProtectedFolder); a damaged line is
+/// named by its number. A journal of a newer format is not undone at all.
 UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles,
                    IfUndone ifUndone = IfUndone::GoThrough, const UndoTools& tools = {});
 

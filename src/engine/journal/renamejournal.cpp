@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
@@ -116,12 +117,13 @@ bool RenameJournal::append(const QByteArray& lines) {
         const QJsonObject begin{{QStringLiteral("op"), QStringLiteral("begin")},
                                 {QStringLiteral("format"), JournalFormat::version},
                                 {QStringLiteral("time"), JournalFormat::now()}};
-        bytes = JournalFormat::line(begin);
+        bytes = JournalFormat::line(begin) + givenLines;
     } else if (tornTail) {
         // A failed write may have left half a line: end it, the reader skips it.
         bytes = "\n";
     }
     bytes += lines;
+    const qint64 sizeBefore = first ? 0 : file.size();
     QString failure;
     if (file.write(bytes) != bytes.size() || !file.flush())
         failure = file.errorString();
@@ -139,13 +141,17 @@ bool RenameJournal::append(const QByteArray& lines) {
             QFile::remove(name);
             lock.release();
         } else {
-            tornTail = true;
+            // Half a line would be a damaged line that undo names: cut it off again, or, when
+            // that fails too, end it with the next record.
+            tornTail = ::ftruncate(file.handle(), sizeBefore) != 0 || ::fsync(file.handle()) != 0;
         }
         return false;
     }
     tornTail = false;
-    if (first)
+    if (first) {
+        givenLines.clear();
         pruneOldJournals(file.fileName());
+    }
     return true;
 }
 
@@ -198,6 +204,40 @@ bool RenameJournal::recordCreatedDigest(const QString& path, const QByteArray& d
     return append(JournalFormat::line(record));
 }
 
+bool RenameJournal::recordGiven(const QStringList& paths) {
+    QJsonArray entries;
+    for (const QString& path : paths) {
+        // As the run will spell the paths below it, and as undo finds them.
+        const QString given = QDir::cleanPath(absolute(path));
+        const std::optional<EntryIdentity> identity = EntryIdentity::of(given);
+        QFileInfo info(given);
+        QJsonObject entry{{QStringLiteral("path"), given},
+                          {QStringLiteral("kind"),
+                           info.isDir() ? QStringLiteral("folder") : QStringLiteral("file")}};
+        if (identity)
+            entry.insert(QStringLiteral("id"), identity->toJson());
+        // The program writes into a file through its real path: a given folder reached
+        // through a link holds those too.
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty() && real != given)
+            entry.insert(QStringLiteral("real"), real);
+        entries.append(entry);
+    }
+    if (entries.isEmpty())
+        return true;
+    const QByteArray line = JournalFormat::line({{QStringLiteral("op"), QStringLiteral("given")},
+                                                 {QStringLiteral("entries"), entries},
+                                                 {QStringLiteral("time"), JournalFormat::now()}});
+    {
+        const QMutexLocker locker(&mutex);
+        if (!closed && !file.isOpen()) {
+            givenLines += line;
+            return true;
+        }
+    }
+    return append(line);
+}
+
 namespace {
 
 QString kindName(RenameJournal::WriteKind kind) {
@@ -228,7 +268,18 @@ bool RenameJournal::appendRecord(const QJsonObject& record) {
     return append(JournalFormat::line(stamped));
 }
 
-int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, int after) {
+namespace {
+
+// The name the run knows a file by, beside the path written into, when they differ.
+void addListed(QJsonObject* record, const QString& path, const QString& listed) {
+    if (!listed.isEmpty() && absolute(listed) != absolute(path))
+        record->insert(QStringLiteral("listed"), absolute(listed));
+}
+
+} // namespace
+
+int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, int after,
+                               const QString& listed) {
     struct stat afterInfo = {};
     if (::fstat(after, &afterInfo) != 0) {
         setError(QStringLiteral("Cannot look at the copy of %1: %2").arg(path, errnoText(errno)));
@@ -248,7 +299,7 @@ int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, 
     const QList<FileDelta::Piece> pieces =
         FileDelta::between(old.data(), old.size(), now.data(), now.size());
     const int number = nextWrite();
-    const QJsonObject record{
+    QJsonObject record{
         {QStringLiteral("op"), QStringLiteral("write")},
         {QStringLiteral("w"), number},
         {QStringLiteral("what"), kindName(kind)},
@@ -258,11 +309,13 @@ int RenameJournal::recordWrite(const QString& path, WriteKind kind, int before, 
         {QStringLiteral("id"), EntryIdentity::fromStat(afterInfo).toJson()},
         {QStringLiteral("beforeId"), EntryIdentity::fromStat(beforeInfo).toJson()},
         {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
+    addListed(&record, path, listed);
     return appendRecord(record) ? number : 0;
 }
 
 int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int fd,
-                                      const QByteArray& oldHead, const QByteArray& newHead) {
+                                      const QByteArray& oldHead, const QByteArray& newHead,
+                                      const QString& listed) {
     struct stat info = {};
     const FileDelta::Mapped old(fd);
     if (oldHead.size() != newHead.size() || ::fstat(fd, &info) != 0 || !old.ok() ||
@@ -279,7 +332,7 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
     if (old.size() > oldHead.size())
         pieces.append({oldHead.size(), old.size() - oldHead.size(), QByteArray()});
     const int number = nextWrite();
-    const QJsonObject record{
+    QJsonObject record{
         {QStringLiteral("op"), QStringLiteral("write")},
         {QStringLiteral("w"), number},
         {QStringLiteral("what"), kindName(kind)},
@@ -290,6 +343,7 @@ int RenameJournal::recordWriteInPlace(const QString& path, WriteKind kind, int f
         {QStringLiteral("id"), EntryIdentity::fromStat(info).toJson()},
         {QStringLiteral("beforeId"), EntryIdentity::fromStat(info).toJson()},
         {QStringLiteral("pieces"), FileDelta::toJson(pieces)}};
+    addListed(&record, path, listed);
     return appendRecord(record) ? number : 0;
 }
 
@@ -318,6 +372,7 @@ int RenameJournal::recordTools(const QList<ToolChange>& changes) {
                            {QStringLiteral("path"), absolute(change.path)},
                            {QStringLiteral("tags"), change.previousTags},
                            {QStringLiteral("time"), JournalFormat::now()}};
+        addListed(&record, change.path, change.listed);
         if (const std::optional<EntryIdentity> identity = EntryIdentity::of(change.path))
             record.insert(QStringLiteral("beforeId"), identity->toJson());
         lines += JournalFormat::line(record);

@@ -54,6 +54,12 @@ public:
     /// What the journal keeps of a created file's content (SHA-256, in hex).
     static QByteArray contentDigest(const QByteArray& content);
 
+    /// Writes down what the run was given to walk (folders and files, as given, with their
+    /// identity now): undo refuses every record outside them. Kept until the journal's first
+    /// record, which writes it with the begin line; once the journal is open it is written at
+    /// once. False when nothing could be written (errorString() says why).
+    bool recordGiven(const QStringList& paths);
+
     /// What the program itself writes into a file.
     enum class WriteKind { Gain, Picture };
 
@@ -63,12 +69,14 @@ public:
     /// give the file back byte for byte while it is still what the run left. Call it right
     /// before the copy is renamed over path; 0 means nothing durable was written and the copy
     /// must not take the name. Else the write's number, for recordUnwritten(). Safe to call
-    /// from any thread.
-    int recordWrite(const QString& path, WriteKind kind, int before, int after);
+    /// from any thread. listed is the name the run knows the file by, when path is the target
+    /// of a link.
+    int recordWrite(const QString& path, WriteKind kind, int before, int after,
+                    const QString& listed = QString());
     /// The same for a write in place that changes nothing but the bytes of oldHead at the
     /// start of the file open as fd into those of newHead (of the same size).
     int recordWriteInPlace(const QString& path, WriteKind kind, int fd, const QByteArray& oldHead,
-                           const QByteArray& newHead);
+                           const QByteArray& newHead, const QString& listed = QString());
     /// The write of that number was not done after all.
     bool recordUnwritten(int number);
 
@@ -76,9 +84,10 @@ public:
     /// vorbisgain and metaflac, which undo puts back; mp3gain and aacgain keep their own undo
     /// data in the file).
     struct ToolChange {
-        QString path;
+        QString path; // what the tool is given: a link's target
         QString tool;
         QJsonObject previousTags;
+        QString listed; // the name the walk found, when path is the target of a link
     };
     /// Writes down, and syncs once, that the tools are about to change these files. Returns
     /// the number of the first (the others follow one by one) for recordToolDone(), 0 on
@@ -118,4 +127,5 @@ private:
     int lastRename = 0; // number of the last rename written, 0 before the first
     bool lastRenameFailed = false;
     bool tornTail = false;
+    QByteArray givenLines; // what recordGiven() keeps for the first record
 };

@@ -30,11 +30,19 @@ QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
     QList<LogEntry> list;
     if (report.busy)
         list.append(logEntry(LogEntry::UndoBusy, JournalFiles::folder()));
+    else if (report.tooNew)
+        list.append(logEntry(LogEntry::UndoJournalTooNew, report.journalPath, QString(), QString(),
+                             report.format));
     else if (!report.error.isEmpty())
         list.append(
             logEntry(LogEntry::UndoJournalError, report.journalPath, QString(), report.error));
     for (const JournalUndo::Entry& done : report.entries) {
         LogEntry::Kind kind;
+        if (done.refusal == JournalUndo::Refusal::Damaged) {
+            list.append(logEntry(LogEntry::UndoLineDamaged, report.journalPath, QString(),
+                                 QString(), done.line));
+            continue;
+        }
         const bool written = done.subject == JournalUndo::Subject::Written ||
                              done.subject == JournalUndo::Subject::Tool;
         if (written && done.outcome != Outcome::Refused) {

@@ -62,6 +62,8 @@ public:
     /// The folders never renamed whatever the templates say are judged against these: $HOME
     /// and the home folder the user database names, when they differ.
     static QStringList homeFolders();
+    /// True for a folder never renamed (NameTemplate::isProtectedFolder) against any of homes.
+    static bool isProtected(const QString& folder, const QStringList& homes);
 
 public Q_SLOTS:
     /// A cover.jpg the run saved at path: written to the journal of a run that renames.
@@ -95,7 +97,6 @@ private:
     void showReading(const QString& path);
     /// The folders to rename, deeper ones first.
     QStringList folderOrder() const;
-    static bool isProtected(const QString& folder, const QStringList& homes);
     /// Shows the plan to the review and renames the chosen files; false when the person
     /// cancelled (the run is ending then).
     bool reviewAndRenameFiles();

@@ -334,6 +334,15 @@ bool SonvelRun::walk(const QStringList& paths) {
     const MediaRules::ToolsFound found = toolsFound(run);
     RunWalkControl control(stopRequested);
     const bool showCount = current == Phase::Walking;
+    // Written down before anything in them changes: undo refuses what lies outside.
+    QStringList given;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() || (info.isFile() && MediaRules::isMediaFile(path, found)))
+            given.append(path);
+    }
+    if (!journalBroken && !journal->recordGiven(given))
+        journalFailed();
     for (const QString& path : paths) {
         if (!control.keepGoing())
             return false;
@@ -640,7 +649,11 @@ QStringList SonvelRun::journalTools(const QStringList& list) {
                              : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
                              : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
                                                             : QStringLiteral("metaflac");
-        changes.append({path, tool, tags});
+        // The tool is given a link's target: that is the file it changes, and the one undo
+        // takes back.
+        const FileIdentity identity = identities.value(path);
+        const QString target = identity.known && !identity.path.isEmpty() ? identity.path : path;
+        changes.append({target, tool, tags, path});
     }
     const int first = journalBroken ? 0 : journal->recordTools(changes);
     if (first != 0) {
@@ -674,7 +687,10 @@ void SonvelRun::journalFailed() {
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
     if (fileEnd.outcome == GainFileEnd::Outcome::Gained) {
         const auto record = toolRecords.constFind(fileEnd.path);
-        if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, fileEnd.path))
+        const FileIdentity identity = identities.value(fileEnd.path);
+        const QString target =
+            identity.known && !identity.path.isEmpty() ? identity.path : fileEnd.path;
+        if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, target))
             journalFailed();
     }
     Q_EMIT gainFileEnded(fileEnd);

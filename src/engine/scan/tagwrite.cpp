@@ -146,8 +146,9 @@ bool refitPadding(TagLib::ByteVector* blocks, uint size) {
 // the new tags fit, the blocks are rewritten where they are and the file keeps its size, so
 // the audio is neither copied nor moved. Nothing when the file is no plain FLAC or the tags do
 // not fit; then the file is written as a copy.
-std::optional<Result> writeFlacInPlace(const QString& path, const QByteArray& name,
-                                       const Edit& edit, const struct stat& original) {
+std::optional<Result> writeFlacInPlace(const QString& listed, const QString& path,
+                                       const QByteArray& name, const Edit& edit,
+                                       const struct stat& original) {
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -196,7 +197,7 @@ std::optional<Result> writeFlacInPlace(const QString& path, const QByteArray& na
     const QByteArray newHead(written.data(), int(written.size()));
     int number = 0;
     if (edit.journal) {
-        number = edit.journal->recordWriteInPlace(path, edit.kind, fd, oldHead, newHead);
+        number = edit.journal->recordWriteInPlace(path, edit.kind, fd, oldHead, newHead, listed);
         if (number == 0)
             return done(Result{false, edit.journal->errorString()});
     }
@@ -264,7 +265,7 @@ Result write(const QString& path, const Edit& edit) {
 
     if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
         if (const std::optional<Result> result =
-                writeFlacInPlace(target, targetName, edit, original))
+                writeFlacInPlace(path, target, targetName, edit, original))
             return *result;
     }
 
@@ -301,7 +302,7 @@ Result write(const QString& path, const Edit& edit) {
         const int before = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
         const int after = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
         if (before >= 0 && after >= 0)
-            number = edit.journal->recordWrite(target, edit.kind, before, after);
+            number = edit.journal->recordWrite(target, edit.kind, before, after, path);
         const QString why =
             before < 0 || after < 0 ? systemText(errno) : edit.journal->errorString();
         if (before >= 0)
