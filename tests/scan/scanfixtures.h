@@ -192,6 +192,45 @@ inline bool truncateToHalf(const QString& path) {
     return file.resize(file.size() / 2);
 }
 
+/// Makes the Vorbis comment block of the FLAC file at path lie: "more" claims one comment more
+/// than it holds, "many" a thousand more, "long" gives its last comment a length past the
+/// block's end. false when the file has no such block.
+inline bool damageComments(const QString& path, const QString& damage) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto little = [&bytes](qsizetype at) {
+        return quint32(uchar(bytes.at(at))) | quint32(uchar(bytes.at(at + 1))) << 8 |
+               quint32(uchar(bytes.at(at + 2))) << 16 | quint32(uchar(bytes.at(at + 3))) << 24;
+    };
+    const auto putLittle = [&bytes](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    qsizetype at = bytes.indexOf("fLaC") + 4;
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        last = uchar(bytes.at(at)) & 0x80;
+        const qsizetype length = qsizetype(uchar(bytes.at(at + 1))) << 16 |
+                                 qsizetype(uchar(bytes.at(at + 2))) << 8 | uchar(bytes.at(at + 3));
+        if ((uchar(bytes.at(at)) & 0x7f) == 4) {
+            const qsizetype count = at + 8 + little(at + 4);
+            const quint32 comments = little(count);
+            if (damage == QLatin1String("long")) {
+                qsizetype entry = count + 4;
+                for (quint32 i = 1; i < comments; ++i)
+                    entry += 4 + little(entry);
+                putLittle(entry, little(entry) + 40);
+            } else {
+                putLittle(count, comments + (damage == QLatin1String("many") ? 1000 : 1));
+            }
+            return file.seek(0) && file.write(bytes) == bytes.size();
+        }
+        at += 4 + length;
+    }
+    return false;
+}
+
 /// Runs the jobs side by side and waits for them all: the tools that make and measure the
 /// fixtures take most of a test's time, one core each.
 inline void parallel(const QList<std::function<void()>>& jobs) {
