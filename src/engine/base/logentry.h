@@ -71,7 +71,11 @@ struct LogEntry {
         UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
         UndoWriteGone,    ///< path: the file the run wrote into is no longer there
         UndoWriteFailed,  ///< path, detail = why the file could not be put back
+        // covers, the answers refused
+        PictureRefused, ///< detail = the address, code = PictureFault: what it held instead
     };
+    /// What a cover service's answer held instead of a picture to save (PictureRefused).
+    enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };
 
     Kind kind = NotValid;
     QString path;

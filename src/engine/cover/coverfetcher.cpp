@@ -6,9 +6,12 @@
 #include "cover/coverreviewsession.h"
 #include "cover/coversave.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 
 using namespace CoverPages;
 
@@ -20,6 +23,27 @@ QString coverFile(const QString& folder) {
 
 QString sameFolder(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+// What an answer that gives no picture to save holds instead: a web page (a shop's, a login's,
+// an error's), something else, a picture that does not decode whole, or one too small.
+LogEntry::PictureFault faultOf(const CoverAnswer& answer) {
+    const QByteArray start = answer.body.left(512).trimmed().toLower();
+    if (answer.contentType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive) ||
+        start.startsWith("<!doctype html") || start.startsWith("<html") ||
+        start.contains("<html") || start.contains("<head") || start.contains("<body"))
+        return LogEntry::WebPage;
+    QBuffer buffer;
+    buffer.setData(answer.body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return LogEntry::NoPicture;
+    const QImage image = reader.read();
+    if (!image.isNull() && (image.width() < CoverServices::minPictureSide ||
+                            image.height() < CoverServices::minPictureSide))
+        return LogEntry::SmallPicture;
+    return LogEntry::DamagedPicture;
 }
 
 } // namespace
@@ -288,6 +312,9 @@ void CoverFetcher::pageAnswered(const Target& target, PageStep step, const Cover
     // decodes whole and is large enough, as for the JSON services.
     const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
     const bool accepted = pictureAccepted(succeeded, answer.contentLength) && !content.isEmpty();
+    if (succeeded && content.isEmpty() && job->service == ImageSearch &&
+        !job->candidateUrls.isEmpty())
+        log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
     if (!accepted && job->service == ImageSearch && nextPageCandidate(target))
         return;
     if (!succeeded) {
@@ -295,7 +322,8 @@ void CoverFetcher::pageAnswered(const Target& target, PageStep step, const Cover
         if (!answer.refused && !answer.tooLarge)
             log(LogEntry::DownloadError, QString(), answer.errorString);
     } else if (content.isEmpty()) {
-        log(LogEntry::CoverNotFound, QString(), job->album.displayName);
+        // Named in the log, and counted as a failure, as an answer too large is.
+        log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         if (target.ofRun)
             ++notFound;
     } else {
@@ -402,6 +430,8 @@ void CoverFetcher::jsonAnswered(const Target& target, JsonStep step, const QUrl&
     }
     const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
     if (content.isEmpty()) {
+        if (succeeded)
+            log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         fetchNextCandidate(target);
         return;
     }
