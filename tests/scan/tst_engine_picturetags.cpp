@@ -608,6 +608,9 @@ void TestPictureTags::writeChecksTheCopy_data() {
         QTest::newRow(qPrintable(name)) << name << QString();
     QTest::newRow("AIFF cut to a tenth") << "cut.aiff"
                                          << "cut";
+    // Within the slack a header's length is given, so only the written copy tells.
+    QTest::newRow("AIFF of half a second cut to a tenth") << "a.aiff"
+                                                          << "short";
     QTest::newRow("MP3 cut to a tenth") << "cut.mp3"
                                         << "cut";
     QTest::newRow("M4A whose moov size is 0") << "moov.m4a"
@@ -624,10 +627,14 @@ void TestPictureTags::writeChecksTheCopy() {
     const QString target = path(QStringLiteral("written"), name);
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);
-    if (damage.isEmpty())
+    if (damage.isEmpty() || damage == QLatin1String("short"))
         QVERIFY(QFile::copy(path(QStringLiteral("kinds"), name), target));
     else
         QVERIFY(makeDamaged(target, damage));
+    if (damage == QLatin1String("short")) {
+        QFile file(target);
+        QVERIFY(file.resize(file.size() / 10));
+    }
     const QByteArray before = contentsOf(target);
     const QString audioBefore = audioMd5(target);
 
