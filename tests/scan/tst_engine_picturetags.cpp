@@ -151,8 +151,9 @@ private:
 
     QTemporaryDir m_dir;
     QStringList m_kinds;
-    // 40x30 JPEG front, 20x10 JPEG back, 48x36 JPEG and 64x48 PNG to embed.
-    QByteArray m_front, m_back, m_jpeg, m_png;
+    // 40x30 JPEG front, 20x10 JPEG back, 48x36 JPEG and 64x48 PNG to embed, and a cover of
+    // 500x500 as the services give.
+    QByteArray m_front, m_back, m_jpeg, m_png, m_cover;
     /// The decoded audio of each kind before anything was embedded.
     QHash<QString, QString> m_audio;
 };
@@ -178,6 +179,8 @@ void TestPictureTags::initTestCase() {
         makeImage(images + QStringLiteral("/new.jpg"), QStringLiteral("yellow"), {48, 36});
     } << [&] {
         makeImage(images + QStringLiteral("/new.png"), QStringLiteral("green"), {64, 48});
+    } << [&] {
+        makeImage(images + QStringLiteral("/cover.jpg"), QStringLiteral("red"), {500, 500});
     };
     for (const QString& name : m_kinds + bare + fronts)
         jobs << [this, name] {
@@ -189,7 +192,9 @@ void TestPictureTags::initTestCase() {
     m_back = contentsOf(images + QStringLiteral("/back.jpg"));
     m_jpeg = contentsOf(images + QStringLiteral("/new.jpg"));
     m_png = contentsOf(images + QStringLiteral("/new.png"));
-    QVERIFY(!m_front.isEmpty() && !m_back.isEmpty() && !m_jpeg.isEmpty() && !m_png.isEmpty());
+    m_cover = contentsOf(images + QStringLiteral("/cover.jpg"));
+    QVERIFY(!m_front.isEmpty() && !m_back.isEmpty() && !m_jpeg.isEmpty() && !m_png.isEmpty() &&
+            !m_cover.isEmpty());
 
     QStringList full, several;
     for (const QString& name : std::as_const(m_kinds))
@@ -638,7 +643,7 @@ void TestPictureTags::writeChecksTheCopy() {
     const QByteArray before = contentsOf(target);
     const QString audioBefore = audioMd5(target);
 
-    const TagWrite::Result result = PictureTags::write(target, {m_png, QString(), {}}, nullptr);
+    const TagWrite::Result result = PictureTags::write(target, {m_cover, QString(), {}}, nullptr);
     const QByteArray file = QFile::encodeName(target);
     const MediaKind::Kind kind = kindOf(name);
     QCOMPARE(result.written, damage.isEmpty());
@@ -651,7 +656,7 @@ void TestPictureTags::writeChecksTheCopy() {
                  QStringList());
         return;
     }
-    QVERIFY(PictureTags::carries(file.constData(), kind, m_png));
+    QVERIFY(PictureTags::carries(file.constData(), kind, m_cover));
     QCOMPARE(audioMd5(target), audioBefore);
     const QJsonObject tags = readWithMutagen({target}).value(target).toObject();
     QCOMPARE(tags.value(QStringLiteral("title")).toString(), QStringLiteral("Sonvel Title"));
@@ -669,7 +674,7 @@ void TestPictureTags::embedderLogsEveryRefusal() {
     parallel({[&] { makeDamaged(cut, QStringLiteral("cut")); },
               [&] { makeDamaged(moov, QStringLiteral("moov")); }});
     const QString cover = folder + QStringLiteral("/cover.jpg");
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("images/new.png")), cover));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("images/cover.jpg")), cover));
     const QByteArray cutBefore = contentsOf(cut);
     const QByteArray moovBefore = contentsOf(moov);
 
