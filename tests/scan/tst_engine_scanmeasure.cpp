@@ -11,66 +11,6 @@ using namespace ScanFixtures;
 
 Q_DECLARE_METATYPE(Measurement::Result)
 
-namespace {
-
-quint32 bigEndian(const QByteArray& bytes, qsizetype at, int size) {
-    quint32 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | uchar(bytes.at(at + i));
-    return value;
-}
-
-void putBigEndian(QByteArray* bytes, qsizetype at, quint32 value) {
-    for (int i = 3; i >= 0; --i, value >>= 8)
-        (*bytes)[at + i] = char(value & 0xff);
-}
-
-// Damages a real file's header in one of the ways met in the wild: "nolast" clears the FLAC
-// last-block flag, so the audio is read as further blocks; "noise" keeps the FLAC blocks and
-// puts noise in place of the frames; "comm" makes the AIFF COMM chunk claim the rest of
-// the file; "ssnd" makes the SSND chunk claim no samples.
-bool damageHeader(const QString& path, const QString& damage) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (path.endsWith(QLatin1String(".flac"))) {
-        qsizetype at = 4;
-        qsizetype lastBlock = -1;
-        while (lastBlock < 0 && at + 4 <= bytes.size()) {
-            if (uchar(bytes.at(at)) & 0x80)
-                lastBlock = at;
-            at += 4 + bigEndian(bytes, at + 1, 3);
-        }
-        if (lastBlock < 0 || at >= bytes.size())
-            return false;
-        if (damage == QLatin1String("nolast"))
-            bytes[lastBlock] = char(uchar(bytes.at(lastBlock)) & 0x7f);
-        else {
-            // No byte 0xff, so no frame's sync code turns up by chance.
-            QRandomGenerator noise(7);
-            for (qsizetype i = at; i < bytes.size(); ++i)
-                bytes[i] = char(noise.bounded(0xff));
-        }
-    } else {
-        // FORM header, then chunks of an id and a 32-bit size.
-        for (qsizetype at = 12; at + 8 <= bytes.size();) {
-            const QByteArray id = bytes.mid(at, 4);
-            const quint32 size = bigEndian(bytes, at + 4, 4);
-            if (id == "COMM" && damage == QLatin1String("comm"))
-                putBigEndian(&bytes, at + 4, quint32(bytes.size() - at));
-            if (id == "SSND" && damage == QLatin1String("ssnd"))
-                putBigEndian(&bytes, at + 4, 8); // its offset and block size, no samples
-            at += 8 + size + (size & 1);
-        }
-    }
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-} // namespace
-
 class TestScanMeasure : public QObject {
     Q_OBJECT
 private Q_SLOTS:
