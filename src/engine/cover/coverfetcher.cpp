@@ -312,9 +312,6 @@ void CoverFetcher::pageAnswered(const Target& target, PageStep step, const Cover
     // decodes whole and is large enough, as for the JSON services.
     const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
     const bool accepted = pictureAccepted(succeeded, answer.contentLength) && !content.isEmpty();
-    if (succeeded && content.isEmpty() && job->service == ImageSearch &&
-        !job->candidateUrls.isEmpty())
-        log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
     if (!accepted && job->service == ImageSearch && nextPageCandidate(target))
         return;
     if (!succeeded) {
@@ -322,7 +319,8 @@ void CoverFetcher::pageAnswered(const Target& target, PageStep step, const Cover
         if (!answer.refused && !answer.tooLarge)
             log(LogEntry::DownloadError, QString(), answer.errorString);
     } else if (content.isEmpty()) {
-        // Named in the log, and counted as a failure, as an answer too large is.
+        // The answer that ended the search is named in the log and counts as a failure, as
+        // one too large does; one passed over for the next candidate is not, as a time-out.
         log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         if (target.ofRun)
             ++notFound;
@@ -430,7 +428,9 @@ void CoverFetcher::jsonAnswered(const Target& target, JsonStep step, const QUrl&
     }
     const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
     if (content.isEmpty()) {
-        if (succeeded)
+        const bool lastChance =
+            job->candidates.isEmpty() && (!target.ofRun || job->servicesLeft.isEmpty());
+        if (succeeded && lastChance)
             log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         fetchNextCandidate(target);
         return;
