@@ -30,8 +30,8 @@ QString sameFolder(const QString& path) {
 LogEntry::PictureFault faultOf(const CoverAnswer& answer) {
     const QByteArray start = answer.body.left(512).trimmed().toLower();
     if (answer.contentType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive) ||
-        start.startsWith("<!doctype html") || start.startsWith("<html") ||
-        start.contains("<html") || start.contains("<head") || start.contains("<body"))
+        start.startsWith("<!doctype html") || start.contains("<html") || start.contains("<head") ||
+        start.contains("<body"))
         return LogEntry::WebPage;
     QBuffer buffer;
     buffer.setData(answer.body);

@@ -3,9 +3,8 @@
 #include "scan/gaintags.h"
 #include "scan/loudnessscan.h"
 
-#include <QFile>
-
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPixelFormat>
 #include <QSet>
@@ -531,7 +530,7 @@ TagWrite::Result write(const QString& path, const Picture& picture, RenameJourna
         }
         for (auto tag = before.tags.begin(); tag != before.tags.end(); ++tag) {
             if (after.tags.value(tag.key()) != tag.value()) {
-                lost = QStringLiteral("the tag %1 would be lost").arg(tag.key());
+                lost = QStringLiteral("the tag %1 would not read back").arg(tag.key());
                 return false;
             }
         }
