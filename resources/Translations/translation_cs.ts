@@ -271,6 +271,22 @@
         <translation>&lt;font color=&apos;red&apos;&gt;Obal nebyl vložen do souboru: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The answer is a web page, not a picture&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Odpověď je webová stránka, ne obrázek&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The answer is no picture&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Odpověď není obrázek&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The picture is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Obrázek je poškozený&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The picture is too small&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Obrázek je příliš malý&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Putting the covers into the files...</source>
         <translation>Obaly se vkládají do souborů...</translation>
     </message>

@@ -271,6 +271,22 @@
         <translation>&lt;font color=&apos;red&apos;&gt;Cover nicht in die Datei geschrieben: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The answer is a web page, not a picture&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Antwort ist eine Webseite, kein Bild&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The answer is no picture&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Antwort ist kein Bild&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The picture is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Bild ist beschädigt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The picture is too small&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Das Bild ist zu klein&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Putting the covers into the files...</source>
         <translation>Cover werden in die Dateien geschrieben...</translation>
     </message>

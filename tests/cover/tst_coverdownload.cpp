@@ -232,25 +232,29 @@ private Q_SLOTS:
             << image << QStringList{"404"} << -1 << 1 << "Download error: ";
         QTest::newRow("image: 4999, then closed")
             << image << QStringList{"200:4999", "close"} << -1 << 2 << "Download error: ";
-        // Whatever a picture address returns must be a whole picture of at least 300 x 300.
-        const QString none = "<b>Can't find cover artwork for 'Artist - Album'</b><br>";
+        // Whatever a picture address returns must be a whole picture of at least 300 x 300;
+        // the answer that ends the search is named, those passed over for the next are not.
+        const QString page = "<font color='red'>The answer is a web page, not a picture</font> :: ";
+        const QString damaged = "<font color='red'>The picture is damaged</font> :: ";
         QTest::newRow("store: picture cut short refused")
-            << store << QStringList{"200:120"} << -1 << 1 << none;
+            << store << QStringList{"200:120"} << -1 << 1 << damaged;
         QTest::newRow("store: no length kept") << store << QStringList{"200:none"} << 0 << 1 << "";
         QTest::newRow("store: redirect's body refused")
-            << store << QStringList{"302"} << -1 << 1 << none;
+            << store << QStringList{"302"} << -1 << 1
+            << "<font color='red'>The answer is no picture</font> :: ";
         QTest::newRow("store: HTML page refused")
-            << store << QStringList{"html"} << -1 << 1 << none;
+            << store << QStringList{"html"} << -1 << 1 << page;
         QTest::newRow("store: JPEG broken inside refused")
-            << store << QStringList{"broken:9000"} << -1 << 1 << none;
+            << store << QStringList{"broken:9000"} << -1 << 1 << damaged;
         QTest::newRow("store: picture too small refused")
-            << store << QStringList{"tiny"} << -1 << 1 << none;
+            << store << QStringList{"tiny"} << -1 << 1
+            << "<font color='red'>The picture is too small</font> :: ";
         QTest::newRow("image: HTML page, then 5000")
             << image << QStringList{"html", "200:5000"} << 1 << 2 << "";
         QTest::newRow("image: JPEG broken inside, then 5000")
             << image << QStringList{"broken:9000", "200:5000"} << 1 << 2 << "";
         QTest::newRow("image: HTML page with none left")
-            << image << QStringList{"html"} << -1 << 1 << none;
+            << image << QStringList{"html"} << -1 << 1 << page;
         QTest::newRow("store: 404") << store << QStringList{"404"} << -1 << 1 << "Download error: ";
     }
 

@@ -7,6 +7,7 @@
 #include "cover/coverreviewsession.h"
 #include "cover/coverservices.h"
 #include "httptestserver.h"
+#include "run/runtally.h"
 #include "testclock.h"
 #include "testsupport.h"
 
@@ -919,6 +920,76 @@ private Q_SLOTS:
         QCOMPARE(LogFormat::plain(log.first()),
                  "Download stopped at 20 MB, the answer is larger :: " +
                      server->url("/pictures/huge"));
+    }
+
+    // What a picture address gives instead of a picture is named in the log and, like an
+    // answer too large, counts as a failure of the run; the album is left without a cover.
+    void refusedPictureNamed_data() {
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("fault");
+        const QByteArray page = "<!DOCTYPE html>\n<html><head><title>Sign in</title></head>"
+                                "<body>Please sign in to see this picture.</body></html>" +
+                                QByteArray(6000, ' ');
+        const QByteArray jpeg = picture("JPG", Qt::darkGreen);
+        QByteArray noise(8000, '\0');
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 2654435761u) >> 13);
+        for (const int service : {int(Deezer), int(CoverPages::ImageSearch)}) {
+            const QByteArray name = service == Deezer ? "Deezer, " : "image search, ";
+            QTest::newRow(name + "a sign-in page")
+                << service << page << QByteArray("text/html; charset=utf-8")
+                << int(LogEntry::WebPage);
+            QTest::newRow(name + "a page said to be a JPEG")
+                << service << page << QByteArray("image/jpeg") << int(LogEntry::WebPage);
+            QTest::newRow(name + "noise")
+                << service << noise << QByteArray("image/jpeg") << int(LogEntry::NoPicture);
+            QTest::newRow(name + "a JPEG cut off")
+                << service << jpeg.left(jpeg.size() / 2) + QByteArray(6000, '\0')
+                << QByteArray("image/jpeg") << int(LogEntry::DamagedPicture);
+            QTest::newRow(name + "a thumbnail")
+                << service << picture("PNG", Qt::darkGreen, 80) + QByteArray(6000, '\0')
+                << QByteArray("image/png") << int(LogEntry::SmallPicture);
+        }
+    }
+
+    void refusedPictureNamed() {
+        QFETCH(int, service);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(int, fault);
+        HttpTestServer::Answer answer;
+        answer.body = body;
+        answer.headers = {{"Content-Type", type}};
+        const QByteArray base = server->url("").toUtf8();
+        server->serve("/search/album", deezerAnswer({{"Band", "Album"}}, {base + "/pictures/x"}));
+        server->serve("/images", "<html>\"/imgres?imgurl\\x3d" + base +
+                                     "/pictures/x\\x26imgrefurl\\x3dhttp://x/\"</html>");
+        server->serve("/pictures/x", answer);
+        runSettings.fallback = false;
+        const QString folder = album("Album");
+        queue(folder, "Band", "Album", service);
+        run();
+
+        QVERIFY(!QFileInfo::exists(folder + "/cover.jpg"));
+        QCOMPARE(saved->count(), 0);
+        QCOMPARE(server->count("/pictures/x"), 1);
+        QList<LogEntry> refused;
+        RunTally tally;
+        tally.reset(false);
+        for (const LogEntry& entry : std::as_const(log)) {
+            tally.noteEntry(entry);
+            if (entry.kind == LogEntry::PictureRefused)
+                refused << entry;
+        }
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().detail, server->url("/pictures/x"));
+        QCOMPARE(refused.first().code, fault);
+        QVERIFY(LogFormat::plain(refused.first()).endsWith(" :: " + server->url("/pictures/x")));
+        // The exit status of the command line follows the failures the tally counted.
+        QVERIFY(tally.summary().failures > 0);
+        QVERIFY(tally.summary().errors > 0);
     }
 
     // A full disk while the cover is written: no cover.jpg at all (not an empty or a cut one),

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -190,6 +191,101 @@ inline QByteArray fileMd5(const QString& path) {
 inline bool truncateToHalf(const QString& path) {
     QFile file(path);
     return file.resize(file.size() / 2);
+}
+
+inline quint32 bigEndian(const QByteArray& bytes, qsizetype at, int size) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uchar(bytes.at(at + i));
+    return value;
+}
+
+inline void putBigEndian(QByteArray* bytes, qsizetype at, quint32 value) {
+    for (int i = 3; i >= 0; --i, value >>= 8)
+        (*bytes)[at + i] = char(value & 0xff);
+}
+
+/// Damages a real file's header in one of the ways met in the wild: "nolast" clears the FLAC
+/// last-block flag, so the audio is read as further blocks; "noise" keeps the FLAC blocks and
+/// puts noise in place of the frames; "comm" makes the AIFF COMM chunk claim the rest of
+/// the file; "ssnd" makes the SSND chunk claim no samples.
+inline bool damageHeader(const QString& path, const QString& damage) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (path.endsWith(QLatin1String(".flac"))) {
+        qsizetype at = 4;
+        qsizetype lastBlock = -1;
+        while (lastBlock < 0 && at + 4 <= bytes.size()) {
+            if (uchar(bytes.at(at)) & 0x80)
+                lastBlock = at;
+            at += 4 + bigEndian(bytes, at + 1, 3);
+        }
+        if (lastBlock < 0 || at >= bytes.size())
+            return false;
+        if (damage == QLatin1String("nolast"))
+            bytes[lastBlock] = char(uchar(bytes.at(lastBlock)) & 0x7f);
+        else {
+            // No byte 0xff, so no frame's sync code turns up by chance.
+            QRandomGenerator noise(7);
+            for (qsizetype i = at; i < bytes.size(); ++i)
+                bytes[i] = char(noise.bounded(0xff));
+        }
+    } else {
+        // FORM header, then chunks of an id and a 32-bit size.
+        for (qsizetype at = 12; at + 8 <= bytes.size();) {
+            const QByteArray id = bytes.mid(at, 4);
+            const quint32 size = bigEndian(bytes, at + 4, 4);
+            if (id == "COMM" && damage == QLatin1String("comm"))
+                putBigEndian(&bytes, at + 4, quint32(bytes.size() - at));
+            if (id == "SSND" && damage == QLatin1String("ssnd"))
+                putBigEndian(&bytes, at + 4, 8); // its offset and block size, no samples
+            at += 8 + size + (size & 1);
+        }
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+/// Makes the Vorbis comment block of the FLAC file at path lie: "more" claims one comment more
+/// than it holds, "many" a thousand more, "long" gives its last comment a length past the
+/// block's end. false when the file has no such block.
+inline bool damageComments(const QString& path, const QString& damage) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto little = [&bytes](qsizetype at) {
+        return quint32(uchar(bytes.at(at))) | quint32(uchar(bytes.at(at + 1))) << 8 |
+               quint32(uchar(bytes.at(at + 2))) << 16 | quint32(uchar(bytes.at(at + 3))) << 24;
+    };
+    const auto putLittle = [&bytes](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    qsizetype at = bytes.indexOf("fLaC") + 4;
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        last = uchar(bytes.at(at)) & 0x80;
+        const qsizetype length = qsizetype(uchar(bytes.at(at + 1))) << 16 |
+                                 qsizetype(uchar(bytes.at(at + 2))) << 8 | uchar(bytes.at(at + 3));
+        if ((uchar(bytes.at(at)) & 0x7f) == 4) {
+            const qsizetype count = at + 8 + little(at + 4);
+            const quint32 comments = little(count);
+            if (damage == QLatin1String("long")) {
+                qsizetype entry = count + 4;
+                for (quint32 i = 1; i < comments; ++i)
+                    entry += 4 + little(entry);
+                putLittle(entry, little(entry) + 40);
+            } else {
+                putLittle(count, comments + (damage == QLatin1String("many") ? 1000 : 1));
+            }
+            return file.seek(0) && file.write(bytes) == bytes.size();
+        }
+        at += 4 + length;
+    }
+    return false;
 }
 
 /// Runs the jobs side by side and waits for them all: the tools that make and measure the

@@ -1,3 +1,4 @@
+#include "cover/coverembed.h"
 #include "scan/picturetags.h"
 #include "scanfixtures.h"
 
@@ -139,6 +140,9 @@ private Q_SLOTS:
     void largePicture();
     void refusals_data();
     void refusals();
+    void writeChecksTheCopy_data();
+    void writeChecksTheCopy();
+    void embedderLogsEveryRefusal();
 
 private:
     QString path(const QString& folder, const QString& name) const {
@@ -147,8 +151,9 @@ private:
 
     QTemporaryDir m_dir;
     QStringList m_kinds;
-    // 40x30 JPEG front, 20x10 JPEG back, 48x36 JPEG and 64x48 PNG to embed.
-    QByteArray m_front, m_back, m_jpeg, m_png;
+    // 40x30 JPEG front, 20x10 JPEG back, 48x36 JPEG and 64x48 PNG to embed, and a cover of
+    // 500x500 as the services give.
+    QByteArray m_front, m_back, m_jpeg, m_png, m_cover;
     /// The decoded audio of each kind before anything was embedded.
     QHash<QString, QString> m_audio;
 };
@@ -174,6 +179,8 @@ void TestPictureTags::initTestCase() {
         makeImage(images + QStringLiteral("/new.jpg"), QStringLiteral("yellow"), {48, 36});
     } << [&] {
         makeImage(images + QStringLiteral("/new.png"), QStringLiteral("green"), {64, 48});
+    } << [&] {
+        makeImage(images + QStringLiteral("/cover.jpg"), QStringLiteral("red"), {500, 500});
     };
     for (const QString& name : m_kinds + bare + fronts)
         jobs << [this, name] {
@@ -185,7 +192,9 @@ void TestPictureTags::initTestCase() {
     m_back = contentsOf(images + QStringLiteral("/back.jpg"));
     m_jpeg = contentsOf(images + QStringLiteral("/new.jpg"));
     m_png = contentsOf(images + QStringLiteral("/new.png"));
-    QVERIFY(!m_front.isEmpty() && !m_back.isEmpty() && !m_jpeg.isEmpty() && !m_png.isEmpty());
+    m_cover = contentsOf(images + QStringLiteral("/cover.jpg"));
+    QVERIFY(!m_front.isEmpty() && !m_back.isEmpty() && !m_jpeg.isEmpty() && !m_png.isEmpty() &&
+            !m_cover.isEmpty());
 
     QStringList full, several;
     for (const QString& name : std::as_const(m_kinds))
@@ -545,6 +554,151 @@ void TestPictureTags::refusals() {
         QVERIFY(!PictureTags::frontCover(file.constData(), kind));
         QVERIFY(!PictureTags::carries(file.constData(), kind, m_jpeg));
     }
+}
+
+namespace {
+
+/// Sets the size of the MP4 file's top-level moov atom to 0, which readers take to mean "to
+/// the end of the file"; false when it has none.
+bool zeroMoovSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const quint32 size = quint32(uchar(bytes.at(at))) << 24 |
+                             quint32(uchar(bytes.at(at + 1))) << 16 |
+                             quint32(uchar(bytes.at(at + 2))) << 8 | uchar(bytes.at(at + 3));
+        if (bytes.mid(at + 4, 4) == "moov")
+            return file.seek(at) && file.write(QByteArray(4, '\0')) == 4;
+        if (size < 8)
+            return false;
+        at += size;
+    }
+    return false;
+}
+
+/// A 3 s file with five tags written by ffmpeg, then damaged: "cut" to a tenth of its size,
+/// "moov" (zeroMoovSize), "comments" (a comment count far beyond its block).
+bool makeDamaged(const QString& path, const QString& damage) {
+    const QString wav = path + QStringLiteral(".src.wav");
+    if (!makeWav(wav, 44100, 2, 16, QStringLiteral("synth 3 pinknoise vol 0.3")))
+        return false;
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                          QStringLiteral("-y"), QStringLiteral("-i"),    wav};
+    for (const char* tag : {"title=Sonvel Title", "artist=Sonvel Artist", "album=Sonvel Album",
+                            "date=1997", "track=3"})
+        arguments << QStringLiteral("-metadata") << QLatin1String(tag);
+    if (path.endsWith(QLatin1String(".aiff")))
+        arguments << QStringLiteral("-write_id3v2") << QStringLiteral("1");
+    const bool made = ran(QStringLiteral("ffmpeg"), arguments << path);
+    QFile::remove(wav);
+    if (!made)
+        return false;
+    if (damage == QLatin1String("cut")) {
+        QFile file(path);
+        return file.resize(file.size() / 10);
+    }
+    if (damage == QLatin1String("moov"))
+        return zeroMoovSize(path);
+    return damageComments(path, QStringLiteral("many"));
+}
+
+} // namespace
+
+void TestPictureTags::writeChecksTheCopy_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("damage");
+    for (const QString& name : std::as_const(m_kinds))
+        QTest::newRow(qPrintable(name)) << name << QString();
+    QTest::newRow("AIFF cut to a tenth") << "cut.aiff"
+                                         << "cut";
+    // Within the slack a header's length is given, so only the written copy tells.
+    QTest::newRow("AIFF of half a second cut to a tenth") << "a.aiff"
+                                                          << "short";
+    QTest::newRow("MP3 cut to a tenth") << "cut.mp3"
+                                        << "cut";
+    QTest::newRow("M4A whose moov size is 0") << "moov.m4a"
+                                              << "moov";
+    QTest::newRow("FLAC whose comment count lies") << "comments.flac"
+                                                   << "comments";
+}
+
+// A picture goes into a file only where the written copy decodes as far as the file did and
+// keeps the tags ffmpeg reads in it; a file the scanner would refuse is not written at all.
+void TestPictureTags::writeChecksTheCopy() {
+    QFETCH(QString, name);
+    QFETCH(QString, damage);
+    const QString target = path(QStringLiteral("written"), name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (damage.isEmpty() || damage == QLatin1String("short"))
+        QVERIFY(QFile::copy(path(QStringLiteral("kinds"), name), target));
+    else
+        QVERIFY(makeDamaged(target, damage));
+    if (damage == QLatin1String("short")) {
+        QFile file(target);
+        QVERIFY(file.resize(file.size() / 10));
+    }
+    const QByteArray before = contentsOf(target);
+    const QString audioBefore = audioMd5(target);
+
+    const TagWrite::Result result = PictureTags::write(target, {m_cover, QString(), {}}, nullptr);
+    const QByteArray file = QFile::encodeName(target);
+    const MediaKind::Kind kind = kindOf(name);
+    QCOMPARE(result.written, damage.isEmpty());
+    if (!damage.isEmpty()) {
+        QVERIFY(!result.why.isEmpty());
+        QVERIFY(contentsOf(target) == before);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral(".sonvel-")),
+                 QStringList());
+        return;
+    }
+    QVERIFY(PictureTags::carries(file.constData(), kind, m_cover));
+    QCOMPARE(audioMd5(target), audioBefore);
+    const QJsonObject tags = readWithMutagen({target}).value(target).toObject();
+    QCOMPARE(tags.value(QStringLiteral("title")).toString(), QStringLiteral("Sonvel Title"));
+    QCOMPARE(tags.value(QStringLiteral("artist")).toString(), QStringLiteral("Sonvel Artist"));
+}
+
+// The embedder writes through the same checks: each refused file has its line, the others none.
+void TestPictureTags::embedderLogsEveryRefusal() {
+    const QString folder = m_dir.filePath(QStringLiteral("album"));
+    QDir().mkpath(folder);
+    const QString good = folder + QStringLiteral("/good.mp3");
+    const QString cut = folder + QStringLiteral("/cut.aiff");
+    const QString moov = folder + QStringLiteral("/moov.m4a");
+    QVERIFY(QFile::copy(path(QStringLiteral("kinds"), QStringLiteral("v24.mp3")), good));
+    parallel({[&] { makeDamaged(cut, QStringLiteral("cut")); },
+              [&] { makeDamaged(moov, QStringLiteral("moov")); }});
+    const QString cover = folder + QStringLiteral("/cover.jpg");
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("images/cover.jpg")), cover));
+    const QByteArray cutBefore = contentsOf(cut);
+    const QByteArray moovBefore = contentsOf(moov);
+
+    CoverEmbedder embedder;
+    QList<LogEntry> log;
+    connect(&embedder, &CoverEmbedder::logEntry, this, [&log](const LogEntry& e) { log << e; });
+    QSignalSpy finished(&embedder, &CoverEmbedder::finished);
+    QSignalSpy progress(&embedder, &CoverEmbedder::progressChanged);
+    embedder.start({{cover, {good, cut, moov}}}, 2, nullptr);
+    QVERIFY(finished.wait(60000));
+
+    QCOMPARE(progress.last().at(0).toInt(), 3);
+    QStringList failed;
+    for (const LogEntry& entry : std::as_const(log)) {
+        QCOMPARE(entry.kind, LogEntry::PictureFailed);
+        QVERIFY(!entry.detail.isEmpty());
+        failed << entry.path;
+    }
+    failed.sort();
+    QCOMPARE(failed, (QStringList{cut, moov}));
+    QVERIFY(contentsOf(cut) == cutBefore);
+    QVERIFY(contentsOf(moov) == moovBefore);
+    QVERIFY(PictureTags::carries(QFile::encodeName(good).constData(), MediaKind::Kind::Mp3,
+                                 contentsOf(cover)));
 }
 
 QTEST_GUILESS_MAIN(TestPictureTags)

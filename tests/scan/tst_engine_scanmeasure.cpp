@@ -176,6 +176,15 @@ void TestScanMeasure::damagedFiles_data() {
     QTest::newRow("silence") << "silence.flac"
                              << "trim 0 3"
                              << "" << Measurement::Result::NoGatedBlock;
+    // Headers that promise 6 s of which nothing decodes: the file is broken, not quiet.
+    QTest::newRow("FLAC without its last-block flag")
+        << "nolast.flac" << pink << "nolast" << Measurement::Result::NotDecodable;
+    QTest::newRow("FLAC header, then noise")
+        << "noise.flac" << pink << "noise" << Measurement::Result::NotDecodable;
+    QTest::newRow("AIFF whose COMM size lies")
+        << "comm.aiff" << pink << "comm" << Measurement::Result::NotDecodable;
+    QTest::newRow("AIFF whose SSND holds no samples")
+        << "ssnd.aiff" << pink << "ssnd" << Measurement::Result::NotDecodable;
 }
 
 void TestScanMeasure::damagedFiles() {
@@ -196,6 +205,9 @@ void TestScanMeasure::damagedFiles() {
         QVERIFY(file.seek(file.size() / 2));
         QCOMPARE(file.write(QByteArray(3000, '\0')), 3000);
     }
+    if (damage == QLatin1String("nolast") || damage == QLatin1String("noise") ||
+        damage == QLatin1String("comm") || damage == QLatin1String("ssnd"))
+        QVERIFY(damageHeader(path, damage));
     const Measurement m = LoudnessScan::measure(path, false);
     QCOMPARE(m.result, result);
     QCOMPARE(bool(m.state), result == Measurement::Result::Measured);

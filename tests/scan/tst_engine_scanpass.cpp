@@ -55,6 +55,7 @@ private Q_SLOTS:
     void albumWithBrokenFile();
     void clippingLowersTheGain();
     void tooQuietGetsNoTag();
+    void brokenFilesFail();
     void addedFilesJoin();
     void stopWritesNothingMore();
     void linkToAnAlbumFile();
@@ -271,6 +272,30 @@ void TestScanPass::tooQuietGetsNoTag() {
         QCOMPARE(ends.value(text).entry->kind, LogEntry::ScanNotDecodable);
         QVERIFY(!ends.value(text).entry->detail.isEmpty());
         QCOMPARE(fileMd5(silent), bytes);
+    }
+}
+
+// A header that promises audio of which nothing decodes, and a comment block that does not
+// hold what it claims, fail their files; neither is written.
+void TestScanPass::brokenFilesFail() {
+    const QString empty = m_dir.filePath(QStringLiteral("broken/noise.flac"));
+    const QString lying = m_dir.filePath(QStringLiteral("broken/lying.flac"));
+    parallel({[&] { makeAudio(empty); }, [&] { makeAudio(lying); }});
+    QVERIFY(damageHeader(empty, QStringLiteral("noise")));
+    QVERIFY(
+        ran(QStringLiteral("metaflac"), {QStringLiteral("--set-tag=TITLE=Sonvel Title"), lying}));
+    QVERIFY(damageComments(lying, QStringLiteral("many")));
+    const QByteArray emptyBytes = fileMd5(empty);
+    const QByteArray lyingBytes = fileMd5(lying);
+    for (const bool track : {true, false}) {
+        const QHash<QString, GainFileEnd> ends = runPass(settingsFor(track, 2), {empty, lying});
+        QCOMPARE(ends.value(empty).outcome, Outcome::Failed);
+        QCOMPARE(ends.value(empty).entry->kind, LogEntry::ScanNotDecodable);
+        QCOMPARE(ends.value(lying).outcome, Outcome::Failed);
+        QCOMPARE(ends.value(lying).entry->kind, LogEntry::ScanCannotWrite);
+        QVERIFY(ends.value(lying).entry->isFailure());
+        QCOMPARE(fileMd5(empty), emptyBytes);
+        QCOMPARE(fileMd5(lying), lyingBytes);
     }
 }
 

@@ -136,6 +136,8 @@ private Q_SLOTS:
     void everyKindReadsBack();
     void refusedWritesLeaveTheFile_data();
     void refusedWritesLeaveTheFile();
+    void brokenCommentBlock_data();
+    void brokenCommentBlock();
     void fullDisk();
     void linkIsFollowed();
     void freshCopyBesideStays();
@@ -328,6 +330,58 @@ void TestScanTags::refusedWritesLeaveTheFile() {
     QVERIFY(!result.why.isEmpty());
     QCOMPARE(fileMd5(path), bytes);
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("a.flac")});
+}
+
+void TestScanTags::brokenCommentBlock_data() {
+    QTest::addColumn<bool>("id3");
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("whole block") << false << QString();
+    QTest::newRow("whole block behind an ID3v2 tag") << true << QString();
+    QTest::newRow("one comment more than it holds") << false << "more";
+    QTest::newRow("a thousand more than it holds") << false << "many";
+    QTest::newRow("a length past the block's end") << false << "long";
+    QTest::newRow("behind an ID3v2 tag, more than it holds") << true << "many";
+}
+
+// TagLib reads what it can of a comment block that lies and a save keeps that alone: such a
+// file fails as it is, and its five tags stay for the readers that take them all.
+void TestScanTags::brokenCommentBlock() {
+    QFETCH(bool, id3);
+    QFETCH(QString, damage);
+    const QString path =
+        m_dir.filePath(QStringLiteral("comments/%1.flac").arg(QTest::currentDataTag()));
+    QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
+    QStringList ops{QStringLiteral("TITLE=Sonvel Title"), QStringLiteral("ARTIST=Sonvel Artist"),
+                    QStringLiteral("ALBUM=Sonvel Album"), QStringLiteral("DATE=1997"),
+                    QStringLiteral("TRACKNUMBER=3")};
+    if (id3)
+        ops << QStringLiteral("id3");
+    QVERIFY(tagXiph(path, ops));
+    if (!damage.isEmpty())
+        QVERIFY(damageComments(path, damage));
+    const QByteArray bytes = fileMd5(path);
+
+    QCOMPARE(GainTags::flacCommentFault(path).isEmpty(), damage.isEmpty());
+    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    QCOMPARE(result.written, damage.isEmpty());
+    if (damage.isEmpty()) {
+        QCOMPARE(mutagenTags(path).value(QStringLiteral("replaygain_album_gain")),
+                 QStringLiteral("-4.25 dB"));
+    } else {
+        QVERIFY(result.why.contains(QLatin1String("tag block")));
+        QCOMPARE(fileMd5(path), bytes);
+    }
+    // What ffprobe reads of the tags: all five (the four before the one cut off), whichever
+    // way the write went.
+    const QString probed =
+        run(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+             QStringLiteral("format_tags"), QStringLiteral("-of"), QStringLiteral("flat"), path});
+    for (const char* tag : {"TITLE=\"Sonvel Title\"", "ARTIST=\"Sonvel Artist\"",
+                            "ALBUM=\"Sonvel Album\"", "DATE=\"1997\"", "track=\"3\""})
+        QVERIFY2(probed.contains(QLatin1String(tag), Qt::CaseInsensitive) ||
+                     (damage == QLatin1String("long") && tag[0] == 't'),
+                 qPrintable(probed));
 }
 
 void TestScanTags::fullDisk() {

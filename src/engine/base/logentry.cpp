@@ -321,6 +321,28 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Not undone: the journal's line %2 "
                                             "is damaged</font> :: %1<br>"))
             .arg(path, QString::number(entry.code));
+    case LogEntry::PictureRefused: {
+        const char* text = nullptr;
+        switch (entry.code) {
+        case LogEntry::WebPage:
+            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The answer is a web page, "
+                                                      "not a picture</font> :: %1<br>");
+            break;
+        case LogEntry::NoPicture:
+            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The answer is no "
+                                                      "picture</font> :: %1<br>");
+            break;
+        case LogEntry::DamagedPicture:
+            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The picture is "
+                                                      "damaged</font> :: %1<br>");
+            break;
+        default:
+            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The picture is too "
+                                                      "small</font> :: %1<br>");
+            break;
+        }
+        return coverText(text).arg(e(entry.detail));
+    }
     }
     return QString();
 }

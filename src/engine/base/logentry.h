@@ -74,7 +74,11 @@ struct LogEntry {
         // undo of a journal it cannot read in full
         UndoJournalTooNew, ///< path = the journal, code = its format, newer than this program's
         UndoLineDamaged,   ///< path = the journal, code = the number of the damaged line
+        // covers, the answers refused
+        PictureRefused, ///< detail = the address, code = PictureFault: what it held instead
     };
+    /// What a cover service's answer held instead of a picture to save (PictureRefused).
+    enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };
 
     Kind kind = NotValid;
     QString path;

@@ -3,7 +3,6 @@
 #include "base/mediakind.h"
 #include "journal/renamejournal.h"
 #include "scan/picturetags.h"
-#include "scan/tagwrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +19,7 @@ LogEntry entryOf(LogEntry::Kind kind, const QString& path, const QString& detail
 
 // What became of one file: nothing to say, or its log line.
 std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& picture,
-                              RenameJournal* journal) {
+                              RenameJournal* journal, const std::atomic<bool>* stop) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind == MediaKind::Kind::None)
         return std::nullopt;
@@ -35,18 +34,8 @@ std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& p
         if (ownPixels >= newPixels)
             return entryOf(LogEntry::PictureKept, path);
     }
-    TagWrite::Edit edit;
-    edit.apply = [&picture](const char* copy, MediaKind::Kind copyKind) {
-        return PictureTags::applyTo(copy, copyKind, picture);
-    };
-    edit.check = [&picture](const char* copy, MediaKind::Kind copyKind) {
-        return PictureTags::carries(copy, copyKind, picture.data);
-    };
-    edit.journal = journal;
-    edit.kind = RenameJournal::WriteKind::Picture;
-    edit.room = picture.data.size() * 2 + (1 << 20);
-    const TagWrite::Result result = TagWrite::write(path, edit);
-    if (!result.written)
+    const TagWrite::Result result = PictureTags::write(path, picture, journal, stop);
+    if (!result.written && !result.why.isEmpty())
         return entryOf(LogEntry::PictureFailed, path, result.why);
     return std::nullopt;
 }
@@ -102,7 +91,7 @@ void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
         m_pool.start([this, path = path, picture = picture, journal, stop = m_stop] {
             if (stop->load())
                 return;
-            const std::optional<LogEntry> entry = embed(path, *picture, journal.get());
+            const std::optional<LogEntry> entry = embed(path, *picture, journal.get(), stop.get());
             QMetaObject::invokeMethod(
                 this,
                 [this, entry, stop] {

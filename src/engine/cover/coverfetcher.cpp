@@ -7,9 +7,12 @@
 #include "cover/coverreviewsession.h"
 #include "cover/coversave.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 
 using namespace CoverPages;
 
@@ -33,6 +36,27 @@ QString sourceName(int service) {
     default:
         return CoverServices::serviceName(service);
     }
+}
+
+// What an answer that gives no picture to save holds instead: a web page (a shop's, a login's,
+// an error's), something else, a picture that does not decode whole, or one too small.
+LogEntry::PictureFault faultOf(const CoverAnswer& answer) {
+    const QByteArray start = answer.body.left(512).trimmed().toLower();
+    if (answer.contentType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive) ||
+        start.startsWith("<!doctype html") || start.contains("<html") || start.contains("<head") ||
+        start.contains("<body"))
+        return LogEntry::WebPage;
+    QBuffer buffer;
+    buffer.setData(answer.body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return LogEntry::NoPicture;
+    const QImage image = reader.read();
+    if (!image.isNull() && (image.width() < CoverServices::minPictureSide ||
+                            image.height() < CoverServices::minPictureSide))
+        return LogEntry::SmallPicture;
+    return LogEntry::DamagedPicture;
 }
 
 } // namespace
@@ -308,7 +332,9 @@ void CoverFetcher::pageAnswered(const Target& target, PageStep step, const Cover
         if (!answer.refused && !answer.tooLarge)
             log(LogEntry::DownloadError, QString(), answer.errorString);
     } else if (content.isEmpty()) {
-        log(LogEntry::CoverNotFound, QString(), job->album.displayName);
+        // The answer that ended the search is named in the log and counts as a failure, as
+        // one too large does; one passed over for the next candidate is not, as a time-out.
+        log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         if (target.ofRun)
             ++notFound;
     } else {
@@ -415,6 +441,10 @@ void CoverFetcher::jsonAnswered(const Target& target, JsonStep step, const QUrl&
     }
     const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
     if (content.isEmpty()) {
+        const bool lastChance =
+            job->candidates.isEmpty() && (!target.ofRun || job->servicesLeft.isEmpty());
+        if (succeeded && lastChance)
+            log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
         fetchNextCandidate(target);
         return;
     }

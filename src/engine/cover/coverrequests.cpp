@@ -183,6 +183,8 @@ void CoverRequests::onFinished(quint64 id) {
     answer.error = reply->error();
     answer.errorString = reply->errorString();
     answer.contentLength = reply->header(QNetworkRequest::ContentLengthHeader);
+    answer.address = it->address;
+    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     // A reply cut off (a refused redirect) is no longer open for reading.
     if (reply->isOpen())
         it->body += reply->read(maxAnswerBytes + 1 - it->body.size());

@@ -25,6 +25,9 @@ struct CoverAnswer {
     QString errorString;
     QByteArray body;
     QVariant contentLength;
+    /// Where the answer came from, after the redirects followed; and the type it says it is.
+    QUrl address;
+    QString contentType;
     /// Nothing came within the time limit.
     bool timedOut = false;
     /// The answer was larger than CoverRequests::maxAnswerBytes: reading stopped (logged).

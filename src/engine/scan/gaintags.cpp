@@ -371,6 +371,11 @@ std::optional<ScanRules::StoredTags> readFrom(const char* name, MediaKind::Kind 
 } // namespace
 
 WriteResult write(const QString& path, const Values& values, RenameJournal* journal) {
+    // TagLib keeps what it could parse of a broken comment block and writes that alone back.
+    if (MediaKind::of(path) == MediaKind::Kind::Flac) {
+        if (const QString fault = flacCommentFault(path); !fault.isEmpty())
+            return {false, fault};
+    }
     const auto carries = [&values](const std::optional<ScanRules::StoredTags>& stored) {
         return stored && ScanRules::carriesResult(*stored, values.target,
                                                   values.albumGain.has_value(), values.truePeak);
@@ -741,6 +746,58 @@ Quick quickFlac(Bytes& file) {
 }
 
 } // namespace
+
+QString flacCommentFault(const QString& path) {
+    Bytes file(QFile::encodeName(path));
+    if (!file.readHead(quickHead))
+        return QString();
+    off_t at = 0;
+    // An ID3v2 tag some taggers put before the mark: ten bytes, a synchsafe size, a footer.
+    if (const QByteArray id3 = file.at(0, 10); id3.startsWith("ID3")) {
+        at = 10 + ((off_t(id3.at(6) & 0x7f) << 21) | (off_t(id3.at(7) & 0x7f) << 14) |
+                   (off_t(id3.at(8) & 0x7f) << 7) | off_t(id3.at(9) & 0x7f));
+        if (id3.at(5) & 0x10)
+            at += 10;
+    }
+    if (file.at(at, 4) != "fLaC")
+        return QString();
+    for (at += 4;;) {
+        const QByteArray block = file.at(at, 4);
+        if (block.size() != 4)
+            return QString(); // the blocks run past the end: the decoder has its say on that
+        const bool last = uchar(block.at(0)) & 0x80;
+        const uint length = bigEndian(block, 1, 3);
+        if ((uchar(block.at(0)) & 0x7f) == 4) {
+            const QByteArray comment = file.at(at + 4, qsizetype(length));
+            if (comment.size() != qsizetype(length))
+                return QStringLiteral("its tag block runs past the end of the file");
+            // Little-endian lengths: the vendor's text, the count, then each "KEY=value".
+            const auto number = [&comment](qsizetype from) {
+                uint value = 0;
+                for (int i = 3; i >= 0; --i)
+                    value = (value << 8) | uchar(comment.at(from + i));
+                return value;
+            };
+            if (comment.size() < 8 || number(0) > uint(comment.size() - 8))
+                return QStringLiteral("its tag block does not parse");
+            qsizetype from = 8 + qsizetype(number(0));
+            const uint count = number(from - 4);
+            uint held = 0;
+            while (held < count && from + 4 <= comment.size() &&
+                   number(from) <= uint(comment.size() - from - 4)) {
+                from += 4 + qsizetype(number(from));
+                ++held;
+            }
+            if (held < count)
+                return QStringLiteral("its tag block claims %1 tags and holds %2")
+                    .arg(count)
+                    .arg(held);
+        }
+        at += 4 + off_t(length);
+        if (last)
+            return QString();
+    }
+}
 
 std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path) {
     const QByteArray name = QFile::encodeName(path);

@@ -55,6 +55,12 @@ bool carriesResult(const QString& path, double target, bool albumMode, bool true
 /// false also when it is unsure (another kind, an unusual tag), and TagLib must then tell.
 bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak);
 
+/// Why the Vorbis comment block of the FLAC file at path does not hold what it claims (more
+/// tags than it has room for, a length past its end); empty when it does, when it has none or
+/// when path is no FLAC. TagLib reads what it can of such a block and a save writes that
+/// alone back, so a write must not go ahead.
+QString flacCommentFault(const QString& path);
+
 /// For the gain tools: true when the FLAC file at path carries REPLAYGAIN_TRACK_GAIN and
 /// REPLAYGAIN_TRACK_PEAK, and in album mode REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK
 /// too, so metaflac need not analyse it again.

@@ -1,6 +1,7 @@
 #include "scan/loudnessscan.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 
 extern "C" {
@@ -108,7 +109,12 @@ Measurement failed(Measurement::Result result, const QString& why) {
 
 } // namespace
 
-Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>* stop) {
+namespace {
+
+// Decodes path to its end; with meter, measures it as well. reach, when given, learns how far
+// the audio went and the tags FFmpeg read.
+Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* stop, bool meter,
+                   Reach* reach) {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     av_log_set_level(AV_LOG_QUIET);
 
@@ -130,6 +136,14 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
                           ? QStringLiteral("no decoder for its audio")
                           : QStringLiteral("no audio stream"));
     AVStream* stream = format->streams[index];
+    if (reach) {
+        for (const AVDictionary* dictionary : {format->metadata, stream->metadata}) {
+            const AVDictionaryEntry* entry = nullptr;
+            while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+                reach->tags.insert(QString::fromUtf8(entry->key).toLower(),
+                                   QString::fromUtf8(entry->value));
+        }
+    }
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (int(i) != index)
             format->streams[i]->discard = AVDISCARD_ALL;
@@ -260,7 +274,21 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     };
 
     // Frames with their channel order and rate kept.
+    bool started = false;
+    int channels = 0;
     const auto feed = [&](AVFrame* decoded) -> bool {
+        if (!meter) {
+            if (!started) {
+                if (decoded->ch_layout.nb_channels <= 0)
+                    return false;
+                started = true;
+                channels = decoded->ch_layout.nb_channels;
+            }
+            if (decoded->ch_layout.nb_channels != channels)
+                return false;
+            frames += std::max(0, decoded->nb_samples);
+            return true;
+        }
         if (!state) {
             if (av_channel_layout_copy(&layout, &decoded->ch_layout) < 0 || layout.nb_channels <= 0)
                 return false;
@@ -271,6 +299,7 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
             if (!state)
                 return false;
             mapChannels(state->state, layout);
+            started = true;
         }
         if (decoded->ch_layout.nb_channels != layout.nb_channels)
             return false;
@@ -323,13 +352,9 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
             brokenWhy = avText(drained);
     }
     av_channel_layout_uninit(&layout);
+    if (reach)
+        reach->frames = frames;
 
-    if (!state) {
-        if (frames == 0 && brokenWhy.isEmpty() && decodeError.isEmpty())
-            return failed(Measurement::Result::NoGatedBlock, QStringLiteral("no audio"));
-        return failed(Measurement::Result::NotDecodable,
-                      !brokenWhy.isEmpty() ? brokenWhy : decodeError);
-    }
     // A cut file often decodes without a word up to where it was cut; the length its header
     // announces tells. Half a second or 2 % of slack covers encoders' padding.
     const double rate = decoder->sample_rate;
@@ -338,6 +363,18 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
         expected = double(stream->duration) * av_q2d(stream->time_base);
     else if (format->duration > 0)
         expected = double(format->duration) / AV_TIME_BASE;
+    if (!started) {
+        // A header that announces audio of which nothing decodes (a lying block or chunk
+        // size, noise after a real header) is a broken file, not a quiet one.
+        if (brokenWhy.isEmpty() && decodeError.isEmpty() && expected <= 0)
+            return failed(Measurement::Result::NoGatedBlock, QStringLiteral("no audio"));
+        if (brokenWhy.isEmpty() && decodeError.isEmpty())
+            return failed(
+                Measurement::Result::NotDecodable,
+                QStringLiteral("none of its %1 s of audio decodes").arg(expected, 0, 'f', 1));
+        return failed(Measurement::Result::NotDecodable,
+                      !brokenWhy.isEmpty() ? brokenWhy : decodeError);
+    }
     const double decoded = double(frames) / rate;
     if (brokenWhy.isEmpty() && expected > 0 &&
         decoded < expected - std::max(0.5, expected * 0.02)) {
@@ -347,6 +384,11 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     }
     if (!brokenWhy.isEmpty())
         return failed(Measurement::Result::Partly, brokenWhy);
+    if (!meter) {
+        Measurement measurement;
+        measurement.result = Measurement::Result::Measured;
+        return measurement;
+    }
 
     Measurement measurement;
     double lufs = 0;
@@ -367,6 +409,20 @@ Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>*
     measurement.peak = peak;
     measurement.state = std::move(state);
     return measurement;
+}
+
+} // namespace
+
+Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>* stop) {
+    return decode(path, truePeak, stop, true, nullptr);
+}
+
+Reach reach(const QString& path, const std::atomic<bool>* stop) {
+    Reach result;
+    const Measurement measurement = decode(path, false, stop, false, &result);
+    result.result = measurement.result;
+    result.why = measurement.why;
+    return result;
 }
 
 bool albumLoudness(const QList<State>& states, double* lufs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -38,6 +39,22 @@ struct Measurement {
 /// Measures path. stop is checked between packets, so a stop takes effect within the time of
 /// decoding one packet.
 Measurement measure(const QString& path, bool truePeak, const std::atomic<bool>* stop = nullptr);
+
+/// How far the audio of a file decodes, without measuring it, and what FFmpeg reads of its
+/// tags: what a write into the file must leave as it found.
+struct Reach {
+    /// Measured when the audio decodes to the end its header announces; else as measure()
+    /// would say.
+    Measurement::Result result = Measurement::Result::NotDecodable;
+    QString why;
+    /// The sample frames decoded.
+    qint64 frames = 0;
+    /// The file's and its audio stream's tags, keys lower case.
+    QHash<QString, QString> tags;
+};
+
+/// Decodes path as measure() does, without measuring.
+Reach reach(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 /// The loudness of the states taken together (an album), or nothing when no block of theirs
 /// passes the gates.

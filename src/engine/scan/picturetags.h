@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/mediakind.h"
+#include "scan/tagwrite.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 /// Reads and writes the front cover picture inside audio files with TagLib, in the place each
@@ -38,6 +40,14 @@ std::optional<Picture> frontCover(const char* name, MediaKind::Kind kind);
 /// were. False when the picture is empty or of no type the file can hold, or TagLib cannot
 /// read or save the file.
 bool applyTo(const char* name, MediaKind::Kind kind, const Picture& picture);
+
+/// Puts picture into the file at path as applyTo() does, through TagWrite (a checked copy
+/// renamed over it, written down in journal first). A file the scanner would refuse (a broken
+/// FLAC comment block, audio that does not decode to its end) is left alone, and so is one
+/// whose written copy would not decode as far as it did or would lose a tag FFmpeg reads in
+/// it; why says which. stop, when set, ends the decoding (why is then empty).
+TagWrite::Result write(const QString& path, const Picture& picture, RenameJournal* journal,
+                       const std::atomic<bool>* stop = nullptr);
 
 /// True when the file at name carries data and nothing else as its front cover: exactly one
 /// picture says front cover and holds these bytes (in MP4 the first picture does).
