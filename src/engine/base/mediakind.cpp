@@ -10,7 +10,7 @@ Kind of(const QString& path) {
         Kind kind;
     };
     static const Extension extensions[] = {
-        {".mp3", Kind::Mp3},   {".mp4", Kind::Mp4},    {".m4a", Kind::Mp4}, {".ogg", Kind::Ogg},
+        {".mp3", Kind::Mp3},   {".mp4", Kind::Mp4},    {".m4a", Kind::Mp4}, {".ogg", Kind::Ogg}, {".oga", Kind::Ogg},
         {".flac", Kind::Flac}, {".opus", Kind::Opus},  {".wav", Kind::Wav}, {".aiff", Kind::Aiff},
         {".aif", Kind::Aiff},  {".wv", Kind::WavPack},
     };

@@ -2,6 +2,9 @@
 
 #include "run/runclock.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 void RunTally::reset(bool logSkippedFiles) {
     *this = RunTally();
     logSkipped = logSkippedFiles;
@@ -9,6 +12,8 @@ void RunTally::reset(bool logSkippedFiles) {
 
 std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
     ++ended;
+    if (end.loudness && end.loudness->lowered)
+        ++lowered;
     switch (end.outcome) {
     case GainFileEnd::Outcome::Gained:
         ++gained;
@@ -75,5 +80,35 @@ RunSummary RunTally::summary() const {
     summary.errors = fileErrors + otherFailures;
     summary.failures = failureEntries;
     summary.processed = ended;
+    summary.lowered = lowered;
+    summary.filesRenamed = filesRenamed;
+    summary.foldersRenamed = foldersRenamed;
+    summary.coversSaved = coversSaved;
+    summary.coversEmbedded = coversEmbedded;
     return summary;
+}
+
+QString runDoneText(const RunSummary& summary) {
+    const auto tr = [](const char* text, int n) {
+        return QCoreApplication::translate("RunTally", text, nullptr, n);
+    };
+    QStringList parts;
+    parts << (summary.measureOnly ? tr("%n file(s) measured, none written", summary.gained)
+                                  : tr("%n file(s) gained", summary.gained))
+          << tr("%n skipped", summary.skipped) << tr("%n failed", summary.errors);
+    if (summary.lowered > 0)
+        parts << tr("%n lowered against clipping", summary.lowered);
+    QStringList changes;
+    if (summary.filesRenamed > 0)
+        changes << tr("%n file(s) renamed", summary.filesRenamed);
+    if (summary.foldersRenamed > 0)
+        changes << tr("%n folder(s) renamed", summary.foldersRenamed);
+    if (summary.coversSaved > 0)
+        changes << tr("%n cover(s) saved", summary.coversSaved);
+    if (summary.coversEmbedded > 0)
+        changes << tr("%n file(s) given their cover", summary.coversEmbedded);
+    QString text = parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!changes.isEmpty())
+        text += QLatin1Char(' ') + changes.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return text;
 }
