@@ -16,8 +16,8 @@ struct ServiceName {
     int service;
 };
 constexpr ServiceName serviceNames[] = {
-    {"amazon", 0},          {"google", 1}, {"musicbrainz", 2}, {"coverartarchive", 2},
-    {"itunes", 3},          {"deezer", 4},
+    {"amazon", 0},          {"google", 1}, {"musicbrainz", 2},
+    {"coverartarchive", 2}, {"itunes", 3}, {"deezer", 4},
 };
 constexpr int coverServices = 5;
 
@@ -133,8 +133,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                                      QStringLiteral("PATH"));
     const QCommandLineOption aacgain(QStringLiteral("aacgain"), tr("The aacgain program."),
                                      QStringLiteral("PATH"));
-    const QCommandLineOption vorbisgain(QStringLiteral("vorbisgain"),
-                                        tr("The vorbisgain program."), QStringLiteral("PATH"));
+    const QCommandLineOption vorbisgain(QStringLiteral("vorbisgain"), tr("The vorbisgain program."),
+                                        QStringLiteral("PATH"));
     const QCommandLineOption metaflac(QStringLiteral("metaflac"), tr("The metaflac program."),
                                       QStringLiteral("PATH"));
     const QCommandLineOption json(QStringLiteral("json"),

@@ -68,18 +68,18 @@ QString CliRun::printable(const QString& text) {
 }
 
 bool CliRun::changedAnything() const {
-    return !ending.measureOnly && (ending.gained > 0 || ending.filesRenamed > 0 ||
-                                   ending.foldersRenamed > 0 || ending.coversSaved > 0 ||
-                                   ending.coversEmbedded > 0);
+    return !ending.measureOnly &&
+           (ending.gained > 0 || ending.filesRenamed > 0 || ending.foldersRenamed > 0 ||
+            ending.coversSaved > 0 || ending.coversEmbedded > 0);
 }
 
 QString CliRun::summary() const {
-    QString line = QStringLiteral("%1: %2  Skipped: %3  Errors: %4")
-                       .arg(ending.measureOnly ? QStringLiteral("Would gain")
-                                               : QStringLiteral("Gained"))
-                       .arg(ending.gained)
-                       .arg(ending.skipped)
-                       .arg(ending.errors);
+    QString line =
+        QStringLiteral("%1: %2  Skipped: %3  Errors: %4")
+            .arg(ending.measureOnly ? QStringLiteral("Would gain") : QStringLiteral("Gained"))
+            .arg(ending.gained)
+            .arg(ending.skipped)
+            .arg(ending.errors);
     // The rest only when there is something to tell: a run that only gained reads as ever.
     const std::pair<const char*, int> counts[] = {
         {"Lowered against clipping", ending.lowered}, {"Files renamed", ending.filesRenamed},
@@ -102,7 +102,8 @@ void CliRun::printSummary(int status, const CliPlan* dryRun, bool json) const {
             object.insert(QStringLiteral("plannedRenames"), dryRun->renames);
             object.insert(QStringLiteral("measured"), dryRun->gains);
         }
-        std::fprintf(stdout, "%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+        std::fprintf(stdout, "%s\n",
+                     QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
     } else {
         std::fprintf(stdout, "%s\n", summary().toLocal8Bit().constData());
         if (changedAnything())
@@ -162,8 +163,7 @@ void CliRun::drawProgress() {
     const QString status = printable(figures.status);
     if (!terminal) {
         // A log file or a pipe gets a plain line whenever the work moves on.
-        const QString line =
-            QStringLiteral("%1 %2 %3").arg(status, count, current).simplified();
+        const QString line = QStringLiteral("%1 %2 %3").arg(status, count, current).simplified();
         if (line != lastPlainProgress) {
             lastPlainProgress = line;
             printLine(line);
@@ -211,8 +211,9 @@ QString decibels(double value) {
 bool CliPlan::reviewRenames(QList<PlannedRename>& plan) {
     shown = true;
     for (PlannedRename& rename : plan) {
-        QString line = QStringLiteral("%1 -> %2").arg(CliRun::printable(rename.oldPath),
-                                                      CliRun::printable(rename.newPath));
+        QString line =
+            QStringLiteral("%1 -> %2")
+                .arg(CliRun::printable(rename.oldPath), CliRun::printable(rename.newPath));
         QJsonObject entry{{QStringLiteral("from"), rename.oldPath},
                           {QStringLiteral("to"), rename.newPath},
                           {QStringLiteral("folder"), rename.kind == PlannedRename::Folder}};
@@ -251,7 +252,8 @@ void CliPlan::measured(const GainFileEnd& end) {
     QString line;
     if (end.outcome == GainFileEnd::Outcome::Skipped || !end.loudness) {
         entry.insert(QStringLiteral("result"), QStringLiteral("skipped"));
-        line = CliRun::tr("%1: carries its gain, nothing to write").arg(CliRun::printable(end.path));
+        line =
+            CliRun::tr("%1: carries its gain, nothing to write").arg(CliRun::printable(end.path));
     } else {
         const GainFileEnd::Loudness& l = *end.loudness;
         entry.insert(QStringLiteral("result"), QStringLiteral("would gain"));
@@ -261,8 +263,8 @@ void CliPlan::measured(const GainFileEnd& end) {
         if (l.albumGain)
             entry.insert(QStringLiteral("albumGain"), *l.albumGain);
         entry.insert(QStringLiteral("lowered"), l.lowered);
-        line = CliRun::tr("%1: would write track gain %2").arg(CliRun::printable(end.path),
-                                                                decibels(l.trackGain));
+        line = CliRun::tr("%1: would write track gain %2")
+                   .arg(CliRun::printable(end.path), decibels(l.trackGain));
         if (l.albumGain)
             line += CliRun::tr(", album gain %1").arg(decibels(*l.albumGain));
         line += CliRun::tr(" (%1 LUFS, peak %2)")

@@ -100,9 +100,9 @@ private Q_SLOTS:
         const QString report = music.filePath("report.tsv");
 
         const QStringList mode{album ? "--album" : "--track", "--method", method};
-        const CliResult result = run(mode + QStringList{"--dry-run", "--report", report,
-                                                        "--aacgain", AudioFixtures::fake("aacgain"),
-                                                        music.filePath("a")});
+        const CliResult result =
+            run(mode + QStringList{"--dry-run", "--report", report, "--aacgain",
+                                   AudioFixtures::fake("aacgain"), music.filePath("a")});
         QCOMPARE(result.exitCode, 0);
         for (const char* name : {"one.mp3", "two.ogg", "three.m4a", "four.oga", "click.flac"}) {
             const QString line = music.filePath("a/") + name + ": would write track gain ";
@@ -161,8 +161,9 @@ private Q_SLOTS:
                                      {"Art", "One", "Alb", "", "1"}));
         QVERIFY(TagFixtures::makeMp3(music.filePath("Incoming/alb/y.mp3"),
                                      {"Art", "Two", "Alb", "", "2"}));
-        QStringList arguments{"--method", "scan",           "--track", "--rename-files",
-                              "--rename-folders", "--file-template", "%0Track %Song"};
+        QStringList arguments{
+            "--method",        "scan",         "--track", "--rename-files", "--rename-folders",
+            "--file-template", "%0Track %Song"};
         if (renameGiven)
             arguments << "--rename-given-folders";
         const CliResult result = run(arguments + QStringList{"--json", music.filePath(given)});
@@ -184,17 +185,19 @@ private Q_SLOTS:
         QCOMPARE(text.exitCode, 0);
         const QStringList lines = text.out.trimmed().split('\n');
         QCOMPARE(lines.last(), "Undo: sonvel-cli --undo");
-        const QString expected = folderRenamed ? "Gained: 2  Skipped: 0  Errors: 0  Files renamed: 2"
-                                                 "  Folders renamed: 1  Time: "
-                                               : "Gained: 2  Skipped: 0  Errors: 0  Files renamed: "
-                                                 "2  Time: ";
+        const QString expected = folderRenamed
+                                     ? "Gained: 2  Skipped: 0  Errors: 0  Files renamed: 2"
+                                       "  Folders renamed: 1  Time: "
+                                     : "Gained: 2  Skipped: 0  Errors: 0  Files renamed: "
+                                       "2  Time: ";
         QVERIFY2(lines.at(lines.size() - 2).startsWith(expected), qPrintable(text.out));
     }
 
     // A name can hold what a terminal acts on: every line printed shows it escaped.
     void controlCharactersEscaped() {
         QTemporaryDir music;
-        const QString name = QString::fromUtf8("\x1b[2J\x1b]0;owned\x07 \xc2\x9b" "31m.mp3");
+        const QString name = QString::fromUtf8("\x1b[2J\x1b]0;owned\x07 \xc2\x9b"
+                                               "31m.mp3");
         QVERIFY(AudioFixtures::writeText(music.filePath(name), "no frames here\n"));
         QVERIFY(AudioFixtures::makeAudio(music.filePath("\x1b[31mred.mp3")));
         const CliResult result = run({"--track", "--method", "scan", music.path()});
@@ -255,9 +258,9 @@ private Q_SLOTS:
         QVERIFY(TagFixtures::makeMp3(music.filePath("in/alb/x.mp3"), {"AC:DC", "One", "Live?"}));
         // The settings say the other way.
         writeProgramSettings({{"portableNames", arguments.first() == "--no-portable-names"}});
-        const CliResult result = run(arguments + QStringList{"--dry-run", "--no-gain",
-                                                             "--rename-folders",
-                                                             music.filePath("in")});
+        const CliResult result =
+            run(arguments +
+                QStringList{"--dry-run", "--no-gain", "--rename-folders", music.filePath("in")});
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(" -> " + music.filePath("in/") + planned + "\n"),
                  qPrintable(result.out));
@@ -317,8 +320,8 @@ private Q_SLOTS:
         QVERIFY(cli.waitForFinished(60000));
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         const QString err = QString::fromUtf8(cli.readAllStandardError());
-        QVERIFY2(out.startsWith(music.filePath("x.mp3") + " -> " +
-                                music.filePath("Art - One.mp3") + "\n"),
+        QVERIFY2(out.startsWith(music.filePath("x.mp3") + " -> " + music.filePath("Art - One.mp3") +
+                                "\n"),
                  qPrintable(out));
         QVERIFY2(err.contains("Rename as shown? [y/N]"), qPrintable(err));
         QCOMPARE(cli.exitCode(), renamed ? 0 : 1);

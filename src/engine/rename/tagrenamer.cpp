@@ -263,13 +263,12 @@ bool TagRenamer::isKept(const QString& folder) const {
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty())
         return false;
-    return std::any_of(settings.keptFolders.begin(), settings.keptFolders.end(),
-                       [&real](const QString& kept) {
-                           const QString keptReal = QFileInfo(kept).canonicalFilePath();
-                           return !keptReal.isEmpty() &&
-                                  (keptReal == real ||
-                                   keptReal.startsWith(real + QLatin1Char('/')));
-                       });
+    return std::any_of(
+        settings.keptFolders.begin(), settings.keptFolders.end(), [&real](const QString& kept) {
+            const QString keptReal = QFileInfo(kept).canonicalFilePath();
+            return !keptReal.isEmpty() &&
+                   (keptReal == real || keptReal.startsWith(real + QLatin1Char('/')));
+        });
 }
 
 bool TagRenamer::reviewAndRenameFiles() {

@@ -387,37 +387,36 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_writers.start(
-            [this, file, values, stop, m, track, albumGain, haveAlbum, journal = m_journal,
-             measureOnly = m_settings.measureOnly] {
-                GainFileEnd end;
-                end.path = file;
-                if (stop->load()) {
-                    QMetaObject::invokeMethod(
-                        this, [this] { --m_tasks; }, Qt::QueuedConnection);
-                    return;
-                }
-                const GainTags::WriteResult written =
-                    writeTags(file, values, journal.get(), measureOnly);
-                if (written.written) {
-                    end.outcome = GainFileEnd::Outcome::Gained;
-                    end.loudness = GainFileEnd::Loudness{
-                        m.lufs, m.peak, track.gain,
-                        haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
-                        track.lowered || (haveAlbum && albumGain.lowered)};
-                } else {
-                    end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
-                }
+        m_writers.start([this, file, values, stop, m, track, albumGain, haveAlbum,
+                         journal = m_journal, measureOnly = m_settings.measureOnly] {
+            GainFileEnd end;
+            end.path = file;
+            if (stop->load()) {
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, end] {
-                        --m_tasks;
-                        --m_waiting;
-                        if (!m_stopped)
-                            report(end);
-                    },
-                    Qt::QueuedConnection);
-            });
+                    this, [this] { --m_tasks; }, Qt::QueuedConnection);
+                return;
+            }
+            const GainTags::WriteResult written =
+                writeTags(file, values, journal.get(), measureOnly);
+            if (written.written) {
+                end.outcome = GainFileEnd::Outcome::Gained;
+                end.loudness = GainFileEnd::Loudness{
+                    m.lufs, m.peak, track.gain,
+                    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
+                    track.lowered || (haveAlbum && albumGain.lowered)};
+            } else {
+                end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, end] {
+                    --m_tasks;
+                    --m_waiting;
+                    if (!m_stopped)
+                        report(end);
+                },
+                Qt::QueuedConnection);
+        });
     }
     album.writing = true;
 }
