@@ -131,25 +131,37 @@ void TestRunWindow::dragAndDrop() {
     uris.setUrls({QUrl::fromLocalFile(mp3)});
     QMimeData text;
     text.setText(QStringLiteral("a.mp3"));
-    auto enter = [&](QMimeData* data) {
-        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                              Qt::NoModifier);
+    // A file manager proposes a move (the same disk, or Shift held); the window answers
+    // with a copy where the source offers one, else a link, and never with a move: a source
+    // told "moved" may delete what it believes is now here.
+    auto enter = [&](QMimeData* data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+        QDragEnterEvent event(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::NoModifier);
+        event.setDropAction(Qt::MoveAction);
         event.ignore();
         QApplication::sendEvent(w.get(), &event);
-        return event.isAccepted();
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     };
-    QVERIFY(enter(&uris));
-    QVERIFY(!enter(&text));
+    QCOMPARE(enter(&uris), Qt::CopyAction);
+    QCOMPARE(enter(&uris, Qt::MoveAction | Qt::LinkAction), Qt::LinkAction);
+    QCOMPARE(enter(&uris, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(enter(&text), Qt::IgnoreAction);
+    QDragMoveEvent over(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton,
+                        Qt::NoModifier);
+    over.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(w.get(), &over);
+    QVERIFY(over.isAccepted());
+    QCOMPARE(over.dropAction(), Qt::CopyAction);
 
-    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton,
+                    Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(w.get(), &drop);
     QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), mp3);
-    // Never acknowledged: a source must not move or delete anything because of it.
-    QVERIFY(!drop.isAccepted());
-    QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     // A drop while the pass runs is taken too.
-    QVERIFY(enter(&uris));
+    QCOMPARE(enter(&uris), Qt::CopyAction);
     A::stopAction(*w)->trigger();
 
     // While the renamer reads the tags, files must not change under it: no drop is taken.
