@@ -89,26 +89,36 @@ RunSummary RunTally::summary() const {
 }
 
 QString runDoneText(const RunSummary& summary) {
-    const auto tr = [](const char* text, int n) {
-        return QCoreApplication::translate("RunTally", text, nullptr, n);
+    const auto part = [](const char* text, int count) {
+        return QCoreApplication::translate("RunTally", text).arg(count);
     };
     QStringList parts;
-    parts << (summary.measureOnly ? tr("%n file(s) measured, none written", summary.gained)
-                                  : tr("%n file(s) gained", summary.gained))
-          << tr("%n skipped", summary.skipped) << tr("%n failed", summary.errors);
+    parts << (summary.measureOnly ? part(QT_TRANSLATE_NOOP("RunTally", "Measured: %1"),
+                                         summary.gained)
+                                  : part(QT_TRANSLATE_NOOP("RunTally", "Gained: %1"),
+                                         summary.gained))
+          << part(QT_TRANSLATE_NOOP("RunTally", "skipped: %1"), summary.skipped)
+          << part(QT_TRANSLATE_NOOP("RunTally", "failed: %1"), summary.errors);
     if (summary.lowered > 0)
-        parts << tr("%n lowered against clipping", summary.lowered);
+        parts << part(QT_TRANSLATE_NOOP("RunTally", "lowered against clipping: %1"),
+                      summary.lowered);
     QStringList changes;
     if (summary.filesRenamed > 0)
-        changes << tr("%n file(s) renamed", summary.filesRenamed);
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "Files renamed: %1"), summary.filesRenamed);
     if (summary.foldersRenamed > 0)
-        changes << tr("%n folder(s) renamed", summary.foldersRenamed);
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "folders renamed: %1"),
+                        summary.foldersRenamed);
     if (summary.coversSaved > 0)
-        changes << tr("%n cover(s) saved", summary.coversSaved);
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "covers saved: %1"), summary.coversSaved);
     if (summary.coversEmbedded > 0)
-        changes << tr("%n file(s) given their cover", summary.coversEmbedded);
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "files given their cover: %1"),
+                        summary.coversEmbedded);
     QString text = parts.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (!changes.isEmpty())
-        text += QLatin1Char(' ') + changes.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!changes.isEmpty()) {
+        // A sentence of its own starts with a capital.
+        QString rest = changes.join(QStringLiteral(", "));
+        rest[0] = rest.at(0).toUpper();
+        text += QLatin1Char(' ') + rest + QLatin1Char('.');
+    }
     return text;
 }
