@@ -296,6 +296,51 @@ private Q_SLOTS:
         }
     }
 
+    // scripts/run.sh builds both programs and starts the one asked for. Stand-ins for cmake,
+    // the package check and the two programs say what they were asked.
+    void runScriptBuildsBoth_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("started");
+        QTest::newRow("the window") << QStringList{"/music", "-GainOnly"}
+                                    << "sonvel /music -GainOnly";
+        QTest::newRow("the command line")
+            << QStringList{"--cli", "--dry-run", "/music"} << "sonvel-cli --dry-run /music";
+    }
+    void runScriptBuildsBoth() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, started);
+        QTemporaryDir work;
+        const QString bin = work.filePath("bin"), build = work.filePath("build");
+        const QString log = work.filePath("log");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(build));
+        const auto standIn = [&](const QString& path, const QByteArray& body) {
+            QVERIFY(AudioFixtures::writeText(path, "#!/bin/sh\n" + body));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner));
+        };
+        standIn(bin + "/cmake", "echo \"cmake $*\" >> \"$SONVEL_TEST_LOG\"\n");
+        standIn(bin + "/dpkg-query", "printf 'install ok installed'\n");
+        standIn(build + "/sonvel", "echo \"sonvel $*\" >> \"$SONVEL_TEST_LOG\"\n");
+        standIn(build + "/sonvel-cli", "echo \"sonvel-cli $*\" >> \"$SONVEL_TEST_LOG\"\n");
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", bin + ":" + env.value("PATH"));
+        env.insert("SONVEL_BUILD_DIR", build);
+        env.insert("SONVEL_TEST_LOG", log);
+        script.setProcessEnvironment(env);
+        script.start("bash", QStringList{SONVEL_TESTS_DIR "/../scripts/run.sh"} + arguments);
+        QVERIFY(script.waitForFinished(60000));
+        QCOMPARE(script.exitCode(), 0);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(1).startsWith("cmake --build " + build) &&
+                     lines.at(1).endsWith("--target sonvel sonvel-cli"),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), started);
+    }
+
     // --preview shows the plan and asks: yes renames, anything else changes nothing.
     void previewAsks_data() {
         QTest::addColumn<QByteArray>("answer");
