@@ -299,8 +299,8 @@
         <translation>Přejmenovat, jak je ukázáno? [y/N]</translation>
     </message>
     <message>
-        <source>%1: carries its gain, nothing to write</source>
-        <translation>%1: nese své vyrovnání, není co zapsat</translation>
+        <source>%1: skipped, nothing to write</source>
+        <translation>%1: přeskočeno, není co zapsat</translation>
     </message>
     <message>
         <source>%1: would write track gain %2</source>

@@ -299,8 +299,8 @@
         <translation>Wie gezeigt umbenennen? [y/N]</translation>
     </message>
     <message>
-        <source>%1: carries its gain, nothing to write</source>
-        <translation>%1: trägt seine Lautstärkeanpassung, nichts zu schreiben</translation>
+        <source>%1: skipped, nothing to write</source>
+        <translation>%1: übersprungen, nichts zu schreiben</translation>
     </message>
     <message>
         <source>%1: would write track gain %2</source>

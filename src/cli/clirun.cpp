@@ -252,8 +252,7 @@ void CliPlan::measured(const GainFileEnd& end) {
     QString line;
     if (end.outcome == GainFileEnd::Outcome::Skipped || !end.loudness) {
         entry.insert(QStringLiteral("result"), QStringLiteral("skipped"));
-        line =
-            CliRun::tr("%1: carries its gain, nothing to write").arg(CliRun::printable(end.path));
+        line = CliRun::tr("%1: skipped, nothing to write").arg(CliRun::printable(end.path));
     } else {
         const GainFileEnd::Loudness& l = *end.loudness;
         entry.insert(QStringLiteral("result"), QStringLiteral("would gain"));

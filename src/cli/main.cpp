@@ -82,7 +82,7 @@ int undoLastRun() {
     for (const LogEntry& entry : result.problems) {
         if (entry.isFailure())
             ++failures;
-        print(stderr, LogFormat::plain(entry));
+        print(stderr, CliRun::printable(LogFormat::plain(entry)));
     }
     print(stdout, CliOptions::tr("Undone: %1  Not undone: %2").arg(result.undone).arg(failures));
     return failures > 0 ? 1 : 0;
@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
         print(stdout, options.message.trimmed());
         return 0;
     case CliOptions::Action::UsageError:
-        print(stderr, QStringLiteral("sonvel-cli: ") + options.message);
+        print(stderr, QStringLiteral("sonvel-cli: ") + CliRun::printable(options.message));
         print(stderr, CliOptions::tr("Try 'sonvel-cli --help'."));
         return CliRun::Usage;
     case CliOptions::Action::Run:
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     RunSettings& settings = stored.run;
     QString why;
     if (!options.applyTo(settings, &why)) {
-        print(stderr, QStringLiteral("sonvel-cli: ") + why);
+        print(stderr, QStringLiteral("sonvel-cli: ") + CliRun::printable(why));
         return CliRun::Usage;
     }
 
@@ -163,9 +163,10 @@ int main(int argc, char* argv[]) {
     if (!options.reportPath.isEmpty()) {
         QString why;
         if (!ScanReport::save(options.reportPath, reportRows, &why)) {
-            print(stderr, QStringLiteral("sonvel-cli: ") +
-                              CliOptions::tr("The report could not be written to %1: %2")
-                                  .arg(options.reportPath, why));
+            print(stderr,
+                  QStringLiteral("sonvel-cli: ") +
+                      CliRun::printable(CliOptions::tr("The report could not be written to %1: %2")
+                                            .arg(options.reportPath, why)));
             if (status == CliRun::Success)
                 status = CliRun::Failures;
         }

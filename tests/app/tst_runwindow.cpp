@@ -28,7 +28,8 @@ namespace {
 // A short Opus file: no gain tool takes the kind, the scanner does.
 bool makeOpus(const QString& path) {
     const QString wav = path + ".wav";
-    AudioFixtures::runTool("sox", {"-n", "-r", "48000", "-b", "16", "-c", "1", wav, "synth", "1", "sine", "440"});
+    AudioFixtures::runTool(
+        "sox", {"-n", "-r", "48000", "-b", "16", "-c", "1", wav, "synth", "1", "sine", "440"});
     AudioFixtures::runTool("opusenc", {"--quiet", wav, path});
     const bool made = QFile::exists(path);
     QFile::remove(wav);
@@ -98,7 +99,8 @@ void TestRunWindow::showsWhatTheRunReports() {
     for (const LogEntry& entry : seen.entries)
         expected << LogFormat::plain(entry);
     // Then what the run did.
-    expected << "" << "Gained: 2, skipped: 1, failed: 1. \"Undo last run\" in the menu takes it back.";
+    expected << ""
+             << "Gained: 2, skipped: 1, failed: 1. \"Undo last run\" in the menu takes it back.";
     QCOMPARE(closer.logs.first().trimmed().split('\n'), expected);
     QCOMPARE(expected.size(), 4);
     QVERIFY(!closer.logsHtml.first().contains("<b>.mp3"));

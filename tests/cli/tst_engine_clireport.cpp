@@ -211,6 +211,13 @@ private Q_SLOTS:
                  qPrintable(result.err));
         // The progress names the good file too, escaped.
         QVERIFY2(result.err.contains(" \\x1b[31mred"), qPrintable(result.err));
+
+        // A usage error names the path as it was given, escaped as well.
+        const CliResult missing = run({"--track", music.filePath("gone\x1b[2J")});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY2(missing.err.startsWith("sonvel-cli: no such file or folder: " + music.path() +
+                                        "/gone\\x1b[2J\n"),
+                 qPrintable(missing.err));
     }
 
     // A template with a placeholder the program does not know is refused before anything is
@@ -301,8 +308,8 @@ private Q_SLOTS:
     void runScriptBuildsBoth_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("started");
-        QTest::newRow("the window") << QStringList{"/music", "-GainOnly"}
-                                    << "sonvel /music -GainOnly";
+        QTest::newRow("the window")
+            << QStringList{"/music", "-GainOnly"} << "sonvel /music -GainOnly";
         QTest::newRow("the command line")
             << QStringList{"--cli", "--dry-run", "/music"} << "sonvel-cli --dry-run /music";
     }
@@ -315,8 +322,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bin) && QDir().mkpath(build));
         const auto standIn = [&](const QString& path, const QByteArray& body) {
             QVERIFY(AudioFixtures::writeText(path, "#!/bin/sh\n" + body));
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner));
+            QVERIFY(QFile::setPermissions(path,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         };
         standIn(bin + "/cmake", "echo \"cmake $*\" >> \"$SONVEL_TEST_LOG\"\n");
         standIn(bin + "/dpkg-query", "printf 'install ok installed'\n");

@@ -636,8 +636,8 @@ private Q_SLOTS:
         QTest::newRow("every file placeholder")
             << "%Artist %AlbumArtist %Album %Song %Track %0Track %Disc %Year %Genre" << false
             << QStringList();
-        QTest::newRow("a misspelt one, twice") << "%Titel - %Artist %Titel" << false
-                                               << QStringList{"%Titel"};
+        QTest::newRow("a misspelt one, twice")
+            << "%Titel - %Artist %Titel" << false << QStringList{"%Titel"};
         QTest::newRow("letter case counts") << "%artist" << false << QStringList{"%artist"};
         QTest::newRow("text after a placeholder") << "%Songs %Track2" << false << QStringList();
         QTest::newRow("a percent before no word") << "100% - %Song %" << false << QStringList();
