@@ -287,6 +287,10 @@
         <source>Cancelled: nothing was changed.</source>
         <translation>Zrušeno: nic se nezměnilo.</translation>
     </message>
+    <message>
+        <source>The dry run measures with Sonvel&apos;s scanner; the gain tools measure a little differently.</source>
+        <translation>Zkušební běh měří skenerem Sonvelu; nástroje pro zisk měří trochu jinak.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>

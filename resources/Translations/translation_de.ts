@@ -287,6 +287,10 @@
         <source>Cancelled: nothing was changed.</source>
         <translation>Abgebrochen: nichts wurde geändert.</translation>
     </message>
+    <message>
+        <source>The dry run measures with Sonvel&apos;s scanner; the gain tools measure a little differently.</source>
+        <translation>Der Probelauf misst mit Sonvels Scanner; die Gain-Werkzeuge messen ein wenig anders.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>

@@ -198,8 +198,8 @@ void CliRun::printLine(const QString& line) {
 
 namespace {
 
-void printOut(const QString& line) {
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+void printOut(const QString& line, FILE* stream = stdout) {
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
 }
 
 QString decibels(double value) {
@@ -224,7 +224,10 @@ bool CliPlan::reviewRenames(QList<PlannedRename>& plan) {
             entry.insert(QStringLiteral("conflict"), why);
             entry.insert(QStringLiteral("conflictPath"), rename.conflictPath);
         }
-        if (json)
+        // The plan a person is asked about is always shown; with json, stdout is the object's.
+        if (mode == Mode::Ask)
+            printOut(line, json ? stderr : stdout);
+        else if (json)
             renames.append(entry);
         else
             printOut(line);

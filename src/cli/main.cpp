@@ -129,6 +129,11 @@ int main(int argc, char* argv[]) {
         return CliRun::Usage;
     }
 
+    // The tools have no mode that measures every kind without writing: the scanner stands in.
+    if (settings.measureOnly && settings.gainMethod == RunSettings::GainMethod::Tools &&
+        !options.quiet)
+        print(stderr, CliOptions::tr("The dry run measures with Sonvel's scanner; the gain tools "
+                                     "measure a little differently."));
     SonvelRun run;
     run.setSettings(settings);
     CliPlan plan(options.dryRun ? CliPlan::Mode::DryRun : CliPlan::Mode::Ask, options.json);

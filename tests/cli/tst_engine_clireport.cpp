@@ -104,6 +104,8 @@ private Q_SLOTS:
             run(mode + QStringList{"--dry-run", "--report", report, "--aacgain",
                                    AudioFixtures::fake("aacgain"), music.filePath("a")});
         QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err.contains("The dry run measures with Sonvel's scanner"),
+                 method == "tools");
         for (const char* name : {"one.mp3", "two.ogg", "three.m4a", "four.oga", "click.flac"}) {
             const QString line = music.filePath("a/") + name + ": would write track gain ";
             QVERIFY2(result.out.contains(line), qPrintable(name + ("\n" + result.out)));
@@ -351,33 +353,43 @@ private Q_SLOTS:
     // --preview shows the plan and asks: yes renames, anything else changes nothing.
     void previewAsks_data() {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("json");
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("yes") << QByteArray("y\n") << true;
-        QTest::newRow("no") << QByteArray("n\n") << false;
-        QTest::newRow("no answer") << QByteArray() << false;
+        QTest::newRow("yes") << QByteArray("y\n") << false << true;
+        QTest::newRow("no") << QByteArray("n\n") << false << false;
+        QTest::newRow("no answer") << QByteArray() << false << false;
+        // stdout holds the object alone; the plan asked about goes to stderr.
+        QTest::newRow("yes, for a script") << QByteArray("yes\n") << true << true;
     }
     void previewAsks() {
         QFETCH(QByteArray, answer);
+        QFETCH(bool, json);
         QFETCH(bool, renamed);
         QTemporaryDir music;
         QVERIFY(TagFixtures::makeMp3(music.filePath("x.mp3"), {"Art", "One", "Alb", "", "1"}));
         const QStringList before = snapshot(music.path());
         QProcess cli;
         cli.setProcessEnvironment(environment());
-        cli.start(QStringLiteral(SONVEL_CLI),
-                  {"--preview", "--rename-files", "--method", "scan", music.path()});
+        QStringList arguments{"--preview", "--rename-files", "--method", "scan", music.path()};
+        if (json)
+            arguments.prepend("--json");
+        cli.start(QStringLiteral(SONVEL_CLI), arguments);
         QVERIFY(cli.waitForStarted());
         cli.write(answer);
         cli.closeWriteChannel();
         QVERIFY(cli.waitForFinished(60000));
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         const QString err = QString::fromUtf8(cli.readAllStandardError());
-        QVERIFY2(out.startsWith(music.filePath("x.mp3") + " -> " + music.filePath("Art - One.mp3") +
-                                "\n"),
-                 qPrintable(out));
+        const QString plan =
+            music.filePath("x.mp3") + " -> " + music.filePath("Art - One.mp3") + "\n";
+        QVERIFY2((json ? err : out).contains(plan), qPrintable(out + err));
         QVERIFY2(err.contains("Rename as shown? [y/N]"), qPrintable(err));
         QCOMPARE(cli.exitCode(), renamed ? 0 : 1);
         QCOMPARE(QFileInfo::exists(music.filePath("Art - One.mp3")), renamed);
+        if (json) {
+            QCOMPARE(out.count('\n'), 1);
+            QCOMPARE(lastJson(out).value("filesRenamed").toInt(), 1);
+        }
         if (!renamed) {
             QVERIFY2(err.contains("Cancelled: nothing was changed."), qPrintable(err));
             QCOMPARE(snapshot(music.path()), before);
