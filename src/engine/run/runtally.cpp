@@ -93,10 +93,9 @@ QString runDoneText(const RunSummary& summary) {
         return QCoreApplication::translate("RunTally", text).arg(count);
     };
     QStringList parts;
-    parts << (summary.measureOnly ? part(QT_TRANSLATE_NOOP("RunTally", "Measured: %1"),
-                                         summary.gained)
-                                  : part(QT_TRANSLATE_NOOP("RunTally", "Gained: %1"),
-                                         summary.gained))
+    parts << (summary.measureOnly
+                  ? part(QT_TRANSLATE_NOOP("RunTally", "Measured: %1"), summary.gained)
+                  : part(QT_TRANSLATE_NOOP("RunTally", "Gained: %1"), summary.gained))
           << part(QT_TRANSLATE_NOOP("RunTally", "skipped: %1"), summary.skipped)
           << part(QT_TRANSLATE_NOOP("RunTally", "failed: %1"), summary.errors);
     if (summary.lowered > 0)
