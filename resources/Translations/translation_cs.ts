@@ -52,10 +52,6 @@
         <translation>Šablona nových názvů složek.</translation>
     </message>
     <message>
-        <source>The cover service, by its number in the preferences (counting from 0).</source>
-        <translation>Služba pro obaly podle jejího čísla v nastavení (počítáno od 0).</translation>
-    </message>
-    <message>
         <source>Also logs the files that were gained already.</source>
         <translation>Zaznamená i soubory, které již byly upraveny.</translation>
     </message>
@@ -76,10 +72,6 @@
         <translation>--volume očekává celé číslo od 80 do 99.</translation>
     </message>
     <message>
-        <source>--service takes a number from 0 to %1.</source>
-        <translation>--service očekává číslo od 0 do %1.</translation>
-    </message>
-    <message>
         <source>Name at least one folder or file.</source>
         <translation>Zadejte alespoň jednu složku nebo soubor.</translation>
     </message>
@@ -90,10 +82,6 @@
     <message>
         <source>Try &apos;sonvel-cli --help&apos;.</source>
         <translation>Viz &apos;sonvel-cli --help&apos;.</translation>
-    </message>
-    <message>
-        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
-        <translation>Vrátí přejmenování posledního běhu, který něco přejmenoval, a odstraní nezměněné obaly, které uložil.</translation>
     </message>
     <message>
         <source>With --undo: lists the runs that can be undone.</source>
@@ -140,16 +128,8 @@
         <translation>--jobs očekává celé číslo od 1 do 16.</translation>
     </message>
     <message>
-        <source>Prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and changes nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, --rename-folders and the settings ask.</source>
-        <translation>Vypíše přejmenování, která by běh provedl, každé na řádku &quot;staré -&gt; nové&quot;, a nic nezmění: žádné vyrovnání hlasitosti, žádné obaly, žádné přejmenování, žádný deník. Přejmenovává podle --rename-files, --rename-folders a nastavení.</translation>
-    </message>
-    <message>
         <source>--dry-run does not go with --undo.</source>
         <translation>--dry-run nelze použít s --undo.</translation>
-    </message>
-    <message>
-        <source>--dry-run shows renames: add --rename-files or --rename-folders.</source>
-        <translation>--dry-run ukazuje přejmenování: přidejte --rename-files nebo --rename-folders.</translation>
     </message>
     <message>
         <source>Nothing would be renamed.</source>
@@ -218,6 +198,133 @@
     <message>
         <source>Fetches a cover even for an album that has a picture of its own (a folder.jpg, or a front cover in every file). A cover.jpg is never replaced.</source>
         <translation>Stáhne obal i pro album, které už má vlastní obrázek (folder.jpg nebo přední obal v každém souboru). Soubor cover.jpg se nikdy nenahrazuje.</translation>
+    </message>
+    <message>
+        <source>%1 holds an unknown placeholder: %2. Known: %3.</source>
+        <translation>%1 obsahuje neznámý zástupný symbol: %2. Známé: %3.</translation>
+    </message>
+    <message>
+        <source>The cover service: amazon, google, musicbrainz, itunes or deezer, or its number in the preferences (counting from 0).</source>
+        <translation>Služba pro obaly: amazon, google, musicbrainz, itunes nebo deezer, nebo její číslo v nastavení (počítáno od 0).</translation>
+    </message>
+    <message>
+        <source>The cover size asked of the services.</source>
+        <translation>Velikost obalu požadovaná od služeb.</translation>
+    </message>
+    <message>
+        <source>Asks the other services when the chosen one finds no cover.</source>
+        <translation>Zeptá se ostatních služeb, když zvolená obal nenajde.</translation>
+    </message>
+    <message>
+        <source>Asks the chosen cover service only.</source>
+        <translation>Ptá se jen zvolené služby pro obaly.</translation>
+    </message>
+    <message>
+        <source>The scanner measures the true peak, not only the sample peak.</source>
+        <translation>Skener měří skutečnou špičku (true peak), nejen špičku vzorků.</translation>
+    </message>
+    <message>
+        <source>The scanner measures the sample peak.</source>
+        <translation>Skener měří špičku vzorků.</translation>
+    </message>
+    <message>
+        <source>Keeps new names to what FAT, exFAT and NTFS accept.</source>
+        <translation>Omezí nové názvy na to, co přijímají FAT, exFAT a NTFS.</translation>
+    </message>
+    <message>
+        <source>New names may hold any character this file system takes.</source>
+        <translation>Nové názvy smějí obsahovat každý znak, který tento souborový systém přijímá.</translation>
+    </message>
+    <message>
+        <source>Prints the planned renames and asks on the terminal before any is done; anything but &quot;y&quot; cancels the run.</source>
+        <translation>Vypíše plánovaná přejmenování a před provedením se zeptá v terminálu; cokoli jiného než &quot;y&quot; běh zruší.</translation>
+    </message>
+    <message>
+        <source>Renames the folders named on the command line too; by default they keep their names.</source>
+        <translation>Přejmenuje i složky uvedené na příkazové řádce; jinak si své názvy ponechají.</translation>
+    </message>
+    <message>
+        <source>The mp3gain program.</source>
+        <translation>Program mp3gain.</translation>
+    </message>
+    <message>
+        <source>The aacgain program.</source>
+        <translation>Program aacgain.</translation>
+    </message>
+    <message>
+        <source>The vorbisgain program.</source>
+        <translation>Program vorbisgain.</translation>
+    </message>
+    <message>
+        <source>The metaflac program.</source>
+        <translation>Program metaflac.</translation>
+    </message>
+    <message>
+        <source>Prints the summary as one JSON object on stdout.</source>
+        <translation>Vypíše souhrn jako jeden objekt JSON na stdout.</translation>
+    </message>
+    <message>
+        <source>Undoes the last run: its renames of files and folders, the gain it wrote, the pictures it put into files, and the covers it saved that are unchanged.</source>
+        <translation>Vrátí poslední běh: jeho přejmenování souborů a složek, zapsané vyrovnání hlasitosti, obrázky vložené do souborů a nezměněné obaly, které uložil.</translation>
+    </message>
+    <message>
+        <source>Changes nothing: prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and, with gain on, measures every file with Sonvel&apos;s scanner and prints the gain it would write (--report writes the table). No gain, no covers, no rename, no journal.</source>
+        <translation>Nic nemění: vypíše přejmenování, která by běh provedl, každé jako řádek &quot;staré -&gt; nové&quot;, a při zapnutém vyrovnání hlasitosti změří každý soubor skenerem Sonvelu a vypíše, co by zapsal (--report zapíše tabulku). Žádné vyrovnání, žádné obaly, žádné přejmenování, žádný deník.</translation>
+    </message>
+    <message>
+        <source>--service takes amazon, google, musicbrainz, itunes, deezer or a number from 0 to %1.</source>
+        <translation>--service přijímá amazon, google, musicbrainz, itunes, deezer nebo číslo od 0 do %1.</translation>
+    </message>
+    <message>
+        <source>--cover-size takes &quot;standard&quot;, &quot;large&quot; or &quot;largest&quot;.</source>
+        <translation>--cover-size přijímá &quot;standard&quot;, &quot;large&quot; nebo &quot;largest&quot;.</translation>
+    </message>
+    <message>
+        <source>--preview does not go with --dry-run, which only prints the plan.</source>
+        <translation>--preview nejde s --dry-run, který plán jen vypíše.</translation>
+    </message>
+    <message>
+        <source>--dry-run shows the gain and the renames: --no-gain leaves it nothing; add --rename-files or --rename-folders.</source>
+        <translation>--dry-run ukazuje vyrovnání hlasitosti a přejmenování: s --no-gain nezbývá nic; přidejte --rename-files nebo --rename-folders.</translation>
+    </message>
+    <message>
+        <source>The dry run measures with Sonvel&apos;s scanner; the gain tools measure a little differently.</source>
+        <translation>Zkušební běh měří skenerem Sonvelu; nástroje pro zisk měří trochu jinak.</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was changed.</source>
+        <translation>Zrušeno: nic se nezměnilo.</translation>
+    </message>
+</context>
+<context>
+    <name>CliRun</name>
+    <message>
+        <source>Undo: sonvel-cli --undo</source>
+        <translation>Vrátit: sonvel-cli --undo</translation>
+    </message>
+    <message>
+        <source>Rename as shown? [y/N]</source>
+        <translation>Přejmenovat, jak je ukázáno? [y/N]</translation>
+    </message>
+    <message>
+        <source>%1: skipped, nothing to write</source>
+        <translation>%1: přeskočeno, není co zapsat</translation>
+    </message>
+    <message>
+        <source>%1: would write track gain %2</source>
+        <translation>%1: zapsal by zisk skladby %2</translation>
+    </message>
+    <message>
+        <source>, album gain %1</source>
+        <translation>, zisk alba %1</translation>
+    </message>
+    <message>
+        <source> (%1 LUFS, peak %2)</source>
+        <translation> (%1 LUFS, špička %2)</translation>
+    </message>
+    <message>
+        <source>, lowered against clipping</source>
+        <translation>, snížen proti přebuzení</translation>
     </message>
 </context>
 <context>
@@ -328,6 +435,10 @@
     <message>
         <source>Please select the Metaflac binary</source>
         <translation>Vyberte prosím program Metaflac</translation>
+    </message>
+    <message>
+        <source>Unknown placeholder: %1. Known: %2.</source>
+        <translation>Neznámý zástupný symbol: %1. Známé: %2.</translation>
     </message>
 </context>
 <context>
@@ -645,6 +756,45 @@
     </message>
 </context>
 <context>
+    <name>RunTally</name>
+    <message>
+        <source>Measured: %1</source>
+        <translation>Změřeno: %1</translation>
+    </message>
+    <message>
+        <source>Gained: %1</source>
+        <translation>Vyrovnáno: %1</translation>
+    </message>
+    <message>
+        <source>skipped: %1</source>
+        <translation>přeskočeno: %1</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>selhalo: %1</translation>
+    </message>
+    <message>
+        <source>lowered against clipping: %1</source>
+        <translation>sníženo proti přebuzení: %1</translation>
+    </message>
+    <message>
+        <source>Files renamed: %1</source>
+        <translation>Přejmenováno souborů: %1</translation>
+    </message>
+    <message>
+        <source>folders renamed: %1</source>
+        <translation>přejmenováno složek: %1</translation>
+    </message>
+    <message>
+        <source>covers saved: %1</source>
+        <translation>uloženo obalů: %1</translation>
+    </message>
+    <message>
+        <source>files given their cover: %1</source>
+        <translation>souborů s vloženým obalem: %1</translation>
+    </message>
+</context>
+<context>
     <name>Sonvel</name>
     <message>
         <source>Website</source>
@@ -865,6 +1015,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Cesta je delší, než systém dovoluje -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&quot;Undo last run&quot; in the menu takes it back.</source>
+        <translation>&quot;Vrátit poslední běh&quot; v nabídce to vrátí.</translation>
     </message>
 </context>
 <context>

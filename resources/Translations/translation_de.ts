@@ -52,10 +52,6 @@
         <translation>Vorlage für die neuen Ordnernamen.</translation>
     </message>
     <message>
-        <source>The cover service, by its number in the preferences (counting from 0).</source>
-        <translation>Der Cover-Dienst, nach seiner Nummer in den Einstellungen (ab 0 gezählt).</translation>
-    </message>
-    <message>
         <source>Also logs the files that were gained already.</source>
         <translation>Protokolliert auch die Dateien, die schon bearbeitet waren.</translation>
     </message>
@@ -76,10 +72,6 @@
         <translation>--volume erwartet eine ganze Zahl von 80 bis 99.</translation>
     </message>
     <message>
-        <source>--service takes a number from 0 to %1.</source>
-        <translation>--service erwartet eine Zahl von 0 bis %1.</translation>
-    </message>
-    <message>
         <source>Name at least one folder or file.</source>
         <translation>Bitte mindestens einen Ordner oder eine Datei angeben.</translation>
     </message>
@@ -90,10 +82,6 @@
     <message>
         <source>Try &apos;sonvel-cli --help&apos;.</source>
         <translation>Siehe &apos;sonvel-cli --help&apos;.</translation>
-    </message>
-    <message>
-        <source>Undoes the renames of the last run that renamed anything, and removes the covers it saved that are unchanged.</source>
-        <translation>Macht die Umbenennungen des letzten Laufs rückgängig, der etwas umbenannt hat, und entfernt die unveränderten Cover, die er gespeichert hat.</translation>
     </message>
     <message>
         <source>With --undo: lists the runs that can be undone.</source>
@@ -140,16 +128,8 @@
         <translation>--jobs erwartet eine ganze Zahl von 1 bis 16.</translation>
     </message>
     <message>
-        <source>Prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and changes nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, --rename-folders and the settings ask.</source>
-        <translation>Gibt die Umbenennungen, die ein Lauf vornähme, je als Zeile &quot;alt -&gt; neu&quot; aus und ändert nichts: keine Lautstärkeanpassung, keine Cover, keine Umbenennung, kein Journal. Benennt um, wie --rename-files, --rename-folders und die Einstellungen es verlangen.</translation>
-    </message>
-    <message>
         <source>--dry-run does not go with --undo.</source>
         <translation>--dry-run passt nicht zu --undo.</translation>
-    </message>
-    <message>
-        <source>--dry-run shows renames: add --rename-files or --rename-folders.</source>
-        <translation>--dry-run zeigt Umbenennungen: --rename-files oder --rename-folders hinzufügen.</translation>
     </message>
     <message>
         <source>Nothing would be renamed.</source>
@@ -218,6 +198,133 @@
     <message>
         <source>Fetches a cover even for an album that has a picture of its own (a folder.jpg, or a front cover in every file). A cover.jpg is never replaced.</source>
         <translation>Lädt ein Cover auch für ein Album, das schon ein eigenes Bild hat (eine folder.jpg oder ein Frontcover in jeder Datei). Eine cover.jpg wird nie ersetzt.</translation>
+    </message>
+    <message>
+        <source>%1 holds an unknown placeholder: %2. Known: %3.</source>
+        <translation>%1 enthält einen unbekannten Platzhalter: %2. Bekannt: %3.</translation>
+    </message>
+    <message>
+        <source>The cover service: amazon, google, musicbrainz, itunes or deezer, or its number in the preferences (counting from 0).</source>
+        <translation>Der Cover-Dienst: amazon, google, musicbrainz, itunes oder deezer, oder seine Nummer in den Einstellungen (ab 0 gezählt).</translation>
+    </message>
+    <message>
+        <source>The cover size asked of the services.</source>
+        <translation>Die Cover-Größe, die von den Diensten erbeten wird.</translation>
+    </message>
+    <message>
+        <source>Asks the other services when the chosen one finds no cover.</source>
+        <translation>Fragt die anderen Dienste, wenn der gewählte kein Cover findet.</translation>
+    </message>
+    <message>
+        <source>Asks the chosen cover service only.</source>
+        <translation>Fragt nur den gewählten Cover-Dienst.</translation>
+    </message>
+    <message>
+        <source>The scanner measures the true peak, not only the sample peak.</source>
+        <translation>Der Scanner misst den True Peak, nicht nur den Sample-Peak.</translation>
+    </message>
+    <message>
+        <source>The scanner measures the sample peak.</source>
+        <translation>Der Scanner misst den Sample-Peak.</translation>
+    </message>
+    <message>
+        <source>Keeps new names to what FAT, exFAT and NTFS accept.</source>
+        <translation>Beschränkt neue Namen auf das, was FAT, exFAT und NTFS annehmen.</translation>
+    </message>
+    <message>
+        <source>New names may hold any character this file system takes.</source>
+        <translation>Neue Namen dürfen jedes Zeichen enthalten, das dieses Dateisystem annimmt.</translation>
+    </message>
+    <message>
+        <source>Prints the planned renames and asks on the terminal before any is done; anything but &quot;y&quot; cancels the run.</source>
+        <translation>Gibt die geplanten Umbenennungen aus und fragt im Terminal, bevor eine ausgeführt wird; alles außer &quot;y&quot; bricht den Lauf ab.</translation>
+    </message>
+    <message>
+        <source>Renames the folders named on the command line too; by default they keep their names.</source>
+        <translation>Benennt auch die auf der Befehlszeile genannten Ordner um; sonst behalten sie ihre Namen.</translation>
+    </message>
+    <message>
+        <source>The mp3gain program.</source>
+        <translation>Das Programm mp3gain.</translation>
+    </message>
+    <message>
+        <source>The aacgain program.</source>
+        <translation>Das Programm aacgain.</translation>
+    </message>
+    <message>
+        <source>The vorbisgain program.</source>
+        <translation>Das Programm vorbisgain.</translation>
+    </message>
+    <message>
+        <source>The metaflac program.</source>
+        <translation>Das Programm metaflac.</translation>
+    </message>
+    <message>
+        <source>Prints the summary as one JSON object on stdout.</source>
+        <translation>Gibt die Zusammenfassung als ein JSON-Objekt auf stdout aus.</translation>
+    </message>
+    <message>
+        <source>Undoes the last run: its renames of files and folders, the gain it wrote, the pictures it put into files, and the covers it saved that are unchanged.</source>
+        <translation>Macht den letzten Lauf rückgängig: seine Umbenennungen von Dateien und Ordnern, die geschriebene Lautstärkeanpassung, die in Dateien gesetzten Bilder und die unveränderten Cover, die er gespeichert hat.</translation>
+    </message>
+    <message>
+        <source>Changes nothing: prints the renames a run would do, one &quot;old -&gt; new&quot; line each, and, with gain on, measures every file with Sonvel&apos;s scanner and prints the gain it would write (--report writes the table). No gain, no covers, no rename, no journal.</source>
+        <translation>Ändert nichts: gibt die Umbenennungen, die ein Lauf vornähme, je als Zeile &quot;alt -&gt; neu&quot; aus und misst bei eingeschalteter Lautstärkeanpassung jede Datei mit Sonvels Scanner und gibt aus, was er schriebe (--report schreibt die Tabelle). Keine Lautstärkeanpassung, keine Cover, keine Umbenennung, kein Journal.</translation>
+    </message>
+    <message>
+        <source>--service takes amazon, google, musicbrainz, itunes, deezer or a number from 0 to %1.</source>
+        <translation>--service erwartet amazon, google, musicbrainz, itunes, deezer oder eine Zahl von 0 bis %1.</translation>
+    </message>
+    <message>
+        <source>--cover-size takes &quot;standard&quot;, &quot;large&quot; or &quot;largest&quot;.</source>
+        <translation>--cover-size erwartet &quot;standard&quot;, &quot;large&quot; oder &quot;largest&quot;.</translation>
+    </message>
+    <message>
+        <source>--preview does not go with --dry-run, which only prints the plan.</source>
+        <translation>--preview passt nicht zu --dry-run, das den Plan nur ausgibt.</translation>
+    </message>
+    <message>
+        <source>--dry-run shows the gain and the renames: --no-gain leaves it nothing; add --rename-files or --rename-folders.</source>
+        <translation>--dry-run zeigt die Lautstärkeanpassung und die Umbenennungen: mit --no-gain bleibt nichts; --rename-files oder --rename-folders hinzufügen.</translation>
+    </message>
+    <message>
+        <source>The dry run measures with Sonvel&apos;s scanner; the gain tools measure a little differently.</source>
+        <translation>Der Probelauf misst mit Sonvels Scanner; die Gain-Werkzeuge messen ein wenig anders.</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was changed.</source>
+        <translation>Abgebrochen: nichts wurde geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>CliRun</name>
+    <message>
+        <source>Undo: sonvel-cli --undo</source>
+        <translation>Rückgängig: sonvel-cli --undo</translation>
+    </message>
+    <message>
+        <source>Rename as shown? [y/N]</source>
+        <translation>Wie gezeigt umbenennen? [y/N]</translation>
+    </message>
+    <message>
+        <source>%1: skipped, nothing to write</source>
+        <translation>%1: übersprungen, nichts zu schreiben</translation>
+    </message>
+    <message>
+        <source>%1: would write track gain %2</source>
+        <translation>%1: schriebe Track-Gain %2</translation>
+    </message>
+    <message>
+        <source>, album gain %1</source>
+        <translation>, Album-Gain %1</translation>
+    </message>
+    <message>
+        <source> (%1 LUFS, peak %2)</source>
+        <translation> (%1 LUFS, Spitze %2)</translation>
+    </message>
+    <message>
+        <source>, lowered against clipping</source>
+        <translation>, gegen Übersteuerung gesenkt</translation>
     </message>
 </context>
 <context>
@@ -328,6 +435,10 @@
     <message>
         <source>Please select the Metaflac binary</source>
         <translation>Bitte das Programm Metaflac wählen</translation>
+    </message>
+    <message>
+        <source>Unknown placeholder: %1. Known: %2.</source>
+        <translation>Unbekannter Platzhalter: %1. Bekannt: %2.</translation>
     </message>
 </context>
 <context>
@@ -645,6 +756,45 @@
     </message>
 </context>
 <context>
+    <name>RunTally</name>
+    <message>
+        <source>Measured: %1</source>
+        <translation>Gemessen: %1</translation>
+    </message>
+    <message>
+        <source>Gained: %1</source>
+        <translation>Angepasst: %1</translation>
+    </message>
+    <message>
+        <source>skipped: %1</source>
+        <translation>übersprungen: %1</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>lowered against clipping: %1</source>
+        <translation>gegen Übersteuerung gesenkt: %1</translation>
+    </message>
+    <message>
+        <source>Files renamed: %1</source>
+        <translation>Dateien umbenannt: %1</translation>
+    </message>
+    <message>
+        <source>folders renamed: %1</source>
+        <translation>Ordner umbenannt: %1</translation>
+    </message>
+    <message>
+        <source>covers saved: %1</source>
+        <translation>Cover gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>files given their cover: %1</source>
+        <translation>Dateien mit ihrem Cover: %1</translation>
+    </message>
+</context>
+<context>
     <name>Sonvel</name>
     <message>
         <source>Website</source>
@@ -865,6 +1015,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Pfad ist länger, als das System erlaubt -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&quot;Undo last run&quot; in the menu takes it back.</source>
+        <translation>&quot;Letzten Lauf rückgängig machen&quot; im Menü nimmt es zurück.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 #include "cli/clioptions.h"
 
 #include "base/appinfo.h"
+#include "rename/nametemplate.h"
+#include "settings/settingsrules.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,10 +10,46 @@
 
 namespace {
 
-// The cover services the program knows, by index.
+// The cover services the program knows, by index, with the names --service takes.
+struct ServiceName {
+    const char* name;
+    int service;
+};
+constexpr ServiceName serviceNames[] = {
+    {"amazon", 0},          {"google", 1}, {"musicbrainz", 2},
+    {"coverartarchive", 2}, {"itunes", 3}, {"deezer", 4},
+};
 constexpr int coverServices = 5;
 
+// A template's placeholders the program does not know, as the refusal names them.
+bool templateKnown(const QString& text, bool forFolder, const QString& option, QString* why) {
+    const QStringList unknown = NameTemplate::unknownPlaceholders(text, forFolder);
+    if (unknown.isEmpty())
+        return true;
+    if (why)
+        *why = CliOptions::tr("%1 holds an unknown placeholder: %2. Known: %3.")
+                   .arg(option, unknown.join(QStringLiteral(", ")),
+                        NameTemplate::knownPlaceholders(NameTemplate::Placeholders::translated(),
+                                                        forFolder)
+                            .join(QStringLiteral(", ")));
+    return false;
+}
+
 } // namespace
+
+int CliOptions::serviceOf(const QString& value) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (ok)
+        return number >= 0 && number < coverServices ? number : -1;
+    QString name = value.toLower();
+    name.remove(QLatin1Char(' '));
+    for (const ServiceName& known : serviceNames) {
+        if (name == QLatin1String(known.name))
+            return known.service;
+    }
+    return -1;
+}
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
     CliOptions options;
@@ -65,10 +103,46 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption folderTemplate(QStringLiteral("folder-template"),
                                             tr("Template of the new folder names."),
                                             QStringLiteral("TEXT"));
-    const QCommandLineOption service(QStringLiteral("service"),
-                                     tr("The cover service, by its number in the preferences "
-                                        "(counting from 0)."),
-                                     QStringLiteral("N"));
+    const QCommandLineOption service(
+        QStringLiteral("service"),
+        tr("The cover service: amazon, google, musicbrainz, itunes or deezer, or its number in "
+           "the preferences (counting from 0)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption coverSize(QStringLiteral("cover-size"),
+                                       tr("The cover size asked of the services."),
+                                       QStringLiteral("standard|large|largest"));
+    const QCommandLineOption fallback(QStringLiteral("cover-fallback"),
+                                      tr("Asks the other services when the chosen one finds no "
+                                         "cover."));
+    const QCommandLineOption noFallback(QStringLiteral("no-cover-fallback"),
+                                        tr("Asks the chosen cover service only."));
+    const QCommandLineOption truePeak(QStringLiteral("true-peak"),
+                                      tr("The scanner measures the true peak, not only the "
+                                         "sample peak."));
+    const QCommandLineOption noTruePeak(QStringLiteral("no-true-peak"),
+                                        tr("The scanner measures the sample peak."));
+    const QCommandLineOption portable(QStringLiteral("portable-names"),
+                                      tr("Keeps new names to what FAT, exFAT and NTFS accept."));
+    const QCommandLineOption noPortable(QStringLiteral("no-portable-names"),
+                                        tr("New names may hold any character this file system "
+                                           "takes."));
+    const QCommandLineOption preview(QStringLiteral("preview"),
+                                     tr("Prints the planned renames and asks on the terminal "
+                                        "before any is done; anything but \"y\" cancels the "
+                                        "run."));
+    const QCommandLineOption givenFolders(QStringLiteral("rename-given-folders"),
+                                          tr("Renames the folders named on the command line "
+                                             "too; by default they keep their names."));
+    const QCommandLineOption mp3gain(QStringLiteral("mp3gain"), tr("The mp3gain program."),
+                                     QStringLiteral("PATH"));
+    const QCommandLineOption aacgain(QStringLiteral("aacgain"), tr("The aacgain program."),
+                                     QStringLiteral("PATH"));
+    const QCommandLineOption vorbisgain(QStringLiteral("vorbisgain"), tr("The vorbisgain program."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption metaflac(QStringLiteral("metaflac"), tr("The metaflac program."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  tr("Prints the summary as one JSON object on stdout."));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   tr("How many gain tools run at once, 1 to 16."),
                                   QStringLiteral("N"));
@@ -77,15 +151,17 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    tr("Shows no progress, and only the failures of the log."));
     const QCommandLineOption undo(QStringLiteral("undo"),
-                                  tr("Undoes the renames of the last run that renamed anything, "
-                                     "and removes the covers it saved that are unchanged."));
+                                  tr("Undoes the last run: its renames of files and folders, the "
+                                     "gain it wrote, the pictures it put into files, and the "
+                                     "covers it saved that are unchanged."));
     const QCommandLineOption list(QStringLiteral("list"),
                                   tr("With --undo: lists the runs that can be undone."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
-        tr("Prints the renames a run would do, one \"old -> new\" line each, and changes "
-           "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
-           "--rename-folders and the settings ask."));
+        tr("Changes nothing: prints the renames a run would do, one \"old -> new\" line each, "
+           "and, with gain on, measures every file with Sonvel's scanner and prints the gain it "
+           "would write (--report writes the table). No gain, no covers, no rename, no "
+           "journal."));
     parser.addOptions({help,
                        version,
                        track,
@@ -105,6 +181,20 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                        fileTemplate,
                        folderTemplate,
                        service,
+                       coverSize,
+                       fallback,
+                       noFallback,
+                       truePeak,
+                       noTruePeak,
+                       portable,
+                       noPortable,
+                       preview,
+                       givenFolders,
+                       mp3gain,
+                       aacgain,
+                       vorbisgain,
+                       metaflac,
+                       json,
                        jobs,
                        logSkipped,
                        quiet,
@@ -161,12 +251,49 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     if (parser.isSet(report))
         options.reportPath = parser.value(report);
     if (parser.isSet(service)) {
-        bool ok = false;
-        const int value = parser.value(service).toInt(&ok);
-        if (!ok || value < 0 || value >= coverServices)
-            return usageError(tr("--service takes a number from 0 to %1.").arg(coverServices - 1));
+        const int value = serviceOf(parser.value(service));
+        if (value < 0)
+            return usageError(tr("--service takes amazon, google, musicbrainz, itunes, deezer or "
+                                 "a number from 0 to %1.")
+                                  .arg(coverServices - 1));
         options.service = value;
     }
+    if (parser.isSet(coverSize)) {
+        const QString value = parser.value(coverSize);
+        if (value == QLatin1String("standard"))
+            options.coverSize = RunSettings::CoverSize::Standard;
+        else if (value == QLatin1String("large"))
+            options.coverSize = RunSettings::CoverSize::Large;
+        else if (value == QLatin1String("largest"))
+            options.coverSize = RunSettings::CoverSize::Largest;
+        else
+            return usageError(tr("--cover-size takes \"standard\", \"large\" or \"largest\"."));
+    }
+    // A switch and its --no- twin: the one given, neither, or a usage error.
+    bool twins = false;
+    const auto either = [&](const QCommandLineOption& on, const QCommandLineOption& off,
+                            std::optional<bool>& into) {
+        if (parser.isSet(on) && parser.isSet(off))
+            twins = true;
+        else if (parser.isSet(on) || parser.isSet(off))
+            into = parser.isSet(on);
+    };
+    either(fallback, noFallback, options.coverFallback);
+    either(truePeak, noTruePeak, options.truePeak);
+    either(portable, noPortable, options.portableNames);
+    if (twins)
+        return usageError(tr("An option and its --no- twin exclude each other."));
+    options.preview = parser.isSet(preview);
+    options.renameGivenFolders = parser.isSet(givenFolders);
+    options.json = parser.isSet(json);
+    const auto toolPath = [&](const QCommandLineOption& option, std::optional<QString>& into) {
+        if (parser.isSet(option))
+            into = parser.value(option);
+    };
+    toolPath(mp3gain, options.mp3gain);
+    toolPath(aacgain, options.aacgain);
+    toolPath(vorbisgain, options.vorbisgain);
+    toolPath(metaflac, options.metaflac);
     if (parser.isSet(jobs)) {
         bool ok = false;
         const int value = parser.value(jobs).toInt(&ok);
@@ -201,6 +328,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         return usageError(tr("--list goes with --undo."));
     if (options.undo && options.dryRun)
         return usageError(tr("--dry-run does not go with --undo."));
+    if (options.preview && options.dryRun)
+        return usageError(tr("--preview does not go with --dry-run, which only prints the "
+                             "plan."));
     if (options.undo) {
         if (!options.paths.isEmpty())
             return usageError(tr("--undo takes no paths: it undoes the last run."));
@@ -262,14 +392,53 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.parallelJobs = *jobs;
     if (logSkipped)
         settings.logSkippedFiles = true;
+    if (truePeak)
+        settings.truePeak = *truePeak;
+    if (coverFallback)
+        settings.coverFallback = *coverFallback;
+    if (coverSize)
+        settings.coverSize = *coverSize;
+    if (portableNames)
+        settings.portableNames = *portableNames;
+    const auto setTool = [](const std::optional<QString>& given, QString& path, bool& found) {
+        if (!given)
+            return;
+        path = *given;
+        found = SettingsRules::toolPresent(path);
+    };
+    setTool(mp3gain, settings.tools.mp3gain, settings.tools.mp3gainFound);
+    setTool(aacgain, settings.tools.aacgain, settings.tools.aacgainFound);
+    setTool(vorbisgain, settings.tools.vorbisgain, settings.tools.vorbisgainFound);
+    setTool(metaflac, settings.tools.metaflac, settings.tools.metaflacFound);
+    // Nobody answers the window's preview here: the settings' choice is the window's. The
+    // terminal's preview is asked for by --preview alone.
+    settings.previewRenames = preview;
+    // A nightly run over a folder must find that folder again the next night.
+    settings.keptFolders.clear();
+    if (!renameGivenFolders) {
+        for (const QString& path : std::as_const(paths)) {
+            if (QFileInfo(path).isDir())
+                settings.keptFolders.append(QFileInfo(path).absoluteFilePath());
+        }
+    }
+    // A template that would put a placeholder's name into the names is refused before any
+    // file is touched.
+    if (settings.renameFiles &&
+        !templateKnown(settings.fileTemplate, false, QStringLiteral("--file-template"), why))
+        return false;
+    if (settings.renameFolders &&
+        !templateKnown(settings.folderTemplate, true, QStringLiteral("--folder-template"), why))
+        return false;
     if (dryRun) {
-        // Only the plan: nothing is gained, fetched or written.
-        settings.replayGainEnabled = false;
+        // Nothing is fetched or written: the gain measures only, the renames are planned.
         settings.downloadCovers = false;
-        settings.previewRenames = true;
-        if (!settings.renameFiles && !settings.renameFolders) {
+        settings.embedCovers = false;
+        settings.measureOnly = settings.replayGainEnabled;
+        settings.previewRenames = settings.renameFiles || settings.renameFolders;
+        if (!settings.replayGainEnabled && !settings.renameFiles && !settings.renameFolders) {
             if (why)
-                *why = tr("--dry-run shows renames: add --rename-files or --rename-folders.");
+                *why = tr("--dry-run shows the gain and the renames: --no-gain leaves it "
+                          "nothing; add --rename-files or --rename-folders.");
             return false;
         }
         return pathsExist();

@@ -40,12 +40,27 @@ public:
     std::optional<QString> folderTemplate;
     std::optional<int> service;
     std::optional<int> jobs;
+    std::optional<bool> truePeak;
+    std::optional<bool> coverFallback;
+    std::optional<RunSettings::CoverSize> coverSize;
+    std::optional<bool> portableNames;
+    /// Show the planned renames on the terminal and ask before any is done.
+    bool preview = false;
+    /// The named folders are renamed too (by default they keep their names).
+    bool renameGivenFolders = false;
+    /// The gain tools, by their program paths.
+    std::optional<QString> mp3gain;
+    std::optional<QString> aacgain;
+    std::optional<QString> vorbisgain;
+    std::optional<QString> metaflac;
+    /// The summary as one JSON object on stdout.
+    bool json = false;
     bool logSkipped = false;
     bool quiet = false;
     /// Undo the last renaming run instead of a run; with list, list the kept runs.
     bool undo = false;
     bool list = false;
-    /// Print the planned renames and do nothing: no gain, no covers, no rename.
+    /// Print the planned renames and what the gain would write, and change nothing.
     bool dryRun = false;
     QStringList paths;
 
@@ -53,6 +68,11 @@ public:
     static CliOptions parse(const QStringList& arguments);
 
     /// Lays the options over the settings read from the file. Returns false (with why) when
-    /// the run would have nothing to do.
+    /// the run would have nothing to do, or a template holds an unknown placeholder.
     bool applyTo(RunSettings& settings, QString* why) const;
+
+    /// The cover service a --service value names: its number, or its name as the
+    /// preferences show it (letter case, spaces and what follows a "/" ignored:
+    /// "deezer", "itunes", "musicbrainz"); -1 for none.
+    static int serviceOf(const QString& value);
 };

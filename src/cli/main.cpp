@@ -3,7 +3,6 @@
 #include "cli/clirun.h"
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
-#include "rename/planconflicts.h"
 #include "rename/renameplan.h"
 #include "run/sonvelrun.h"
 #include "scan/scanreport.h"
@@ -33,44 +32,6 @@ void onSignal(int) {
 void print(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
-
-// A name may hold a newline or another control character: the plan keeps one line per rename.
-QString printable(const QString& path) {
-    QString text;
-    text.reserve(path.size());
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            text += c;
-    }
-    return text;
-}
-
-/// The dry run's review: prints the plan, each conflict marked with why, and unticks all of
-/// it, so nothing is renamed.
-class PlanPrinter : public RenameReview {
-public:
-    bool reviewRenames(QList<PlannedRename>& plan) override {
-        shown = true;
-        for (PlannedRename& rename : plan) {
-            QString line = QStringLiteral("%1 -> %2")
-                               .arg(printable(rename.oldPath), printable(rename.newPath));
-            if (rename.conflict != PlannedRename::Conflict::None) {
-                ++conflicts;
-                line +=
-                    QStringLiteral("  [%1: %2]")
-                        .arg(PlanConflicts::conflictText(rename), printable(rename.conflictPath));
-            }
-            print(stdout, line);
-            rename.chosen = false;
-        }
-        std::fflush(stdout);
-        return true;
-    }
-    bool shown = false;
-    int conflicts = 0;
-};
 
 int listRuns() {
     const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
@@ -121,7 +82,7 @@ int undoLastRun() {
     for (const LogEntry& entry : result.problems) {
         if (entry.isFailure())
             ++failures;
-        print(stderr, LogFormat::plain(entry));
+        print(stderr, CliRun::printable(LogFormat::plain(entry)));
     }
     print(stdout, CliOptions::tr("Undone: %1  Not undone: %2").arg(result.undone).arg(failures));
     return failures > 0 ? 1 : 0;
@@ -144,7 +105,7 @@ int main(int argc, char* argv[]) {
         print(stdout, options.message.trimmed());
         return 0;
     case CliOptions::Action::UsageError:
-        print(stderr, QStringLiteral("sonvel-cli: ") + options.message);
+        print(stderr, QStringLiteral("sonvel-cli: ") + CliRun::printable(options.message));
         print(stderr, CliOptions::tr("Try 'sonvel-cli --help'."));
         return CliRun::Usage;
     case CliOptions::Action::Run:
@@ -164,21 +125,29 @@ int main(int argc, char* argv[]) {
     RunSettings& settings = stored.run;
     QString why;
     if (!options.applyTo(settings, &why)) {
-        print(stderr, QStringLiteral("sonvel-cli: ") + why);
+        print(stderr, QStringLiteral("sonvel-cli: ") + CliRun::printable(why));
         return CliRun::Usage;
     }
 
+    // The tools have no mode that measures every kind without writing: the scanner stands in.
+    if (settings.measureOnly && settings.gainMethod == RunSettings::GainMethod::Tools &&
+        !options.quiet)
+        print(stderr, CliOptions::tr("The dry run measures with Sonvel's scanner; the gain tools "
+                                     "measure a little differently."));
     SonvelRun run;
     run.setSettings(settings);
-    PlanPrinter planPrinter;
-    if (options.dryRun)
-        run.setRenameReview(&planPrinter);
+    CliPlan plan(options.dryRun ? CliPlan::Mode::DryRun : CliPlan::Mode::Ask, options.json);
+    if (options.dryRun || options.preview)
+        run.setRenameReview(&plan);
     CliRun cli(run, options.quiet);
-    // Every file's end, for the loudness report.
+    // Every file's end, for the loudness report; a dry run prints what it would write.
     QList<GainFileEnd> reportRows;
     if (!options.reportPath.isEmpty())
         QObject::connect(&run, &SonvelRun::gainFileEnded,
                          [&reportRows](const GainFileEnd& end) { reportRows.append(end); });
+    if (settings.measureOnly)
+        QObject::connect(&run, &SonvelRun::gainFileEnded,
+                         [&plan](const GainFileEnd& end) { plan.measured(end); });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) == 0) {
         auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &app);
@@ -199,19 +168,25 @@ int main(int argc, char* argv[]) {
     if (!options.reportPath.isEmpty()) {
         QString why;
         if (!ScanReport::save(options.reportPath, reportRows, &why)) {
-            print(stderr, QStringLiteral("sonvel-cli: ") +
-                              CliOptions::tr("The report could not be written to %1: %2")
-                                  .arg(options.reportPath, why));
+            print(stderr,
+                  QStringLiteral("sonvel-cli: ") +
+                      CliRun::printable(CliOptions::tr("The report could not be written to %1: %2")
+                                            .arg(options.reportPath, why)));
             if (status == CliRun::Success)
                 status = CliRun::Failures;
         }
     }
     // A plan that cannot be done as it stands is a failure, though nothing was tried.
-    if (options.dryRun && planPrinter.conflicts > 0 && status == CliRun::Success)
+    if (options.dryRun && plan.conflicts > 0 && status == CliRun::Success)
         status = CliRun::Failures;
-    if (options.dryRun && !planPrinter.shown && !cli.result().noMediaFound &&
-        status != CliRun::Interrupted)
+    if (options.dryRun && !plan.shown && !cli.result().noMediaFound &&
+        status != CliRun::Interrupted && (settings.renameFiles || settings.renameFolders))
         print(stderr, CliOptions::tr("Nothing would be renamed."));
-    print(stdout, cli.summary());
+    if (plan.declined) {
+        print(stderr, CliOptions::tr("Cancelled: nothing was changed."));
+        if (status == CliRun::Success)
+            status = CliRun::Failures;
+    }
+    cli.printSummary(status, options.dryRun ? &plan : nullptr, options.json);
     return status;
 }

@@ -1,8 +1,11 @@
 #include "ui/preferences.h"
 
+#include "rename/nametemplate.h"
 #include "settings/settingsrules.h"
 
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 
 namespace {
@@ -23,6 +26,26 @@ Preferences::Preferences(QWidget* parent)
     };
     connect(gainMethod, &QComboBox::currentIndexChanged, this, offerTruePeak);
     offerTruePeak();
+    // Every placeholder the templates know, in the language loaded, and a line under each
+    // field for a template that holds one it does not know.
+    const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
+    label_9->setText(
+        NameTemplate::knownPlaceholders(placeholders, false).join(QStringLiteral(", ")));
+    label_13->setText(
+        NameTemplate::knownPlaceholders(placeholders, true).join(QStringLiteral(", ")));
+    const auto problemLabel = [this](QLineEdit* field, const QString& name) {
+        auto* label = new QLabel(field->parentWidget());
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: red"));
+        label->hide();
+        field->parentWidget()->layout()->addWidget(label);
+        connect(field, &QLineEdit::textEdited, label, &QLabel::hide);
+        return label;
+    };
+    fileTemplateProblem = problemLabel(TemplateFileRename, QStringLiteral("fileTemplateProblem"));
+    folderTemplateProblem =
+        problemLabel(TemplateFolderRename, QStringLiteral("folderTemplateProblem"));
     // The form opens at the size its texts need in the language loaded, and never smaller.
     resize(sizeHint());
 }
@@ -105,6 +128,40 @@ void Preferences::readSettings(RunSettings& settings) const {
     if (!settings.replayGainEnabled && !settings.renameFiles && !settings.renameFolders &&
         !settings.downloadCovers)
         settings.replayGainEnabled = true;
+}
+
+bool Preferences::checkTemplate(QLineEdit* field, QLabel* problem, bool forFolder) {
+    const QStringList unknown = NameTemplate::unknownPlaceholders(field->text(), forFolder);
+    if (unknown.isEmpty()) {
+        problem->hide();
+        return true;
+    }
+    problem->setText(tr("Unknown placeholder: %1. Known: %2.")
+                         .arg(unknown.join(QStringLiteral(", ")),
+                              NameTemplate::knownPlaceholders(
+                                  NameTemplate::Placeholders::translated(), forFolder)
+                                  .join(QStringLiteral(", "))));
+    problem->show();
+    return false;
+}
+
+void Preferences::accept() {
+    const bool fileKnown = checkTemplate(TemplateFileRename, fileTemplateProblem, false);
+    const bool folderKnown = checkTemplate(TemplateFolderRename, folderTemplateProblem, true);
+    if (!fileKnown || !folderKnown) {
+        // The templates sit on their own tab: show it, at the field to mend.
+        QLineEdit* field = fileKnown ? TemplateFolderRename : TemplateFileRename;
+        for (QWidget* page = field; page; page = page->parentWidget()) {
+            const int index = tabWidget->indexOf(page);
+            if (index >= 0) {
+                tabWidget->setCurrentIndex(index);
+                break;
+            }
+        }
+        field->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void Preferences::setIcons() {

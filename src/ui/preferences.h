@@ -23,6 +23,11 @@ public:
     /// Marks each tool as found or missing from the path in its field.
     void setIcons();
 
+public Q_SLOTS:
+    /// OK: a template with a placeholder the program does not know is refused, with the known
+    /// ones named under it, and the dialog stays open.
+    void accept() override;
+
 private Q_SLOTS:
     void on_SelectMP3Binary_clicked();
     void on_SelectMP4Binary_clicked();
@@ -31,6 +36,11 @@ private Q_SLOTS:
     void on_pushButton_Reset_clicked();
 
 private:
+    /// Shows why a template is refused under its field; false when it is.
+    bool checkTemplate(QLineEdit* field, QLabel* problem, bool forFolder);
+    QLabel* fileTemplateProblem = nullptr;
+    QLabel* folderTemplateProblem = nullptr;
+
     /// Lets the user pick a tool file; a pick goes into field, a cancel leaves it as it is.
     void chooseTool(QLineEdit* field, const QString& caption, const QString& startPath);
 };

@@ -38,6 +38,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private Q_SLOTS:
@@ -58,7 +59,9 @@ private:
     void fitFormToItsTexts();
     /// The status texts of the catalogue loaded, without markup.
     QStringList statusTexts() const;
-    void showErrors();
+    /// Opens the error log when it holds anything; with the end of a run, the log ends with
+    /// what the run did.
+    void showErrors(const RunSummary* summary = nullptr);
     void openDialog(QString text);
     QString aboutText() const;
     QString donateText() const;
@@ -93,6 +96,14 @@ private:
     QAction* configureAction = nullptr;
     QAction* exitAction = nullptr;
     QString errorLog;
+    /// The run's log holds an entry that tells of a failure (notices alone hold no
+    /// unattended run).
+    bool logHasFailure = false;
+    /// The notice that the scanner gains the kinds no tool takes, kept aside until the
+    /// scanner has gained one of them, and where in the log it goes.
+    QString standInNotice;
+    QStringList standInKinds;
+    qsizetype standInAt = 0;
     // The run's files as each ended, for "Save report...".
     QList<GainFileEnd> reportRows;
 

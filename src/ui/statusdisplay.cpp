@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -69,13 +70,25 @@ void Sonvel::showEnd(const RunSummary& summary) {
     configureAction->setEnabled(true);
     exitAction->setEnabled(true);
 
-    showErrors();
+    showErrors(&summary);
     errorLog.clear();
+    logHasFailure = false;
+    standInNotice.clear();
+    standInKinds.clear();
     reportRows.clear();
     updateUndoAction();
 }
 
 void Sonvel::showLogEntry(const LogEntry& entry) {
+    if (entry.isFailure())
+        logHasFailure = true;
+    if (entry.kind == LogEntry::ScannerStandsIn) {
+        // Said only once the scanner has gained a file: a run stopped before it never ran.
+        standInNotice = LogFormat::html(entry);
+        standInKinds = entry.detail.split(QStringLiteral(", "));
+        standInAt = errorLog.size();
+        return;
+    }
     addToErrorlog(LogFormat::html(entry));
 }
 
@@ -138,7 +151,19 @@ void Sonvel::addToErrorlog(const QString& line) {
     errorLog.append(line);
 }
 
-void Sonvel::showErrors() {
+void Sonvel::showErrors(const RunSummary* summary) {
+    if (!standInNotice.isEmpty()) {
+        const bool scanned =
+            std::any_of(reportRows.cbegin(), reportRows.cend(), [this](const GainFileEnd& end) {
+                return standInKinds.contains(QFileInfo(end.path).suffix().toLower());
+            });
+        if (scanned)
+            errorLog.insert(qMin(standInAt, errorLog.size()), standInNotice);
+        standInNotice.clear();
+    }
+    // Quit after the run, as asked: only a failure keeps the log open for a person.
+    if (summary && !summary->stopped && run->settings().autoExit && !logHasFailure)
+        return;
     // The scanner's measurements are worth a look even when nothing failed.
     const bool measured = std::any_of(reportRows.cbegin(), reportRows.cend(),
                                       [](const GainFileEnd& end) { return end.loudness; });
@@ -150,10 +175,19 @@ void Sonvel::showErrors() {
     auto* text = new QTextEdit(&dialog);
     text->setReadOnly(true);
     // A scanner run with nothing to report still says so, above its report's button.
-    text->setHtml(errorLog.isEmpty()
-                      ? tr("<font color='green'>Files measured: %1. None failed.</font><br>")
-                            .arg(reportRows.size())
-                      : errorLog);
+    QString shown = errorLog.isEmpty()
+                        ? tr("<font color='green'>Files measured: %1. None failed.</font><br>")
+                              .arg(reportRows.size())
+                        : errorLog;
+    // What the run did, in a line or two, at the end of its log.
+    if (summary) {
+        shown += QStringLiteral("<br>") + runDoneText(*summary).toHtmlEscaped();
+        if (summary->gained > 0 || summary->filesRenamed > 0 || summary->foldersRenamed > 0 ||
+            summary->coversSaved > 0 || summary->coversEmbedded > 0)
+            shown += QLatin1Char(' ') + tr("\"Undo last run\" in the menu takes it back.");
+        shown += QStringLiteral("<br>");
+    }
+    text->setHtml(shown);
     auto* close = new QPushButton(tr("Close"), &dialog);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);

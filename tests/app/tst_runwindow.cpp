@@ -25,6 +25,17 @@ using AudioFixtures::writeText;
 using A = SonvelTestAccess;
 
 namespace {
+// A short Opus file: no gain tool takes the kind, the scanner does.
+bool makeOpus(const QString& path) {
+    const QString wav = path + ".wav";
+    AudioFixtures::runTool(
+        "sox", {"-n", "-r", "48000", "-b", "16", "-c", "1", wav, "synth", "1", "sine", "440"});
+    AudioFixtures::runTool("opusenc", {"--quiet", wav, path});
+    const bool made = QFile::exists(path);
+    QFile::remove(wav);
+    return made;
+}
+
 QVariantHash allTools(const QString& program) {
     return {
         {"MP3Gain", program}, {"VorbisGain", program}, {"FlacGain", program}, {"aacgain", program}};
@@ -42,6 +53,9 @@ private Q_SLOTS:
     void albumBarMovesForFlacAndOgg_data();
     void albumBarMovesForFlacAndOgg();
     void automaticExit();
+    void noticesHoldNoUnattendedRun_data();
+    void noticesHoldNoUnattendedRun();
+    void stoppedBeforeTheScanner();
 };
 
 void TestRunWindow::initTestCase() {
@@ -84,8 +98,11 @@ void TestRunWindow::showsWhatTheRunReports() {
     QStringList expected;
     for (const LogEntry& entry : seen.entries)
         expected << LogFormat::plain(entry);
+    // Then what the run did.
+    expected << ""
+             << "Gained: 2, skipped: 1, failed: 1. \"Undo last run\" in the menu takes it back.";
     QCOMPARE(closer.logs.first().trimmed().split('\n'), expected);
-    QCOMPARE(expected.size(), 2);
+    QCOMPARE(expected.size(), 4);
     QVERIFY(!closer.logsHtml.first().contains("<b>.mp3"));
 }
 
@@ -131,25 +148,37 @@ void TestRunWindow::dragAndDrop() {
     uris.setUrls({QUrl::fromLocalFile(mp3)});
     QMimeData text;
     text.setText(QStringLiteral("a.mp3"));
-    auto enter = [&](QMimeData* data) {
-        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                              Qt::NoModifier);
+    // A file manager proposes a move (the same disk, or Shift held); the window answers
+    // with a copy where the source offers one, else a link, and never with a move: a source
+    // told "moved" may delete what it believes is now here.
+    auto enter = [&](QMimeData* data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+        QDragEnterEvent event(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::NoModifier);
+        event.setDropAction(Qt::MoveAction);
         event.ignore();
         QApplication::sendEvent(w.get(), &event);
-        return event.isAccepted();
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     };
-    QVERIFY(enter(&uris));
-    QVERIFY(!enter(&text));
+    QCOMPARE(enter(&uris), Qt::CopyAction);
+    QCOMPARE(enter(&uris, Qt::MoveAction | Qt::LinkAction), Qt::LinkAction);
+    QCOMPARE(enter(&uris, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(enter(&text), Qt::IgnoreAction);
+    QDragMoveEvent over(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton,
+                        Qt::NoModifier);
+    over.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(w.get(), &over);
+    QVERIFY(over.isAccepted());
+    QCOMPARE(over.dropAction(), Qt::CopyAction);
 
-    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton,
+                    Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(w.get(), &drop);
     QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), mp3);
-    // Never acknowledged: a source must not move or delete anything because of it.
-    QVERIFY(!drop.isAccepted());
-    QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     // A drop while the pass runs is taken too.
-    QVERIFY(enter(&uris));
+    QCOMPARE(enter(&uris), Qt::CopyAction);
     A::stopAction(*w)->trigger();
 
     // While the renamer reads the tags, files must not change under it: no drop is taken.
@@ -306,6 +335,60 @@ void TestRunWindow::automaticExit() {
     AudioRun::intake(*w, {file});
     QVERIFY(AudioRun::waitForRunEnd(*w));
     QVERIFY(A::quitPending(*w));
+}
+
+// "Quit after finished gaining": the log's notices alone (what the scanner measured, that it
+// stands in for a kind) never hold the run open; a failure does, for a person to read.
+void TestRunWindow::noticesHoldNoUnattendedRun_data() {
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("dialogs");
+    QTest::newRow("the scanner measured") << 1 << QStringList{"good.mp3"} << 0;
+    QTest::newRow("the scanner stands in") << 0 << QStringList{"good.ogg", "x.opus"} << 0;
+    QTest::newRow("a failure is shown") << 1 << QStringList{"good.mp3", "broken.mp3"} << 1;
+}
+
+void TestRunWindow::noticesHoldNoUnattendedRun() {
+    QFETCH(int, method);
+    QFETCH(QStringList, files);
+    QFETCH(int, dialogs);
+    QTemporaryDir tmp;
+    for (const QString& name : files) {
+        const QString path = tmp.filePath(name);
+        if (name.startsWith("broken"))
+            QVERIFY(writeText(path, "not audio at all\n"));
+        else if (name.endsWith(".opus"))
+            QVERIFY(makeOpus(path));
+        else
+            QVERIFY(AudioFixtures::makeAudio(path));
+    }
+    auto w = AudioRun::makeWindow({{"isAutoExit", true}, {"gainMethod", method}});
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.path()});
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    QCOMPARE(closer.dialogs, dialogs);
+    QVERIFY(A::quitPending(*w));
+    if (dialogs > 0) {
+        // The log ends with what the run did.
+        QVERIFY2(closer.logs.first().trimmed().endsWith(
+                     "Gained: 1, skipped: 0, failed: 1. \"Undo last run\" in the menu takes it "
+                     "back."),
+                 qPrintable(closer.logs.first()));
+    }
+}
+
+// Stopped while the tools work: the scanner never ran, and its notice is not shown.
+void TestRunWindow::stoppedBeforeTheScanner() {
+    QTemporaryDir tmp;
+    QVERIFY(writeText(tmp.filePath("a.mp3"), "x"));
+    QVERIFY(makeOpus(tmp.filePath("b.opus")));
+    auto w = AudioRun::makeWindow(allTools(fake("hold")));
+    AudioRun::DialogCloser closer;
+    AudioRun::intake(*w, {tmp.path()});
+    QCOMPARE(w->currentRun().tools()->busy(), 1);
+    A::stopAction(*w)->trigger();
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    QCOMPARE(closer.dialogs, 0);
 }
 
 QTEST_MAIN(TestRunWindow)

@@ -56,9 +56,10 @@ void TestCli::gainsATree() {
     QCOMPARE(result.exitCode, 0);
     const QStringList lines = result.out.trimmed().split('\n');
     QVERIFY2(QRegularExpression("^Gained: 3  Skipped: 0  Errors: 0  Time: 00:00:\\d\\d$")
-                 .match(lines.last())
+                 .match(lines.value(lines.size() - 2))
                  .hasMatch(),
              qPrintable(result.out));
+    QCOMPARE(lines.last(), "Undo: sonvel-cli --undo");
     QVERIFY2(result.err.contains("TrackGain finished!"), qPrintable(result.err));
     for (const char* name : {"a/one.mp3", "a/two.ogg", "b/three.flac"}) {
         QFile file(music.filePath(name));

@@ -479,10 +479,14 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, 0);
         const QString shown = music.path() + "/in\\x0abox";
         QStringList lines = result.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines.last().startsWith("Gained: 0  Skipped: 0  Errors: 0"),
+        // The gain the settings ask for is measured and shown, not written.
+        QVERIFY2(lines.last().startsWith("Would gain: 2  Skipped: 0  Errors: 0"),
                  qPrintable(lines.last()));
         lines.removeLast();
+        const QStringList gains = lines.filter(": would write track gain ");
+        QCOMPARE(gains.size(), 2);
+        for (const QString& gain : gains)
+            lines.removeOne(gain);
         QCOMPARE(lines, QStringList({shown + "/-1 #.mp3 -> " + shown + "/AC\"DC - A_B.mp3",
                                      shown + " -> " + music.path() + "/AC\"DC - Live"}));
         QCOMPARE(snapshot(music.path()), before);
@@ -491,7 +495,8 @@ private Q_SLOTS:
         QVERIFY(!tagged.isEmpty());
 
         // Nothing to plan: said so, and still nothing written.
-        const CliResult none = run({"--dry-run", "--rename-files", folder + "/AC\"DC - Same.mp3"});
+        const CliResult none =
+            run({"--dry-run", "--no-gain", "--rename-files", folder + "/AC\"DC - Same.mp3"});
         QCOMPARE(none.exitCode, 0);
         QVERIFY2(none.out.startsWith("Gained: 0"), qPrintable(none.out));
         QVERIFY2(none.err.contains("Nothing would be renamed."), qPrintable(none.err));
@@ -503,8 +508,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing to rename")
-            << QStringList{"--dry-run", "."}
-            << "--dry-run shows renames: add --rename-files or --rename-folders.";
+            << QStringList{"--dry-run", "--no-gain", "."}
+            << "--dry-run shows the gain and the renames: --no-gain leaves it nothing; add "
+               "--rename-files or --rename-folders.";
         QTest::newRow("with --undo")
             << QStringList{"--dry-run", "--undo"} << "--dry-run does not go with --undo.";
     }
@@ -520,7 +526,12 @@ private Q_SLOTS:
     void helpNamesDryRun() {
         const CliResult help = run({"--help"});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY2(help.out.contains("--dry-run") && help.out.contains("no gain, no covers"),
+        const QString text = help.out.simplified();
+        QVERIFY2(text.contains("--dry-run") && text.contains("No gain, no covers"),
+                 qPrintable(help.out));
+        // What --undo takes back: more than the renames.
+        QVERIFY2(text.contains("the gain it wrote, the pictures it put into files, and the "
+                               "covers it saved"),
                  qPrintable(help.out));
     }
 };

@@ -21,6 +21,9 @@ void TestMediaRules::mediaFiles_data() {
     QTest::newRow("MP3 in capitals") << "/m/SONG.MP3" << true << false << true;
     QTest::newRow("Flac") << "/m/a.Flac" << true << false << true;
     QTest::newRow("OGG") << "/m/a.OGG" << true << false << true;
+    QTest::newRow("oga") << "/m/a.oga" << true << false << true;
+    QTest::newRow("OGA, scanner") << "/m/a.OGA" << false << true << true;
+    QTest::newRow("oga, tool missing") << "/m/a.oga" << false << false << false;
     QTest::newRow("M4A") << "/m/b.M4A" << true << false << true;
     QTest::newRow("mp4") << "/m/b.mp4" << true << false << true;
     QTest::newRow("mp3.txt") << "/m/x.mp3.txt" << true << false << false;

@@ -269,6 +269,10 @@ private Q_SLOTS:
         QVERIFY(seen->ended());
         QCOMPARE(seen->summary->gained, int(suffixes.size()));
         QCOMPARE(seen->summary->failures, 0);
+        QCOMPARE(seen->summary->filesRenamed, int(suffixes.size()));
+        QCOMPARE(seen->summary->foldersRenamed, 1);
+        QCOMPARE(seen->summary->coversSaved, 0);
+        QCOMPARE(seen->summary->coversEmbedded, int(suffixes.size()));
         // The cover was there: nothing was fetched, and it went into the files all the same.
         QVERIFY(seen->phases.contains(SonvelRun::Phase::FetchingCovers));
         QVERIFY(seen->phases.contains(SonvelRun::Phase::EmbeddingCovers));

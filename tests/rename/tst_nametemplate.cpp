@@ -627,6 +627,37 @@ private Q_SLOTS:
         QCoreApplication::removeTranslator(&czech);
     }
 
+    // The words of a template that read as placeholders and are none: what the dialog and the
+    // command line refuse. English and the language loaded both count.
+    void unknownPlaceholders_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("forFolder");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::newRow("every file placeholder")
+            << "%Artist %AlbumArtist %Album %Song %Track %0Track %Disc %Year %Genre" << false
+            << QStringList();
+        QTest::newRow("a misspelt one, twice")
+            << "%Titel - %Artist %Titel" << false << QStringList{"%Titel"};
+        QTest::newRow("letter case counts") << "%artist" << false << QStringList{"%artist"};
+        QTest::newRow("text after a placeholder") << "%Songs %Track2" << false << QStringList();
+        QTest::newRow("a percent before no word") << "100% - %Song %" << false << QStringList();
+        QTest::newRow("digits") << "%1 %0Track %00" << false << QStringList{"%1", "%00"};
+        QTest::newRow("a file's placeholders in a folder template")
+            << "%Artist - %Song %0Track %Album" << true << QStringList{"%Song", "%0Track"};
+        QTest::newRow("Czech") << QString::fromUtf8("%UmělecAlba %Píseň %Umělkyně") << false
+                               << QStringList{QString::fromUtf8("%Umělkyně")};
+    }
+    void unknownPlaceholders() {
+        QFETCH(QString, text);
+        QFETCH(bool, forFolder);
+        QFETCH(QStringList, unknown);
+        QTranslator czech;
+        QVERIFY(loadSonvelCatalogue(czech, "cs"));
+        QVERIFY(QCoreApplication::installTranslator(&czech));
+        QCOMPARE(NameTemplate::unknownPlaceholders(text, forFolder), unknown);
+        QCoreApplication::removeTranslator(&czech);
+    }
+
     // A translated placeholder that is the start of an English one ("%Al" of "%Album") does not
     // eat it, and is still found and replaced where it stands alone.
     void placeholderPrefix() {

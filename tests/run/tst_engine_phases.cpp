@@ -212,6 +212,10 @@ void TestPhases::runOrder() {
                                               : QStringLiteral("AlbumGain finished!"));
     QCOMPARE(seen->summary->errors, 0);
     QCOMPARE(seen->summary->gained, s.gain ? 2 : 0);
+    // The summary counts what the run did.
+    QCOMPARE(seen->summary->filesRenamed, s.files ? 2 : 0);
+    QCOMPARE(seen->summary->foldersRenamed, s.folders ? 2 : 0);
+    QCOMPARE(seen->summary->coversSaved, s.covers ? 1 : 0);
     QCOMPARE(reviews.renamesShown, s.preview && (s.files || s.folders) ? 1 : 0);
     QCOMPARE(reviews.coversShown, s.covers ? 1 : 0);
 

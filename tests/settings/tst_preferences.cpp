@@ -884,6 +884,56 @@ private Q_SLOTS:
 
     // The renaming and cover options need no tool: they are offered even with every tool
     // missing, and keep what they were.
+    // The placeholders are listed in full; OK refuses a template with one the program does not
+    // know, says which and names the known ones, and keeps the dialog open to mend it.
+    void templatesChecked_data() {
+        QTest::addColumn<QString>("fileTemplate");
+        QTest::addColumn<QString>("folderTemplate");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("known ones") << "%0Track %Song (%AlbumArtist, %Disc)"
+                                    << "%Year - %Album"
+                                    << "";
+        QTest::newRow("a misspelt one")
+            << "%Titel - %Artist"
+            << "%Artist - %Album"
+            << "Unknown placeholder: %Titel. Known: %Artist, %AlbumArtist, %Album, %Song, %Track, "
+               "%0Track, %Disc, %Year, %Genre.";
+        QTest::newRow("a file's placeholder in the folder template")
+            << "%Artist - %Song"
+            << "%Artist - %Track"
+            << "Unknown placeholder: %Track. Known: %Artist, %AlbumArtist, %Album, %Disc, %Year, "
+               "%Genre.";
+    }
+    void templatesChecked() {
+        QFETCH(QString, fileTemplate);
+        QFETCH(QString, folderTemplate);
+        QFETCH(QString, refusal);
+        Preferences dialog(window.get());
+        QCOMPARE(dialog.label_9->text(), "%Artist, %AlbumArtist, %Album, %Song, %Track, %0Track, "
+                                         "%Disc, %Year, %Genre");
+        QCOMPARE(dialog.label_13->text(), "%Artist, %AlbumArtist, %Album, %Disc, %Year, %Genre");
+        dialog.showSettings(RunSettings());
+        dialog.TemplateFileRename->setText(fileTemplate);
+        dialog.TemplateFolderRename->setText(folderTemplate);
+        dialog.show();
+        pressOk(dialog);
+        QCOMPARE(dialog.isVisible(), !refusal.isEmpty());
+        QCOMPARE(dialog.result(), refusal.isEmpty() ? int(QDialog::Accepted) : 0);
+        QStringList shown;
+        for (const char* name : {"fileTemplateProblem", "folderTemplateProblem"}) {
+            auto* label = dialog.findChild<QLabel*>(name);
+            QVERIFY(label);
+            if (label->isVisible())
+                shown << label->text();
+        }
+        QCOMPARE(shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+        if (!refusal.isEmpty()) {
+            QCOMPARE(dialog.tabWidget->currentWidget()->isAncestorOf(dialog.TemplateFileRename),
+                     true);
+            dialog.reject();
+        }
+    }
+
     void extrasNeverGreyed() {
         RunSettings settings = missingTools();
         settings.renameFiles = true;

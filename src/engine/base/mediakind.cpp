@@ -10,9 +10,9 @@ Kind of(const QString& path) {
         Kind kind;
     };
     static const Extension extensions[] = {
-        {".mp3", Kind::Mp3},   {".mp4", Kind::Mp4},    {".m4a", Kind::Mp4}, {".ogg", Kind::Ogg},
-        {".flac", Kind::Flac}, {".opus", Kind::Opus},  {".wav", Kind::Wav}, {".aiff", Kind::Aiff},
-        {".aif", Kind::Aiff},  {".wv", Kind::WavPack},
+        {".mp3", Kind::Mp3},   {".mp4", Kind::Mp4},   {".m4a", Kind::Mp4},    {".ogg", Kind::Ogg},
+        {".oga", Kind::Ogg},   {".flac", Kind::Flac}, {".opus", Kind::Opus},  {".wav", Kind::Wav},
+        {".aiff", Kind::Aiff}, {".aif", Kind::Aiff},  {".wv", Kind::WavPack},
     };
     for (const Extension& extension : extensions) {
         if (path.endsWith(QLatin1String(extension.text), Qt::CaseInsensitive))

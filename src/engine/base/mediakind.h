@@ -8,8 +8,8 @@ namespace MediaKind {
 
 enum class Kind { None, Mp3, Mp4, Ogg, Flac, Opus, Wav, Aiff, WavPack };
 
-/// Kind of a file by its extension; letter case is ignored. ".ogg" is Ogg (Vorbis or FLAC
-/// inside), ".mp4" and ".m4a" are MP4, ".aif" and ".aiff" AIFF, ".wv" WavPack.
+/// Kind of a file by its extension; letter case is ignored. ".ogg" and ".oga" are Ogg (Vorbis
+/// or FLAC inside), ".mp4" and ".m4a" are MP4, ".aif" and ".aiff" AIFF, ".wv" WavPack.
 Kind of(const QString& path);
 
 /// Whether a gain tool handles kind (mp3gain, aacgain, vorbisgain, metaflac).

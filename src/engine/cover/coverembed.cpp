@@ -114,6 +114,8 @@ void CoverEmbedder::fileDone(const std::optional<LogEntry>& entry) {
     ++m_done;
     if (entry)
         Q_EMIT logEntry(*entry);
+    else
+        Q_EMIT fileEmbedded();
     Q_EMIT progressChanged(m_done, m_total);
     if (m_done == m_total) {
         m_running = false;

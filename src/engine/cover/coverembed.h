@@ -42,6 +42,8 @@ Q_SIGNALS:
     void logEntry(const LogEntry& entry);
     /// done files of total are through.
     void progressChanged(int done, int total);
+    /// A file has the album's cover now (or had this very picture already).
+    void fileEmbedded();
     void finished();
 
 private:

@@ -110,6 +110,40 @@ Placeholders Placeholders::english() {
     return p;
 }
 
+QStringList knownPlaceholders(const Placeholders& p, bool forFolder) {
+    QStringList list{p.artist, p.albumArtist, p.album};
+    if (!forFolder)
+        list << p.song << p.track << p.trackTwoDigits;
+    list << p.disc << p.year << p.genre;
+    return list;
+}
+
+QStringList unknownPlaceholders(const QString& templateText, bool forFolder,
+                                const Placeholders& placeholders) {
+    QStringList known = knownPlaceholders(placeholders, forFolder);
+    known += knownPlaceholders(Placeholders::english(), forFolder);
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QStringList unknown;
+    for (qsizetype at = templateText.indexOf(QLatin1Char('%')); at >= 0;
+         at = templateText.indexOf(QLatin1Char('%'), at + 1)) {
+        if (at + 1 >= templateText.size() || !wordChar(templateText.at(at + 1)))
+            continue;
+        const QStringView rest = QStringView(templateText).mid(at);
+        const bool isKnown = std::any_of(known.cbegin(), known.cend(), [rest](const QString& k) {
+            return rest.startsWith(k, Qt::CaseSensitive);
+        });
+        if (isKnown)
+            continue;
+        qsizetype end = at + 1;
+        while (end < templateText.size() && wordChar(templateText.at(end)))
+            ++end;
+        const QString word = templateText.mid(at, end - at);
+        if (!unknown.contains(word))
+            unknown.append(word);
+    }
+    return unknown;
+}
+
 QString defaultFileTemplate() {
     return QCoreApplication::translate("renameFiles", "%Artist - %Song");
 }

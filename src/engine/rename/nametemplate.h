@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 /// Building file and folder names from the tags and the user's templates.
 namespace NameTemplate {
@@ -32,6 +33,18 @@ struct Placeholders {
     /// "%0Track", as the README shows them.
     static Placeholders english();
 };
+
+/// Every placeholder of a file template (forFolder false) or a folder template, in the order
+/// the preferences list them: %Artist, %AlbumArtist, %Album, %Song, %Track, %0Track, %Disc,
+/// %Year, %Genre (a folder template has no %Song, %Track, %0Track).
+QStringList knownPlaceholders(const Placeholders& placeholders, bool forFolder);
+
+/// The words of templateText that read as placeholders and are none of knownPlaceholders
+/// (English or translated), each once, in their order: "%Titel". A "%" followed by a letter or
+/// digit starts a placeholder; one that begins with a known placeholder is that placeholder
+/// and the text after it ("%Songs" is %Song, then "s"). A "%" before anything else is text.
+QStringList unknownPlaceholders(const QString& templateText, bool forFolder,
+                                const Placeholders& placeholders = Placeholders::translated());
 
 /// The default templates, translated (context renameFiles).
 QString defaultFileTemplate();

@@ -214,7 +214,7 @@ void TagRenamer::planAlbums() {
     const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
     for (const QString& folder : std::as_const(albumOrder)) {
         const ID3Tags shared = NameTemplate::sharedTags(albums.value(folder));
-        if (settings.renameFolders) {
+        if (settings.renameFolders && !isKept(folder)) {
             if (!NameTemplate::folderTagsUsable(shared, settings.folderTemplate, placeholders)) {
                 log(LogEntry::FolderTagsDiffer, folder);
             } else {
@@ -254,6 +254,21 @@ bool TagRenamer::isProtected(const QString& folder, const QStringList& homes) {
     return std::any_of(homes.begin(), homes.end(), [&folder](const QString& home) {
         return NameTemplate::isProtectedFolder(folder, home);
     });
+}
+
+bool TagRenamer::isKept(const QString& folder) const {
+    if (settings.keptFolders.isEmpty())
+        return false;
+    // By the folders' real paths: a link or a second spelling names the same folder.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    return std::any_of(
+        settings.keptFolders.begin(), settings.keptFolders.end(), [&real](const QString& kept) {
+            const QString keptReal = QFileInfo(kept).canonicalFilePath();
+            return !keptReal.isEmpty() &&
+                   (keptReal == real || keptReal.startsWith(real + QLatin1Char('/')));
+        });
 }
 
 bool TagRenamer::reviewAndRenameFiles() {
@@ -329,6 +344,8 @@ TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QStri
     if (renameNoReplace(from, to)) {
         if (kind == RenameJournal::EntryKind::File)
             Q_EMIT fileRenamed(from, to);
+        else
+            Q_EMIT folderRenamed(from, to);
         return Renamed::Done;
     }
     // The record stands; undo leaves both names alone without the word that it failed, but

@@ -84,6 +84,8 @@ Q_SIGNALS:
     void foldersDone();
     /// A file of the run has its new name now.
     void fileRenamed(const QString& from, const QString& to);
+    /// An album folder has its new name now.
+    void folderRenamed(const QString& from, const QString& to);
 
 private:
     void log(LogEntry::Kind kind, const QString& path, const QString& target = QString());
@@ -97,6 +99,9 @@ private:
     void showReading(const QString& path);
     /// The folders to rename, deeper ones first.
     QStringList folderOrder() const;
+    /// Whether folder is one the run keeps by name (RunSettings::keptFolders) or lies above
+    /// one.
+    bool isKept(const QString& folder) const;
     /// Shows the plan to the review and renames the chosen files; false when the person
     /// cancelled (the run is ending then).
     bool reviewAndRenameFiles();

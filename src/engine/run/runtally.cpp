@@ -2,6 +2,9 @@
 
 #include "run/runclock.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 void RunTally::reset(bool logSkippedFiles) {
     *this = RunTally();
     logSkipped = logSkippedFiles;
@@ -9,6 +12,8 @@ void RunTally::reset(bool logSkippedFiles) {
 
 std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
     ++ended;
+    if (end.loudness && end.loudness->lowered)
+        ++lowered;
     switch (end.outcome) {
     case GainFileEnd::Outcome::Gained:
         ++gained;
@@ -75,5 +80,44 @@ RunSummary RunTally::summary() const {
     summary.errors = fileErrors + otherFailures;
     summary.failures = failureEntries;
     summary.processed = ended;
+    summary.lowered = lowered;
+    summary.filesRenamed = filesRenamed;
+    summary.foldersRenamed = foldersRenamed;
+    summary.coversSaved = coversSaved;
+    summary.coversEmbedded = coversEmbedded;
     return summary;
+}
+
+QString runDoneText(const RunSummary& summary) {
+    const auto part = [](const char* text, int count) {
+        return QCoreApplication::translate("RunTally", text).arg(count);
+    };
+    QStringList parts;
+    parts << (summary.measureOnly
+                  ? part(QT_TRANSLATE_NOOP("RunTally", "Measured: %1"), summary.gained)
+                  : part(QT_TRANSLATE_NOOP("RunTally", "Gained: %1"), summary.gained))
+          << part(QT_TRANSLATE_NOOP("RunTally", "skipped: %1"), summary.skipped)
+          << part(QT_TRANSLATE_NOOP("RunTally", "failed: %1"), summary.errors);
+    if (summary.lowered > 0)
+        parts << part(QT_TRANSLATE_NOOP("RunTally", "lowered against clipping: %1"),
+                      summary.lowered);
+    QStringList changes;
+    if (summary.filesRenamed > 0)
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "Files renamed: %1"), summary.filesRenamed);
+    if (summary.foldersRenamed > 0)
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "folders renamed: %1"),
+                        summary.foldersRenamed);
+    if (summary.coversSaved > 0)
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "covers saved: %1"), summary.coversSaved);
+    if (summary.coversEmbedded > 0)
+        changes << part(QT_TRANSLATE_NOOP("RunTally", "files given their cover: %1"),
+                        summary.coversEmbedded);
+    QString text = parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!changes.isEmpty()) {
+        // A sentence of its own starts with a capital.
+        QString rest = changes.join(QStringLiteral(", "));
+        rest[0] = rest.at(0).toUpper();
+        text += QLatin1Char(' ') + rest + QLatin1Char('.');
+    }
+    return text;
 }

@@ -20,6 +20,15 @@ struct RunSummary {
     int failures = 0;
     /// Files whose gain run ended (for the statistics), and of those the ones gained.
     int processed = 0;
+    /// Files whose gain was lowered so that their loudest peak does not clip.
+    int lowered = 0;
+    int filesRenamed = 0;
+    int foldersRenamed = 0;
+    /// cover.jpg files saved in album folders, and files the album's cover went into.
+    int coversSaved = 0;
+    int coversEmbedded = 0;
+    /// The files were only measured: nothing was written.
+    bool measureOnly = false;
     qint64 elapsedMs = 0;
     bool stopped = false;
     /// The paths given held no media file.
@@ -49,6 +58,10 @@ public:
     void countFailedFile() { ++fileErrors; }
     /// Every entry the run logs passes here.
     void noteEntry(const LogEntry& entry);
+    void countFileRenamed() { ++filesRenamed; }
+    void countFolderRenamed() { ++foldersRenamed; }
+    void countCoverSaved() { ++coversSaved; }
+    void countCoverEmbedded() { ++coversEmbedded; }
 
     /// The figures of the gain pass: the counts with the pass's progress.
     PanelFigures gainFigures(const QString& status, const GainProgress& progress) const;
@@ -66,4 +79,14 @@ private:
     int fileErrors = 0;
     int otherFailures = 0;
     int failureEntries = 0;
+    int lowered = 0;
+    int filesRenamed = 0;
+    int foldersRenamed = 0;
+    int coversSaved = 0;
+    int coversEmbedded = 0;
 };
+
+/// What the run did, in a line or two of plain words: gained, skipped, failed, renamed, the
+/// covers, the gains clipping protection lowered; empty parts are left out. The window's log
+/// ends with it and the command line prints it.
+QString runDoneText(const RunSummary& summary);

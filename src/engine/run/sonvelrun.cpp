@@ -81,8 +81,10 @@ SonvelRun::SonvelRun(QObject* parent)
     connect(renamer, &TagRenamer::cancelled, this, &SonvelRun::stop);
     connect(renamer, &TagRenamer::foldersDone, this, &SonvelRun::advance);
     // Files renamed before the gain (the preview first) are gained under their new names.
+    connect(renamer, &TagRenamer::folderRenamed, this, [this] { tally.countFolderRenamed(); });
     connect(renamer, &TagRenamer::fileRenamed, this,
             [this](const QString& from, const QString& to) {
+                tally.countFileRenamed();
                 const qsizetype at = files.indexOf(from);
                 if (at >= 0) {
                     files[at] = to;
@@ -103,6 +105,8 @@ SonvelRun::SonvelRun(QObject* parent)
         figures.toDo = total - done;
         showFigures(figures);
     });
+    connect(coverEmbedder, &CoverEmbedder::fileEmbedded, this,
+            [this] { tally.countCoverEmbedded(); });
     connect(coverEmbedder, &CoverEmbedder::finished, this, [this] {
         if (current == Phase::EmbeddingCovers)
             advance();
@@ -112,6 +116,7 @@ SonvelRun::SonvelRun(QObject* parent)
     connect(coverFetcher, &CoverFetcher::logEntry, this, &SonvelRun::log);
     connect(coverFetcher, &CoverFetcher::progressChanged, this, &SonvelRun::showCoverFigures);
     connect(coverFetcher, &CoverFetcher::coverSaved, renamer, &TagRenamer::journalCover);
+    connect(coverFetcher, &CoverFetcher::coverSaved, this, [this] { tally.countCoverSaved(); });
     connect(coverFetcher, &CoverFetcher::reviewStarted, this, [this] {
         if (current == Phase::FetchingCovers)
             moveTo(Phase::ReviewingCovers);
@@ -396,7 +401,8 @@ void SonvelRun::clearPasses() {
 
 void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
                                QStringList& scanFiles) {
-    const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner;
+    // A run that only measures has the scanner measure every file: no tool ever writes.
+    const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner || run.measureOnly;
     // Which kinds a tool found here takes: the intake's rule without the scanner.
     MediaRules::ToolsFound tools = toolsFound(run);
     tools.scanner = false;
@@ -747,6 +753,7 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     summary.noMediaFound = !stopped && files.isEmpty();
     summary.elapsedMs = elapsedMs();
     summary.keepFigures = keepFigures && !stopped;
+    summary.measureOnly = run.measureOnly;
     summary.status = status;
     if (summary.status.isEmpty()) {
         if (stopped)

@@ -51,6 +51,14 @@ std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::M
     return end;
 }
 
+// The write of a run that only measures: nothing is written, and the file reads as gained.
+GainTags::WriteResult writeTags(const QString& path, const GainTags::Values& values,
+                                RenameJournal* journal, bool measureOnly) {
+    if (measureOnly)
+        return {true, QString()};
+    return GainTags::write(path, values, journal);
+}
+
 } // namespace
 
 ScanPass::ScanPass(QObject* parent)
@@ -207,9 +215,10 @@ void ScanPass::post(const Queued& file) {
     const bool truePeak = m_settings.truePeak;
     const double target = m_target;
     const MediaKind::Kind kind = MediaKind::of(path);
+    const bool measureOnly = m_settings.measureOnly;
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
-    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind,
+    m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind, measureOnly,
                   journal = m_journal] {
         Done done;
         done.path = path;
@@ -251,11 +260,11 @@ void ScanPass::post(const Queued& file) {
         values.truePeak = truePeak;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
-        m_writers.start([this, done, values, stop, journal]() mutable {
+        m_writers.start([this, done, values, stop, journal, measureOnly]() mutable {
             if (stop->load()) {
                 done.measurement.result = LoudnessScan::Measurement::Result::Stopped;
             } else {
-                done.write = GainTags::write(done.path, values, journal.get());
+                done.write = writeTags(done.path, values, journal.get(), measureOnly);
                 done.wroteTags = true;
             }
             QMetaObject::invokeMethod(
@@ -378,35 +387,36 @@ void ScanPass::settle(int index) {
             values.albumPeak = albumPeak;
         }
         ++m_tasks;
-        m_writers.start(
-            [this, file, values, stop, m, track, albumGain, haveAlbum, journal = m_journal] {
-                GainFileEnd end;
-                end.path = file;
-                if (stop->load()) {
-                    QMetaObject::invokeMethod(
-                        this, [this] { --m_tasks; }, Qt::QueuedConnection);
-                    return;
-                }
-                const GainTags::WriteResult written = GainTags::write(file, values, journal.get());
-                if (written.written) {
-                    end.outcome = GainFileEnd::Outcome::Gained;
-                    end.loudness = GainFileEnd::Loudness{
-                        m.lufs, m.peak, track.gain,
-                        haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
-                        track.lowered || (haveAlbum && albumGain.lowered)};
-                } else {
-                    end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
-                }
+        m_writers.start([this, file, values, stop, m, track, albumGain, haveAlbum,
+                         journal = m_journal, measureOnly = m_settings.measureOnly] {
+            GainFileEnd end;
+            end.path = file;
+            if (stop->load()) {
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, end] {
-                        --m_tasks;
-                        --m_waiting;
-                        if (!m_stopped)
-                            report(end);
-                    },
-                    Qt::QueuedConnection);
-            });
+                    this, [this] { --m_tasks; }, Qt::QueuedConnection);
+                return;
+            }
+            const GainTags::WriteResult written =
+                writeTags(file, values, journal.get(), measureOnly);
+            if (written.written) {
+                end.outcome = GainFileEnd::Outcome::Gained;
+                end.loudness = GainFileEnd::Loudness{
+                    m.lufs, m.peak, track.gain,
+                    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
+                    track.lowered || (haveAlbum && albumGain.lowered)};
+            } else {
+                end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, end] {
+                    --m_tasks;
+                    --m_waiting;
+                    if (!m_stopped)
+                        report(end);
+                },
+                Qt::QueuedConnection);
+        });
     }
     album.writing = true;
 }

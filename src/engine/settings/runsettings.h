@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 /// What a run is asked to do, as the settings file and the preferences hold it. A run gets a
 /// copy when it starts; the command line's options change its copy only.
@@ -70,6 +71,14 @@ struct RunSettings {
     bool showBrowser = false;
     /// The program ends when a run ends.
     bool autoExit = false;
+
+    // One run only, never kept in the settings file (the command line sets them).
+    /// The gain pass measures every file and writes nothing: each file is reported as it would
+    /// be gained or skipped (the scanner's pass).
+    bool measureOnly = false;
+    /// Folders that keep their names whatever the folder template says, with the folders above
+    /// them: the paths a run was given, so that the next run finds them again.
+    QStringList keptFolders;
 };
 
 /// The long-term figures the settings file keeps beside the settings.
