@@ -822,6 +822,10 @@
         <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Pfad ist länger, als das System erlaubt -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderer Lauf arbeitet hieran -&gt; übersprungen&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

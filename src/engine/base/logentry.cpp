@@ -305,6 +305,11 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Could not put %1 back: "
                                             "%2</font><br>"))
             .arg(path, e(entry.detail));
+    case LogEntry::RunTreeBusy:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Another run is working on this "
+                                          "-> skipped</font> :: %1 (%2)<br>"))
+            .arg(path, e(entry.target));
     }
     return QString();
 }

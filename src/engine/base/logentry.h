@@ -71,6 +71,8 @@ struct LogEntry {
         UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
         UndoWriteGone,    ///< path: the file the run wrote into is no longer there
         UndoWriteFailed,  ///< path, detail = why the file could not be put back
+        // a run over files another run works on
+        RunTreeBusy, ///< path = what was given, target = what the other run works on: skipped
     };
 
     Kind kind = NotValid;

@@ -255,6 +255,8 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     }
 
     if (isRunning()) {
+        if (current == Phase::Walking || current == Phase::Gaining)
+            paths = claimTrees(paths);
         if (current == Phase::Walking) {
             pendingPaths += paths;
         } else if (current == Phase::Gaining) {
@@ -286,8 +288,18 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     toolRecords.clear();
     journalBroken = false;
     albumFolders.clear();
+    trees.release();
+    treesBusy = false;
     clock.start();
     moveTo(Phase::Walking);
+    if (!paths.isEmpty()) {
+        pendingPaths = claimTrees(paths);
+        if (pendingPaths.isEmpty()) {
+            treesBusy = true;
+            end(false, text("Operation aborted..."));
+            return;
+        }
+    }
     if (current != Phase::Walking)
         return;
     PanelFigures figures;
@@ -596,6 +608,24 @@ void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
     coverFetcher->addAlbum(album);
 }
 
+QStringList SonvelRun::claimTrees(const QStringList& paths) {
+    QList<QPair<QString, QString>> busy;
+    // Claims that cannot be written leave the run to the lock each file takes as it is
+    // written.
+    if (!trees.claim(paths, &busy))
+        return paths;
+    QStringList free = paths;
+    for (const auto& [path, other] : std::as_const(busy)) {
+        LogEntry entry;
+        entry.kind = LogEntry::RunTreeBusy;
+        entry.path = path;
+        entry.target = other;
+        log(entry);
+        free.removeAll(path);
+    }
+    return free;
+}
+
 void SonvelRun::log(const LogEntry& entry) {
     tally.noteEntry(entry);
     Q_EMIT logEntry(entry);
@@ -702,10 +732,11 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)
         journal->close();
+    trees.release();
 
     RunSummary summary = tally.summary();
     summary.stopped = stopped;
-    summary.noMediaFound = !stopped && files.isEmpty();
+    summary.noMediaFound = !stopped && files.isEmpty() && !treesBusy;
     summary.elapsedMs = elapsedMs();
     summary.keepFigures = keepFigures && !stopped;
     summary.status = status;
