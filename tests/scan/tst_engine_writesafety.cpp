@@ -154,6 +154,15 @@ void TestWriteSafety::writeWaitsForTheLock() {
     QVERIFY(other.fd >= 0);
     GainTags::WriteResult result;
     std::thread writer([&] { result = GainTags::write(path, someGain()); });
+    struct Join {
+        HeldLock& lock;
+        std::thread& thread;
+        ~Join() {
+            lock.release();
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{other, writer};
     QTRY_VERIFY_WITH_TIMEOUT(lockAwaited(path), 20000);
     // The other writer's change, in place, while the write waits.
     QVERIFY(ScanFixtures::ran(QStringLiteral("metaflac"),
