@@ -116,6 +116,8 @@ private Q_SLOTS:
     void copyKeepsWhatTheFileHas_data();
     void copyKeepsWhatTheFileHas();
     void secondRunOverTheTreeSaysSo();
+    void toolsLeaveHardLinksWhole_data();
+    void toolsLeaveHardLinksWhole();
 
 private:
     QTemporaryDir work;
@@ -420,6 +422,41 @@ void TestWriteSafety::secondRunOverTheTreeSaysSo() {
     // Once the first has ended, its tree is free again.
     const CliResult again = runCli(arguments, cliEnvironment(config.path()));
     QVERIFY2(!again.err.contains(QLatin1String("Another run")), qPrintable(again.err));
+}
+
+void TestWriteSafety::toolsLeaveHardLinksWhole_data() {
+    QTest::addColumn<QString>("name");
+    // Each tool writes a copy renamed over the file: metaflac when the padding is short.
+    QTest::newRow("vorbisgain") << "a.ogg";
+    QTest::newRow("mp3gain") << "a.mp3";
+    QTest::newRow("metaflac") << "a.flac";
+}
+
+// A file with a second name outside the run's tree goes to no tool, which would part the two.
+void TestWriteSafety::toolsLeaveHardLinksWhole() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = fresh(name, dir.filePath(QStringLiteral("tree")));
+    if (name.endsWith(QLatin1String(".flac")))
+        QVERIFY(
+            ScanFixtures::ran(QStringLiteral("metaflac"),
+                              {QStringLiteral("--remove"), QStringLiteral("--block-type=PADDING"),
+                               QStringLiteral("--dont-use-padding"), path}));
+    const QString other = dir.filePath(QStringLiteral("second-name"));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+    const QByteArray before = hashOf(path);
+    writeProgramSettings({{"isReplayGain", true}});
+    const CliResult result =
+        runCli({QStringLiteral("--method"), QStringLiteral("tools"), QStringLiteral("--track"),
+                QStringLiteral("--no-rename-files"), QStringLiteral("--no-rename-folders"),
+                QStringLiteral("--no-covers"), dir.filePath(QStringLiteral("tree"))},
+               cliEnvironment(config.path()));
+    QVERIFY2(result.err.contains(QLatin1String("hard links")), qPrintable(result.err));
+    QVERIFY2(result.out.contains(QLatin1String("Gained: 0")), qPrintable(result.out));
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(int(info.st_nlink), 2);
+    QCOMPARE(hashOf(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestWriteSafety)

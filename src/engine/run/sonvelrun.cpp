@@ -17,11 +17,13 @@
 #include "scan/scanpass.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -428,6 +430,24 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
+            continue;
+        }
+        // The tools write a new copy and rename it over the file (mp3gain and vorbisgain
+        // always, metaflac when the padding is short): the other names of a file with more
+        // than one would keep the old content. Such a file is left as it is.
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1) {
+            GainFileEnd end;
+            end.path = path;
+            end.outcome = GainFileEnd::Outcome::Failed;
+            LogEntry entry;
+            entry.kind = LogEntry::ScanCannotWrite;
+            entry.path = path;
+            entry.detail = QStringLiteral("it has %1 hard links, which the tool's new copy "
+                                          "would part")
+                               .arg(info.st_nlink);
+            end.entry = entry;
+            skippedBefore.append(end);
             continue;
         }
         mine.append(path);
