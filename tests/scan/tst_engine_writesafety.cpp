@@ -4,6 +4,7 @@
 // attributes, ACLs and hard links of the file it replaces. Real files, real tools.
 
 #include "clirun.h"
+#include "enginerun.h"
 #include "scan/gaintags.h"
 #include "scan/tagwrite.h"
 #include "scanfixtures.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void copyKeepsWhatTheFileHas_data();
     void copyKeepsWhatTheFileHas();
     void secondRunOverTheTreeSaysSo();
+    void busyTreeInTheSameProcess();
     void toolsLeaveHardLinksWhole_data();
     void toolsLeaveHardLinksWhole();
 
@@ -422,6 +424,41 @@ void TestWriteSafety::secondRunOverTheTreeSaysSo() {
     // Once the first has ended, its tree is free again.
     const CliResult again = runCli(arguments, cliEnvironment(config.path()));
     QVERIFY2(!again.err.contains(QLatin1String("Another run")), qPrintable(again.err));
+}
+
+// The window's way: two runs of one process. The second is over a folder inside the first's
+// tree and a file beside it; the folder is refused with its line, the file outside is gained.
+void TestWriteSafety::busyTreeInTheSameProcess() {
+    QTemporaryDir tree;
+    const QString held = fresh(QStringLiteral("1.flac"), tree.filePath(QStringLiteral("a")));
+    fresh(QStringLiteral("2.flac"), tree.filePath(QStringLiteral("a")));
+    QTemporaryDir elsewhere;
+    const QString outside = fresh(QStringLiteral("3.flac"), elsewhere.path());
+    RunSettings settings = EngineRun::toolSettings();
+    settings.gainMethod = RunSettings::GainMethod::Scanner;
+    HeldLock lock(held);
+    QVERIFY(lock.fd >= 0);
+    SonvelRun first;
+    EngineRun::Recording firstRecord(first);
+    first.setSettings(settings);
+    first.start({tree.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(lockAwaited(held), 20000);
+
+    SonvelRun second;
+    EngineRun::Recording* secondRecord =
+        EngineRun::runToEnd(second, settings, {tree.filePath(QStringLiteral("a")), outside});
+    QVERIFY(secondRecord->ended());
+    QCOMPARE(
+        secondRecord->entriesOf(LogEntry::RunTreeBusy),
+        QList<LogEntry>{EngineRun::entry(LogEntry::RunTreeBusy, tree.filePath(QStringLiteral("a")),
+                                         QFileInfo(tree.path()).canonicalFilePath())});
+    QCOMPARE(secondRecord->summary->gained, 1);
+    QVERIFY(secondRecord->summary->failures > 0);
+
+    lock.release();
+    QVERIFY(firstRecord.waitForEnd());
+    QCOMPARE(firstRecord.summary->gained, 2);
+    QVERIFY(firstRecord.entriesOf(LogEntry::RunTreeBusy).isEmpty());
 }
 
 void TestWriteSafety::toolsLeaveHardLinksWhole_data() {
