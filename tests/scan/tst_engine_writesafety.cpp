@@ -116,6 +116,7 @@ private Q_SLOTS:
     void growthBeyondTheTagsRefused();
     void copyKeepsWhatTheFileHas_data();
     void copyKeepsWhatTheFileHas();
+    void ownerThatCannotBeKeptRefused();
     void secondRunOverTheTreeSaysSo();
     void busyTreeInTheSameProcess();
     void toolsLeaveHardLinksWhole_data();
@@ -373,6 +374,56 @@ void TestWriteSafety::copyKeepsWhatTheFileHas() {
     QVERIFY2(back.written, qPrintable(back.why));
     QCOMPARE(hashOf(path), QCryptographicHash::hash(oldBytes, QCryptographicHash::Sha256).toHex());
     kept("the way back");
+}
+
+// A user who may write a file of a group of which they are no member cannot give a new copy
+// that group: the file is refused with its line and left as it was, group and all.
+void TestWriteSafety::ownerThatCannotBeKeptRefused() {
+    if (!isRoot())
+        QSKIP("making a file of a group the writer is not in needs root");
+    QString whyNot;
+    QTemporaryDir dir(othersReachableTemplate(&whyNot));
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    const struct passwd* nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const QString path = fresh(QStringLiteral("a.ogg"), dir.filePath(QStringLiteral("tree")));
+    for (const QString& owned : {dir.path(), dir.filePath(QStringLiteral("tree")), path})
+        QVERIFY(::chown(QFile::encodeName(owned).constData(), nobody->pw_uid, 0) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0664) == 0);
+    const QByteArray before = hashOf(path);
+    QProcessEnvironment environment = cliEnvironment(dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    // The settings as the user nobody has them: their own copy of this test's file.
+    writeProgramSettings({{"isReplayGain", true}});
+    const QString settingsFile = dir.filePath(QStringLiteral("config/Tavlin/Sonvel.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    QVERIFY(QFile::copy(config.filePath(QStringLiteral("Tavlin/Sonvel.conf")), settingsFile));
+    for (const QString& owned : {dir.filePath(QStringLiteral("config")),
+                                 dir.filePath(QStringLiteral("config/Tavlin")), settingsFile})
+        QVERIFY(::chown(QFile::encodeName(owned).constData(), nobody->pw_uid, 0) == 0);
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral("setpriv"),
+              {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+               QStringLiteral("--clear-groups"), QStringLiteral(SONVEL_CLI),
+               QStringLiteral("--method"), QStringLiteral("scan"), QStringLiteral("--track"),
+               QStringLiteral("--no-rename-files"), QStringLiteral("--no-rename-folders"),
+               QStringLiteral("--no-covers"), dir.filePath(QStringLiteral("tree"))});
+    QVERIFY(cli.waitForFinished(60000));
+    CliResult result;
+    result.exitCode = cli.exitCode();
+    result.out = QString::fromUtf8(cli.readAllStandardOutput());
+    result.err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QLatin1String("cannot give the new file the owner")),
+             qPrintable(result.err + result.out));
+    QCOMPARE(hashOf(path), before);
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(info.st_gid, gid_t(0));
+    QCOMPARE(entries(dir.filePath(QStringLiteral("tree"))), QStringList{QStringLiteral("a.ogg")});
 }
 
 // Two sonvel-cli runs over one tree of FLACs: the first is held at one file's lock (taken
