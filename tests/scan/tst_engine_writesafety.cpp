@@ -183,7 +183,7 @@ void TestWriteSafety::writeWaitsForTheLock() {
 void TestWriteSafety::changedBeforeRename_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("change");
-    // A FLAC without room in its padding is written as a copy as well.
+    // The kinds written as a copy renamed over the file.
     for (const char* name : {"a.ogg", "a.mp3", "a.m4a"}) {
         QTest::addRow("%s renamed", name) << name << "rename";
         QTest::addRow("%s appended to", name) << name << "append";
