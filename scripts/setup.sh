@@ -22,6 +22,8 @@ packages=(
   id3v2 python3-mutagen
   # tests and screenshots
   xvfb xauth x11-apps imagemagick util-linux procps fonts-dejavu-core
+  # owners, extended attributes and ACLs that a rewritten file must keep
+  attr acl
   # stopping a program at a chosen system call (a SIGKILL at its 31st rename)
   strace
   # a key and certificate for the loopback HTTPS server

@@ -1020,6 +1020,10 @@
         <source>&quot;Undo last run&quot; in the menu takes it back.</source>
         <translation>&quot;Vrátit poslední běh&quot; v nabídce to vrátí.</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Na tomto pracuje jiný běh -&gt; přeskočeno&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

@@ -1020,6 +1020,10 @@
         <source>&quot;Undo last run&quot; in the menu takes it back.</source>
         <translation>&quot;Letzten Lauf rückgängig machen&quot; im Menü nimmt es zurück.</translation>
     </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderer Lauf arbeitet hieran -&gt; übersprungen&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>SonvelClass</name>

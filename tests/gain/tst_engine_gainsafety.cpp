@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using AudioFixtures::fake;
@@ -151,8 +152,8 @@ private Q_SLOTS:
     void linksAreGainedThroughTheirFiles_data();
     void linksAreGainedThroughTheirFiles();
     void scannerCountsAFileOnceInItsAlbum();
-    void hardLinksAreGainedEach_data();
-    void hardLinksAreGainedEach();
+    void hardLinksAreLeftWhole_data();
+    void hardLinksAreLeftWhole();
 };
 
 void TestGainSafety::resultLinesCountForTheFileTheyName_data() {
@@ -555,16 +556,17 @@ void TestGainSafety::scannerCountsAFileOnceInItsAlbum() {
     QVERIFY(QFileInfo(music + "/again.flac").isSymLink());
 }
 
-void TestGainSafety::hardLinksAreGainedEach_data() {
+void TestGainSafety::hardLinksAreLeftWhole_data() {
     QTest::addColumn<bool>("album");
     QTest::newRow("track") << false;
     QTest::newRow("album") << true;
 }
 
-void TestGainSafety::hardLinksAreGainedEach() {
+void TestGainSafety::hardLinksAreLeftWhole() {
     // Two hard links share an inode but are two names in their folder: mp3gain renames its
-    // copy over the one it is given and so parts them. Each is gained as a file of its own;
-    // taken for one file, the second would be left as it was and counted as done.
+    // copy over the one it is given and so would part them, the other name keeping the old
+    // audio. Neither goes to the tool; each name is told as a failure, and both keep the one
+    // file they share.
     QFETCH(bool, album);
     QTemporaryDir dir;
     const QString music = dir.filePath("music");
@@ -572,18 +574,20 @@ void TestGainSafety::hardLinksAreGainedEach() {
     QCOMPARE(::link(QFile::encodeName(music + "/a.mp3").constData(),
                     QFile::encodeName(music + "/b.mp3").constData()),
              0);
-    const QString gained =
-        gainedAlone(music + "/a.mp3", album ? GainTools::albumLeadingArguments(GainTools::Kind::Mp3)
-                                            : trackLeading(music + "/a.mp3"));
+    const QMap<QString, QString> before = snapshot(music);
     RunSettings settings = EngineRun::toolSettings();
     settings.trackGainMode = !album;
     settings.parallelJobs = 2;
     SonvelRun run;
     EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
     QVERIFY(recording->ended());
-    QCOMPARE(recording->summary->gained, 2);
-    QCOMPARE(recording->summary->errors, 0);
-    QCOMPARE(snapshot(music), (QMap<QString, QString>{{"a.mp3", gained}, {"b.mp3", gained}}));
+    QCOMPARE(recording->summary->gained, 0);
+    QCOMPARE(recording->summary->errors, 2);
+    QCOMPARE(recording->entriesOf(LogEntry::ScanCannotWrite).size(), 2);
+    QCOMPARE(snapshot(music), before);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(music + "/a.mp3").constData(), &info), 0);
+    QCOMPARE(int(info.st_nlink), 2);
 }
 
 QTEST_GUILESS_MAIN(TestGainSafety)

@@ -73,6 +73,12 @@ void TestLogFormat::bothForms_data() {
         << "<font color='red'>Path is longer than the system allows -> skipped</font> :: "
            "/m/&lt;a&amp;b&gt; %1.mp3<br>"
         << "Path is longer than the system allows -> skipped :: /m/<a&b> %1.mp3" << true;
+    QTest::newRow("tree another run works on")
+        << int(LogEntry::RunTreeBusy) << "/m/<other>"
+        << "" << 0
+        << "<font color='red'>Another run is working on this -> skipped</font> :: "
+           "/m/&lt;a&amp;b&gt; %1.mp3 (/m/&lt;other&gt;)<br>"
+        << "Another run is working on this -> skipped :: /m/<a&b> %1.mp3 (/m/<other>)" << true;
 }
 
 void TestLogFormat::bothForms() {

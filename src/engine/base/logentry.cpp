@@ -343,6 +343,11 @@ QString html(const LogEntry& entry) {
         }
         return coverText(text).arg(e(entry.detail));
     }
+    case LogEntry::RunTreeBusy:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='red'>Another run is working on this "
+                                          "-> skipped</font> :: %1 (%2)<br>"))
+            .arg(path, e(entry.target));
     }
     return QString();
 }

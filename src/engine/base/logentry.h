@@ -76,6 +76,8 @@ struct LogEntry {
         UndoLineDamaged,   ///< path = the journal, code = the number of the damaged line
         // covers, the answers refused
         PictureRefused, ///< detail = the address, code = PictureFault: what it held instead
+        // a run over files another run works on
+        RunTreeBusy, ///< path = what was given, target = what the other run works on: skipped
     };
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -57,5 +59,37 @@ public:
 private:
     int fd = -1;
     bool wasBusy = false;
+    QString error;
+};
+
+/// The trees a run works on, claimed for as long as the object lives or until release(), so
+/// that a second run over a file or folder a live run works on (in this process or another
+/// of the same user) is told so before it touches anything. A run's claim is a file in the
+/// journal folder's "runs" folder that lists its canonical paths and is locked (flock) by the
+/// run alone; the lock of a run that died goes with it, and its file is then stale. Two paths
+/// clash when one is the other or lies inside it.
+class RunTreeLock {
+public:
+    RunTreeLock() = default;
+    ~RunTreeLock();
+    RunTreeLock(const RunTreeLock&) = delete;
+    RunTreeLock& operator=(const RunTreeLock&) = delete;
+
+    /// Claims paths (absolute) for this run beside what it holds already; those that clash
+    /// with another live run's are left out and returned in busy, each with the path of the
+    /// other run's it clashes with. False, with errorString(), when the claims cannot be read
+    /// or written; nothing is then claimed.
+    bool claim(const QStringList& paths, QList<QPair<QString, QString>>* busy);
+    void release();
+    QStringList claimed() const { return roots; }
+    QString errorString() const { return error; }
+
+    /// Whether path is inside root or is root (both canonical).
+    static bool within(const QString& path, const QString& root);
+
+private:
+    int fd = -1;
+    QByteArray fileName;
+    QStringList roots;
     QString error;
 };

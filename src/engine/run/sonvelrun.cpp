@@ -18,11 +18,13 @@
 #include "scan/scanpass.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -262,6 +264,8 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     }
 
     if (isRunning()) {
+        if (current == Phase::Walking || current == Phase::Gaining)
+            paths = claimTrees(paths);
         if (current == Phase::Walking) {
             pendingPaths += paths;
         } else if (current == Phase::Gaining) {
@@ -293,8 +297,18 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     toolRecords.clear();
     journalBroken = false;
     albumFolders.clear();
+    trees.release();
+    treesBusy = false;
     clock.start();
     moveTo(Phase::Walking);
+    if (!paths.isEmpty()) {
+        pendingPaths = claimTrees(paths);
+        if (pendingPaths.isEmpty()) {
+            treesBusy = true;
+            end(false, text("Operation aborted..."));
+            return;
+        }
+    }
     if (current != Phase::Walking)
         return;
     PanelFigures figures;
@@ -433,6 +447,24 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             scanFiles.append(path);
             if (!scanner)
                 standIns.insert(QFileInfo(path).suffix().toLower());
+            continue;
+        }
+        // The tools write a new copy and rename it over the file (mp3gain and vorbisgain
+        // always, metaflac when the padding is short): the other names of a file with more
+        // than one would keep the old content. Such a file is left as it is.
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1) {
+            GainFileEnd end;
+            end.path = path;
+            end.outcome = GainFileEnd::Outcome::Failed;
+            LogEntry entry;
+            entry.kind = LogEntry::ScanCannotWrite;
+            entry.path = path;
+            entry.detail = QStringLiteral("it has %1 hard links, which the tool's new copy "
+                                          "would part")
+                               .arg(info.st_nlink);
+            end.entry = entry;
+            skippedBefore.append(end);
             continue;
         }
         mine.append(path);
@@ -634,6 +666,24 @@ void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
     coverFetcher->addAlbum(album);
 }
 
+QStringList SonvelRun::claimTrees(const QStringList& paths) {
+    QList<QPair<QString, QString>> busy;
+    // Claims that cannot be written leave the run to the lock each file takes as it is
+    // written.
+    if (!trees.claim(paths, &busy))
+        return paths;
+    QStringList free = paths;
+    for (const auto& [path, other] : std::as_const(busy)) {
+        LogEntry entry;
+        entry.kind = LogEntry::RunTreeBusy;
+        entry.path = path;
+        entry.target = other;
+        log(entry);
+        free.removeAll(path);
+    }
+    return free;
+}
+
 void SonvelRun::log(const LogEntry& entry) {
     tally.noteEntry(entry);
     Q_EMIT logEntry(entry);
@@ -747,10 +797,11 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)
         journal->close();
+    trees.release();
 
     RunSummary summary = tally.summary();
     summary.stopped = stopped;
-    summary.noMediaFound = !stopped && files.isEmpty();
+    summary.noMediaFound = !stopped && files.isEmpty() && !treesBusy;
     summary.elapsedMs = elapsedMs();
     summary.keepFigures = keepFigures && !stopped;
     summary.measureOnly = run.measureOnly;

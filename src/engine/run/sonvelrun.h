@@ -3,6 +3,7 @@
 #include "base/logentry.h"
 #include "gain/gainpass.h"
 #include "gain/toolfiles.h"
+#include "journal/journalfiles.h"
 #include "run/runpanel.h"
 #include "run/runtally.h"
 #include "settings/runsettings.h"
@@ -184,6 +185,13 @@ private:
     /// The tools' files written down before their tool runs, by path: the number of the record.
     QHash<QString, int> toolRecords;
     bool journalBroken = false;
+    /// The files and folders the run works on, claimed from other runs.
+    RunTreeLock trees;
+    /// Every path given was another run's: the run ends at once.
+    bool treesBusy = false;
+    /// Leaves out of paths those another live run works on, each with its line, and claims
+    /// the rest.
+    QStringList claimTrees(const QStringList& paths);
     /// Writes down that the tools are about to gain files; the ones it could not write down
     /// are failed instead of gained, and left out of what it returns.
     QStringList journalTools(const QStringList& files);

@@ -1,5 +1,7 @@
 #include "scan/tagwrite.h"
 
+#include "base/keptattributes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -11,11 +13,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -115,6 +120,142 @@ int createTemporary(const QString& folder, const QString& fileName, QByteArray* 
     return -1;
 }
 
+std::function<void(const QString&)>& beforeRenameHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Opens the file at name and takes its lock, which every Sonvel process takes before it
+// reads a file to write it: one writer at a time, from the first read to the rename. A copy
+// another writer renamed over the name while this one waited is opened anew. The descriptor,
+// or -1 and errno; locked is the file as it was when the lock was had.
+int lockFile(const QByteArray& name, struct stat* locked) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        int error = 0;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+        struct stat named = {};
+        if (!error && ::fstat(fd, locked) != 0)
+            error = errno;
+        if (error) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (::stat(name.constData(), &named) == 0 && named.st_dev == locked->st_dev &&
+            named.st_ino == locked->st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+bool sameFile(const struct stat& now, const struct stat& was) {
+    return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+           now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
+// Whether the file open as fd is as it was and still goes by name: not renamed away,
+// replaced, nor written to since it was locked.
+bool unchanged(int fd, const QByteArray& name, const struct stat& was) {
+    struct stat now = {};
+    struct stat named = {};
+    return ::fstat(fd, &now) == 0 && ::stat(name.constData(), &named) == 0 && sameFile(now, was) &&
+           sameFile(named, was);
+}
+
+const QString changedText() {
+    return QStringLiteral("the file was renamed, replaced or written to while its tags were "
+                          "written; left as it is");
+}
+
+// Puts the copy at temporary in the place of name, the file locked as fd. Just before, the
+// file is looked at again: renamed, replaced or written to meanwhile, it stays as it is. The
+// two are exchanged, not renamed, so that a name gone in the last instant is not made anew,
+// and what comes out from under the name is checked once more (and put back when it is not
+// the locked file). 0 when done (the old file is then gone), ESTALE when the file changed,
+// else the errno of the failure; the copy is then still at temporary.
+int replaceChecked(const QByteArray& temporary, const QByteArray& name, int fd,
+                   const struct stat& was) {
+    if (const std::function<void(const QString&)>& hook = beforeRenameHook())
+        hook(QFile::decodeName(name));
+    if (!unchanged(fd, name, was))
+        return ESTALE;
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE) !=
+        0) {
+        if (errno == ENOENT)
+            return ESTALE;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system that cannot exchange: the plain rename, the file checked just before.
+        return ::rename(temporary.constData(), name.constData()) == 0 ? 0 : errno;
+    }
+    struct stat out = {};
+    struct stat now = {};
+    if (::lstat(temporary.constData(), &out) != 0 || out.st_dev != was.st_dev ||
+        out.st_ino != was.st_ino || ::fstat(fd, &now) != 0 || !sameFile(now, was)) {
+        ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE);
+        return ESTALE;
+    }
+    ::unlink(temporary.constData());
+    return 0;
+}
+
+std::uint64_t bigEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether every atom of the MP4 file fd between begin and end fits in the atom (or the file)
+// that holds it, down through the atoms that hold the tags. TagLib trusts the sizes: a
+// "free" atom beside the tags that claims gigabytes becomes gigabytes of padding.
+bool atomsFit(int fd, off_t begin, off_t end, int depth) {
+    static const char* const containers[] = {"moov", "udta", "meta", "ilst", "trak",
+                                             "mdia", "minf", "stbl", "edts", "dinf"};
+    for (off_t at = begin; end - at >= 8;) {
+        unsigned char head[16];
+        if (!readAt(fd, reinterpret_cast<char*>(head), 8, at))
+            return false;
+        std::uint64_t size = bigEndian(head, 4);
+        off_t headSize = 8;
+        if (size == 1) {
+            if (end - at < 16 || !readAt(fd, reinterpret_cast<char*>(head) + 8, 8, at + 8))
+                return false;
+            size = bigEndian(head + 8, 8);
+            headSize = 16;
+        } else if (size == 0 && depth == 0) {
+            size = std::uint64_t(end - at); // up to the end of the file
+        }
+        if (size < std::uint64_t(headSize) || size > std::uint64_t(end - at))
+            return false;
+        const bool container =
+            std::any_of(std::begin(containers), std::end(containers),
+                        [&head](const char* type) { return std::memcmp(head + 4, type, 4) == 0; });
+        if (container && depth < 8) {
+            off_t inner = at + headSize;
+            // A "meta" of MP4 has a version and flags before its atoms, one of QuickTime not.
+            unsigned char flags[4];
+            if (std::memcmp(head + 4, "meta", 4) == 0 && at + off_t(size) - inner >= 4 &&
+                readAt(fd, reinterpret_cast<char*>(flags), 4, inner) && bigEndian(flags, 4) == 0)
+                inner += 4;
+            if (!atomsFit(fd, inner, at + off_t(size), depth + 1))
+                return false;
+        }
+        at += off_t(size);
+    }
+    return true;
+}
+
 // Grows or shrinks the PADDING block of the FLAC metadata in blocks so that they take size
 // bytes; false when there is none or it cannot shrink that far.
 bool refitPadding(TagLib::ByteVector* blocks, uint size) {
@@ -149,13 +290,17 @@ bool refitPadding(TagLib::ByteVector* blocks, uint size) {
 std::optional<Result> writeFlacInPlace(const QString& listed, const QString& path,
                                        const QByteArray& name, const Edit& edit,
                                        const struct stat& original) {
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     const auto done = [fd](std::optional<Result> result) {
         ::close(fd);
         return result;
     };
+    // The file locked, not another one renamed to its name meanwhile.
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, original))
+        return done(Result{false, changedText()});
     char header[4];
     if (!readAt(fd, header, 4, 0) || std::memcmp(header, "fLaC", 4) != 0)
         return done(std::nullopt);
@@ -226,6 +371,47 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
     return done(Result{true, QString()});
 }
 
+// Undo's way back into a file with more than one name: the old bytes written over the
+// present ones where they differ, so that every name keeps the one file. Only a write of
+// the same size (a FLAC head written in place) is given back so; any other is refused.
+Result writeBackInPlace(const QByteArray& name, const QByteArray& bytes,
+                        const struct stat& original) {
+    if (bytes.size() != original.st_size)
+        return {false, QStringLiteral("it has %1 hard links, which a new copy would part")
+                           .arg(original.st_nlink)};
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {false, systemText(errno)};
+    const auto done = [fd](const QString& why) {
+        ::close(fd);
+        return Result{why.isEmpty(), why};
+    };
+    struct stat now = {};
+    if (::fstat(fd, &now) != 0 || !sameFile(now, original))
+        return done(changedText());
+    QByteArray present(bytes.size(), '\0');
+    if (!readAt(fd, present.data(), size_t(present.size()), 0))
+        return done(systemText(errno ? errno : EIO));
+    qsizetype first = 0;
+    while (first < bytes.size() && bytes[first] == present[first])
+        ++first;
+    qsizetype end = bytes.size();
+    while (end > first && bytes[end - 1] == present[end - 1])
+        --end;
+    for (qsizetype at = first; at < end;) {
+        const ssize_t put = ::pwrite(fd, bytes.constData() + at, size_t(end - at), off_t(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return done(systemText(errno ? errno : EIO));
+        at += put;
+    }
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
+        return done(systemText(errno));
+    return done(QString());
+}
+
 } // namespace
 
 Result write(const QString& path, const Edit& edit) {
@@ -240,6 +426,8 @@ Result write(const QString& path, const Edit& edit) {
     struct stat original = {};
     if (::stat(targetName.constData(), &original) != 0)
         return {false, systemText(errno)};
+    if (!S_ISREG(original.st_mode))
+        return {false, QStringLiteral("not a regular file")};
     // The rename below needs only the folder: a file someone made read-only stays as it is,
     // and so does a folder, even for root, whom access() lets through.
     const QFileInfo targetInfo(target);
@@ -253,6 +441,17 @@ Result write(const QString& path, const Edit& edit) {
         ::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
         (folderStat.st_mode & 0222) == 0)
         return {false, systemText(errno ? errno : EACCES)};
+    // From here to the rename the file is locked: another run's write of it waits, and what
+    // is read here is what the write changes.
+    const int locked = lockFile(targetName, &original);
+    if (locked < 0)
+        return {false, systemText(errno)};
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{locked};
+    if (!S_ISREG(original.st_mode))
+        return {false, QStringLiteral("not a regular file")};
     // TagLib does not tell when a write fails; a disk without room for the copy and its grown
     // tags is refused before anything is written.
     struct statvfs space = {};
@@ -262,12 +461,19 @@ Result write(const QString& path, const Edit& edit) {
         if (room < (unsigned long long)original.st_size + (unsigned long long)edit.room)
             return {false, systemText(ENOSPC)};
     }
+    if (kind == MediaKind::Kind::Mp4 && !atomsFit(locked, 0, original.st_size, 0))
+        return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
     if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
         if (const std::optional<Result> result =
                 writeFlacInPlace(path, target, targetName, edit, original))
             return *result;
     }
+    // A copy renamed over one name of a file with more than one would part them, the other
+    // names keeping the old content.
+    if (original.st_nlink > 1)
+        return {false, QStringLiteral("it has %1 hard links, which a new copy would part")
+                           .arg(original.st_nlink)};
 
     QByteArray temporary;
     removeStaleTemporaries(folder, targetInfo.fileName());
@@ -287,8 +493,15 @@ Result write(const QString& path, const Edit& edit) {
     // What TagLib wrote must read back, or the copy is not what it should be.
     if (!edit.check(temporary.constData(), kind))
         return fail(QStringLiteral("the tags could not be written"));
-    if (::fchmod(fd, original.st_mode & 07777) != 0)
+    struct stat copy = {};
+    if (::fstat(fd, &copy) != 0)
         return fail(systemText(errno));
+    if (copy.st_size > original.st_size + edit.room)
+        return fail(QStringLiteral("the new file would grow by %1 bytes, more than its tags need")
+                        .arg(copy.st_size - original.st_size));
+    const QString notKept = KeptAttributes::keep(locked, fd, original);
+    if (!notKept.isEmpty())
+        return fail(notKept);
     const struct timespec times[2] = {original.st_atim, original.st_mtim};
     if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
         return fail(systemText(errno));
@@ -315,13 +528,16 @@ Result write(const QString& path, const Edit& edit) {
     // The copy is on disk before it takes the name, so after a crash the name holds the old
     // file or the new one. The folder is not synced as well: at worst a crash brings the old
     // file back, and a rerun gains it again.
-    if (::rename(temporary.constData(), targetName.constData()) != 0) {
-        const int error = errno;
+    if (const int error = replaceChecked(temporary, targetName, locked, original)) {
         if (number != 0)
             edit.journal->recordUnwritten(number);
-        return fail(systemText(error));
+        return fail(error == ESTALE ? changedText() : systemText(error));
     }
     return {true, QString()};
+}
+
+void setBeforeRenameHook(std::function<void(const QString& path)> hook) {
+    beforeRenameHook() = std::move(hook);
 }
 
 bool readAt(int fd, char* into, size_t size, off_t offset) {
@@ -341,38 +557,49 @@ bool readAt(int fd, char* into, size_t size, off_t offset) {
 Result replaceContent(const QString& path, const QByteArray& bytes) {
     const QByteArray name = QFile::encodeName(path);
     struct stat original = {};
-    if (::stat(name.constData(), &original) != 0)
+    const int locked = lockFile(name, &original);
+    if (locked < 0)
         return {false, systemText(errno)};
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{locked};
+    if (!S_ISREG(original.st_mode))
+        return {false, QStringLiteral("not a regular file")};
+    if (original.st_nlink > 1)
+        return writeBackInPlace(name, bytes, original);
     const QFileInfo info(path);
     QByteArray temporary;
     int fd = createTemporary(info.absolutePath(), info.fileName(), &temporary);
     if (fd < 0)
         return {false, systemText(errno)};
-    const auto fail = [&](int error) {
+    const auto fail = [&](const QString& why) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.constData());
-        return Result{false, systemText(error)};
+        return Result{false, why};
     };
     for (qint64 done = 0; done < bytes.size();) {
         const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            return fail(errno ? errno : EIO);
+            return fail(systemText(errno ? errno : EIO));
         done += put;
     }
+    const QString notKept = KeptAttributes::keep(locked, fd, original);
+    if (!notKept.isEmpty())
+        return fail(notKept);
     const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::fchmod(fd, original.st_mode & 07777) != 0 || ::futimens(fd, times) != 0 ||
-        ::fsync(fd) != 0)
-        return fail(errno);
+    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
+        return fail(systemText(errno));
     if (::close(fd) != 0) {
         fd = -1;
-        return fail(errno);
+        return fail(systemText(errno));
     }
     fd = -1;
-    if (::rename(temporary.constData(), name.constData()) != 0)
-        return fail(errno);
+    if (const int error = replaceChecked(temporary, name, locked, original))
+        return fail(error == ESTALE ? changedText() : systemText(error));
     return {true, QString()};
 }
 

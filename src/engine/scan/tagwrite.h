@@ -30,7 +30,7 @@ struct Edit {
     /// Where the write is written down first; none writes without a journal.
     RenameJournal* journal = nullptr;
     RenameJournal::WriteKind kind = RenameJournal::WriteKind::Gain;
-    /// The copy needs at least this much room beyond the file's size.
+    /// The copy needs at least this much room beyond the file's size, and may grow by no more.
     qint64 room = 1 << 20;
 };
 
@@ -41,17 +41,27 @@ struct Result {
 };
 
 /// Writes edit into the file at path: as a hidden copy beside it, synced, given the old
-/// file's mode and modification time and renamed over it; or, for FLAC blocks that keep their
-/// size, in place. A symbolic link is followed and the file it names is written. A file or a
-/// folder someone made read-only is left alone, and so is a disk without room for the copy.
+/// file's owner, mode, extended attributes (ACLs among them) and modification time and
+/// renamed over it; or, for FLAC blocks that keep their size, in place. The file is locked
+/// (flock) from the first read to the rename, so two Sonvel processes never write it at once;
+/// it is looked at again just before the rename, and one renamed, replaced or written to
+/// meanwhile is left as it is. A symbolic link is followed and the file it names is written.
+/// Left alone as well: a file or a folder someone made read-only, a disk without room for the
+/// copy, a file with more than one hard link that cannot be written in place, an MP4 whose
+/// atoms claim more than the file holds, and a copy that grows by more than edit.room.
 Result write(const QString& path, const Edit& edit);
+
+/// For tests: called with the file's path between the written copy and its rename over the
+/// file (on the writing thread), so that a test can change the file just then. None unless set.
+void setBeforeRenameHook(std::function<void(const QString& path)> hook);
 
 /// Reads exactly size bytes of the open file fd at offset; false when the file is shorter or
 /// cannot be read.
 bool readAt(int fd, char* into, size_t size, off_t offset);
 
 /// Writes bytes as the whole new content of the file at path, in the same safe way (undo's
-/// way back), keeping the mode and the times of the file there now.
+/// way back), keeping the owner, mode, extended attributes and times of the file there now;
+/// into a file with more than one hard link in place, when it keeps its size.
 Result replaceContent(const QString& path, const QByteArray& bytes);
 
 } // namespace TagWrite
