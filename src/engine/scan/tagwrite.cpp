@@ -1,5 +1,7 @@
 #include "scan/tagwrite.h"
 
+#include "gain/toolfiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -240,18 +242,11 @@ Result write(const QString& path, const Edit& edit) {
     if (::stat(targetName.constData(), &original) != 0)
         return {false, systemText(errno)};
     // The rename below needs only the folder: a file someone made read-only stays as it is,
-    // and so does a folder, even for root, whom access() lets through.
+    // and so does a folder, even for root. The tools' passes refuse by the same rule.
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    struct stat folderStat = {};
-    errno = 0;
-    if (::access(targetName.constData(), W_OK) != 0 || (original.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
-    errno = 0;
-    if (::stat(QFile::encodeName(folder).constData(), &folderStat) != 0 ||
-        ::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
-        (folderStat.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
+    if (const int error = ToolFiles::writeRefusal(target))
+        return {false, systemText(error)};
     // TagLib does not tell when a write fails; a disk without room for the copy and its grown
     // tags is refused before anything is written.
     struct statvfs space = {};
