@@ -499,43 +499,59 @@ void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
 
 void TestGainSafety::brokenFileBesideGoodOnes_data() {
     QTest::addColumn<bool>("album");
-    QTest::newRow("track") << false;
-    QTest::newRow("album") << true;
+    QTest::addColumn<bool>("broken"); // an MPEG Layer II file named .mp3 beside the good ones
+    QTest::addColumn<QString>("tool");
+    for (const bool album : {false, true}) {
+        const QByteArray mode = album ? "album" : "track";
+        // mp3gain names the Layer II file in a text of its own, gains the others and ends
+        // with 1.
+        QTest::newRow(mode + ", Layer II beside good") << album << true << "mp3gain";
+        // The files were changed, and then the tool ends with a status nothing explains.
+        QTest::newRow(mode + ", changed, then exit 1") << album << false << fake("endsbadly");
+    }
 }
 
 void TestGainSafety::brokenFileBesideGoodOnes() {
-    // mp3gain names an MPEG Layer II file in a text of its own, gains the others and ends
-    // with 1: the good files count as gained, and undo takes them back.
+    // A file the tool changed counts as gained, and undo takes it back.
     QFETCH(bool, album);
+    QFETCH(bool, broken);
+    QFETCH(QString, tool);
     QTemporaryDir dir;
     const QString music = dir.filePath("music");
     QVERIFY(makeTone(music + "/a.mp3", 0));
     QVERIFY(makeTone(music + "/c.mp3", 1));
     const QString bad = music + "/b.mp3";
-    const QString wav = dir.filePath("layer2.wav");
-    int code = -1;
-    runTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"},
-            &code);
-    QCOMPARE(code, 0);
-    runTool("ffmpeg", {"-v", "error", "-nostdin", "-i", wav, "-c:a", "mp2", "-f", "mp2", bad},
-            &code);
-    QCOMPARE(code, 0);
+    if (broken) {
+        const QString wav = dir.filePath("layer2.wav");
+        int code = -1;
+        runTool("sox",
+                {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"},
+                &code);
+        QCOMPARE(code, 0);
+        runTool("ffmpeg", {"-v", "error", "-nostdin", "-i", wav, "-c:a", "mp2", "-f", "mp2", bad},
+                &code);
+        QCOMPARE(code, 0);
+    }
     const QMap<QString, QString> before = snapshot(music);
 
     RunSettings settings = EngineRun::toolSettings();
     settings.trackGainMode = !album;
+    settings.tools.mp3gain = tool;
     SonvelRun run;
     EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
     QVERIFY(recording->ended());
     QCOMPARE(recording->summary->gained, 2);
-    QCOMPARE(recording->summary->errors, 1);
+    QCOMPARE(recording->summary->errors, broken ? 1 : 0);
     QList<LogEntry> failures;
     for (const LogEntry& entry : std::as_const(recording->entries)) {
         // The album tool's exit status is a line of its own, about no file.
         if (entry.isGainEntry() && entry.isFailure() && !entry.path.isEmpty())
             failures << entry;
     }
-    QCOMPARE(failures, QList<LogEntry>{EngineRun::entry(LogEntry::NotValid, bad)});
+    QList<LogEntry> expected;
+    if (broken)
+        expected << EngineRun::entry(LogEntry::NotValid, bad);
+    QCOMPARE(failures, expected);
     const QMap<QString, QString> gained = snapshot(music);
     QVERIFY(gained.value("a.mp3") != before.value("a.mp3"));
     QVERIFY(gained.value("c.mp3") != before.value("c.mp3"));
