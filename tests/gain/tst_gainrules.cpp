@@ -525,6 +525,14 @@ void TestGainRules::textsOfOneFile_data() {
     QTest::newRow("ogg album, no input")
         << Kind::Ogg << true << "Couldn't open '/m/b.ogg' for input: Permission denied\n"
         << 1 << false << QStringList{"ExitStatus", "CannotRead"};
+    QTest::newRow("ogg track, full disk")
+        << Kind::Ogg << false
+        << "Writing tags to '/m/a.ogg'\n"
+           "Couldn't write replay gain tags for '/m/a.ogg': No space left on device\n"
+        << 1 << false << QStringList{"CannotWrite"};
+    QTest::newRow("ogg track, five channels")
+        << Kind::Ogg << false << "Unsupported number of channels (5) in '/m/a.ogg'.\n"
+        << 1 << false << QStringList{"NotValid"};
     QTest::newRow("flac album, full disk")
         << Kind::Flac << true
         << "/m/b.flac: ERROR: writing tags (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR)\n"
