@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using AudioFixtures::fake;
@@ -482,6 +483,9 @@ void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
         QCOMPARE(errno, ENOSPC);
         ::close(fd);
     }
+    struct statvfs room = {};
+    QCOMPARE(statvfs(QFile::encodeName(disk).constData(), &room), 0);
+    QCOMPARE(quint64(room.f_bavail), quint64(0));
     const QMap<QString, QString> before = snapshot(disk);
 
     RunSettings settings = EngineRun::toolSettings();
@@ -490,11 +494,11 @@ void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
     EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, files);
     QVERIFY(recording->ended());
     // The tool stops at the first file it cannot write; the other one it never wrote.
+    QCOMPARE(snapshot(disk), before);
     QCOMPARE(recording->summary->gained, 0);
     QCOMPARE(recording->summary->errors, 2);
     QCOMPARE(recording->entriesOf(LogEntry::CannotWrite).size(), 1);
     QCOMPARE(recording->entriesOf(LogEntry::ToolFailed).size(), 1);
-    QCOMPARE(snapshot(disk), before);
 }
 
 void TestGainSafety::brokenFileBesideGoodOnes_data() {
