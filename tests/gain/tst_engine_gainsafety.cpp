@@ -437,13 +437,24 @@ void TestGainSafety::fullDiskInAlbumMode() {
 
 void TestGainSafety::fullDiskStopsOggAndFlacAlbums_data() {
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("vorbisgain") << "ogg";
-    // Without padding metaflac must write the file anew to add its tags.
-    QTest::newRow("metaflac") << "flac";
+    QTest::addColumn<int>("pagesFree");
+    QTest::addColumn<QList<LogEntry::Kind>>("kinds"); // of the entries that name a file
+    // vorbisgain stops at the first file it cannot write and ends with 1.
+    QTest::newRow("vorbisgain") << "ogg" << 0
+                                << QList<LogEntry::Kind>{LogEntry::CannotWrite,
+                                                         LogEntry::ToolFailed};
+    // Without padding metaflac must write the file anew to add its tags. With a page free it
+    // puts a cut-off copy in the file's place and ends with 0: the files are refused first.
+    for (const int pages : {0, 1})
+        QTest::addRow("metaflac, %d pages free", pages)
+            << "flac" << pages
+            << QList<LogEntry::Kind>{LogEntry::ScanCannotWrite, LogEntry::ScanCannotWrite};
 }
 
 void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
     QFETCH(QString, suffix);
+    QFETCH(int, pagesFree);
+    QFETCH(QList<LogEntry::Kind>, kinds);
     QTemporaryDir dir;
     const QString disk = dir.filePath("disk");
     QDir().mkpath(disk);
@@ -481,11 +492,15 @@ void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
         while (::write(fd, block.constData(), 1) > 0) {
         }
         QCOMPARE(errno, ENOSPC);
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        // As many whole pages as it holds, less those to be left free.
+        const off_t pages = (size + 4095) / 4096;
+        QCOMPARE(::ftruncate(fd, (pages - pagesFree) * 4096), 0);
         ::close(fd);
     }
     struct statvfs room = {};
     QCOMPARE(statvfs(QFile::encodeName(disk).constData(), &room), 0);
-    QCOMPARE(quint64(room.f_bavail), quint64(0));
+    QCOMPARE(quint64(room.f_bavail) * room.f_frsize, quint64(pagesFree) * 4096);
     const QMap<QString, QString> before = snapshot(disk);
 
     RunSettings settings = EngineRun::toolSettings();
@@ -497,8 +512,13 @@ void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
     QCOMPARE(snapshot(disk), before);
     QCOMPARE(recording->summary->gained, 0);
     QCOMPARE(recording->summary->errors, 2);
-    QCOMPARE(recording->entriesOf(LogEntry::CannotWrite).size(), 1);
-    QCOMPARE(recording->entriesOf(LogEntry::ToolFailed).size(), 1);
+    QList<LogEntry::Kind> said;
+    for (const LogEntry& entry : std::as_const(recording->entries)) {
+        if (!entry.path.isEmpty())
+            said << entry.kind;
+    }
+    std::sort(said.begin(), said.end());
+    QCOMPARE(said, kinds);
 }
 
 void TestGainSafety::brokenFileBesideGoodOnes_data() {

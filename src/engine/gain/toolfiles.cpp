@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ToolFiles {
@@ -64,6 +65,13 @@ int writeRefusal(const QString& path) {
     return 0;
 }
 
+bool hasRoom(const QString& folder, quint64 bytes) {
+    struct statvfs space = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return true;
+    return quint64(space.f_bavail) * quint64(space.f_frsize) >= bytes;
+}
+
 QString temporaryCopyOf(const QString& path) {
     if (!writesTemporaryCopy(GainTools::kindOf(path)))
         return QString();
@@ -107,7 +115,11 @@ std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identit
         entry.kind = LogEntry::CannotRead;
         return entry;
     }
-    if (const int error = writeRefusal(tool)) {
+    int error = writeRefusal(tool);
+    if (!error && GainTools::kindOf(tool) == GainTools::Kind::Flac &&
+        !hasRoom(QFileInfo(tool).absolutePath(), quint64(st.st_size) + metaflacRoom))
+        error = ENOSPC;
+    if (error) {
         entry.kind = LogEntry::ScanCannotWrite;
         entry.detail = QString::fromLocal8Bit(std::strerror(error));
         return entry;

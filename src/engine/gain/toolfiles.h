@@ -36,8 +36,9 @@ private:
 /// (the walk resolved a link once; it is not resolved again): a name that led to no file, a
 /// zero-byte file is no media file (mp3gain says nothing of it and ends with 0), a file that
 /// cannot be read, one that writeRefusal() refuses (the scanner's log line, ScanCannotWrite,
-/// with the system's words), and mp3gain (and aacgain, built on it) would overwrite a file
-/// where it writes its temporary copy.
+/// with the system's words), a FLAC file on a disk without room for metaflac's copy (the
+/// same line), and mp3gain (and aacgain, built on it) would overwrite a file where it writes
+/// its temporary copy.
 std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identity);
 
 /// True when the name path leads to another file now than the one before named (both
@@ -52,6 +53,16 @@ bool replacedSince(const FileIdentity& before, const QString& path);
 /// renamed over it (by the tools, by the scanner, and by metaflac when the tags outgrow the
 /// padding).
 int writeRefusal(const QString& path);
+
+/// Whether the disk that holds the folder has room for bytes more (true when it cannot be
+/// told). The scanner asks it before it writes a copy of a file; the tools' passes before
+/// metaflac runs, which rewrites a FLAC file without room in its padding and, on a full disk,
+/// puts a cut-off copy in its place and ends with 0.
+bool hasRoom(const QString& folder, quint64 bytes);
+
+/// What metaflac needs beyond the file's own size when it rewrites it: its new tags and
+/// padding.
+constexpr quint64 metaflacRoom = 64 * 1024;
 
 /// The name of the temporary copy the tool of path writes beside it (mp3gain's and aacgain's
 /// "X.TMP"); empty for the tools that write none.

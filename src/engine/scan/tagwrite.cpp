@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace TagWrite {
@@ -249,13 +248,8 @@ Result write(const QString& path, const Edit& edit) {
         return {false, systemText(error)};
     // TagLib does not tell when a write fails; a disk without room for the copy and its grown
     // tags is refused before anything is written.
-    struct statvfs space = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0) {
-        const unsigned long long room =
-            (unsigned long long)space.f_bavail * (unsigned long long)space.f_frsize;
-        if (room < (unsigned long long)original.st_size + (unsigned long long)edit.room)
-            return {false, systemText(ENOSPC)};
-    }
+    if (!ToolFiles::hasRoom(folder, quint64(original.st_size) + quint64(edit.room)))
+        return {false, systemText(ENOSPC)};
 
     if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
         if (const std::optional<Result> result =
