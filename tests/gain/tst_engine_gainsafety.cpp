@@ -6,6 +6,7 @@
 #include "enginerun.h"
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
+#include "journal/undorun.h"
 #include "run/sonvelrun.h"
 
 #include <QCryptographicHash>
@@ -17,8 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using AudioFixtures::fake;
@@ -149,6 +154,12 @@ private Q_SLOTS:
     void stopLeavesEveryFile_data();
     void stopLeavesEveryFile();
     void fullDiskInAlbumMode();
+    void fullDiskStopsOggAndFlacAlbums_data();
+    void fullDiskStopsOggAndFlacAlbums();
+    void brokenFileBesideGoodOnes_data();
+    void brokenFileBesideGoodOnes();
+    void readOnlyFilesAreRefused_data();
+    void readOnlyFilesAreRefused();
     void linksAreGainedThroughTheirFiles_data();
     void linksAreGainedThroughTheirFiles();
     void scannerCountsAFileOnceInItsAlbum();
@@ -423,6 +434,207 @@ void TestGainSafety::fullDiskInAlbumMode() {
     QCOMPARE(after.value("b.mp3"), before.value("b.mp3"));
     QVERIFY(after.value("a.mp3") != before.value("a.mp3"));
     QVERIFY(after.value("c.mp3") != before.value("c.mp3"));
+}
+
+void TestGainSafety::fullDiskStopsOggAndFlacAlbums_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("pagesFree");
+    QTest::addColumn<QList<LogEntry::Kind>>("kinds"); // of the entries that name a file
+    // vorbisgain stops at the first file it cannot write and ends with 1.
+    QTest::newRow("vorbisgain") << "ogg" << 0
+                                << QList<LogEntry::Kind>{LogEntry::CannotWrite,
+                                                         LogEntry::ToolFailed};
+    // Without padding metaflac must write the file anew to add its tags. With a page free it
+    // puts a cut-off copy in the file's place and ends with 0: the files are refused first.
+    for (const int pages : {0, 1})
+        QTest::addRow("metaflac, %d pages free", pages)
+            << "flac" << pages
+            << QList<LogEntry::Kind>{LogEntry::ScanCannotWrite, LogEntry::ScanCannotWrite};
+}
+
+void TestGainSafety::fullDiskStopsOggAndFlacAlbums() {
+    QFETCH(QString, suffix);
+    QFETCH(int, pagesFree);
+    QFETCH(QList<LogEntry::Kind>, kinds);
+    QTemporaryDir dir;
+    const QString disk = dir.filePath("disk");
+    QDir().mkpath(disk);
+    if (mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("a tmpfs cannot be mounted here");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(disk)};
+
+    const QStringList files{disk + "/a." + suffix, disk + "/b." + suffix};
+    for (int i = 0; i < files.size(); ++i) {
+        if (suffix == QLatin1String("flac")) {
+            const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(i));
+            int code = -1;
+            runTool("sox",
+                    {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "1", "sine",
+                     QString::number(300 + 200 * i)},
+                    &code);
+            QCOMPARE(code, 0);
+            runTool("flac", {"-s", "-f", "--no-padding", wav, "-o", files.at(i)}, &code);
+            QCOMPARE(code, 0);
+        } else {
+            QVERIFY(makeTone(files.at(i), i));
+        }
+    }
+    // The rest of the disk filled up to the last byte.
+    {
+        const int fd = ::open(QFile::encodeName(disk + "/fill").constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), block.size()) > 0) {
+        }
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        QCOMPARE(errno, ENOSPC);
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        // As many whole pages as it holds, less those to be left free.
+        const off_t pages = (size + 4095) / 4096;
+        QCOMPARE(::ftruncate(fd, (pages - pagesFree) * 4096), 0);
+        ::close(fd);
+    }
+    struct statvfs room = {};
+    QCOMPARE(statvfs(QFile::encodeName(disk).constData(), &room), 0);
+    QCOMPARE(quint64(room.f_bavail) * room.f_frsize, quint64(pagesFree) * 4096);
+    const QMap<QString, QString> before = snapshot(disk);
+
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = false;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, files);
+    QVERIFY(recording->ended());
+    // The tool stops at the first file it cannot write; the other one it never wrote.
+    QCOMPARE(snapshot(disk), before);
+    QCOMPARE(recording->summary->gained, 0);
+    QCOMPARE(recording->summary->errors, 2);
+    QList<LogEntry::Kind> said;
+    for (const LogEntry& entry : std::as_const(recording->entries)) {
+        if (!entry.path.isEmpty())
+            said << entry.kind;
+    }
+    std::sort(said.begin(), said.end());
+    QCOMPARE(said, kinds);
+}
+
+void TestGainSafety::brokenFileBesideGoodOnes_data() {
+    QTest::addColumn<bool>("album");
+    QTest::addColumn<bool>("broken"); // an MPEG Layer II file named .mp3 beside the good ones
+    QTest::addColumn<QString>("tool");
+    for (const bool album : {false, true}) {
+        const QByteArray mode = album ? "album" : "track";
+        // mp3gain names the Layer II file in a text of its own, gains the others and ends
+        // with 1.
+        QTest::newRow(mode + ", Layer II beside good") << album << true << "mp3gain";
+        // The files were changed, and then the tool ends with a status nothing explains.
+        QTest::newRow(mode + ", changed, then exit 1") << album << false << fake("endsbadly");
+    }
+}
+
+void TestGainSafety::brokenFileBesideGoodOnes() {
+    // A file the tool changed counts as gained, and undo takes it back.
+    QFETCH(bool, album);
+    QFETCH(bool, broken);
+    QFETCH(QString, tool);
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    QVERIFY(makeTone(music + "/a.mp3", 0));
+    QVERIFY(makeTone(music + "/c.mp3", 1));
+    const QString bad = music + "/b.mp3";
+    if (broken) {
+        const QString wav = dir.filePath("layer2.wav");
+        int code = -1;
+        runTool("sox",
+                {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"},
+                &code);
+        QCOMPARE(code, 0);
+        runTool("ffmpeg", {"-v", "error", "-nostdin", "-i", wav, "-c:a", "mp2", "-f", "mp2", bad},
+                &code);
+        QCOMPARE(code, 0);
+    }
+    const QMap<QString, QString> before = snapshot(music);
+
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = !album;
+    settings.tools.mp3gain = tool;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {music});
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 2);
+    QCOMPARE(recording->summary->errors, broken ? 1 : 0);
+    QList<LogEntry> failures;
+    for (const LogEntry& entry : std::as_const(recording->entries)) {
+        // The album tool's exit status is a line of its own, about no file.
+        if (entry.isGainEntry() && entry.isFailure() && !entry.path.isEmpty())
+            failures << entry;
+    }
+    QList<LogEntry> expected;
+    if (broken)
+        expected << EngineRun::entry(LogEntry::NotValid, bad);
+    QCOMPARE(failures, expected);
+    const QMap<QString, QString> gained = snapshot(music);
+    QVERIFY(gained.value("a.mp3") != before.value("a.mp3"));
+    QVERIFY(gained.value("c.mp3") != before.value("c.mp3"));
+    QCOMPARE(gained.value("b.mp3"), before.value("b.mp3"));
+
+    const UndoRun::Result undone =
+        UndoRun::undoLast(false, {QStringLiteral("mp3gain"), fake(QStringLiteral("aacgain"))});
+    QVERIFY(undone.found);
+    QCOMPARE(undone.problems.size(), 0);
+    QCOMPARE(snapshot(music), before);
+}
+
+void TestGainSafety::readOnlyFilesAreRefused_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("method");  // 0: tools, track; 1: tools, album; 2: the scanner
+    QTest::addColumn<bool>("folder"); // the file's folder is read-only, not the file
+    const char* const methods[] = {"tools, track", "tools, album", "scanner"};
+    for (const char* suffix : {"mp3", "ogg", "flac"}) {
+        for (int method = 0; method < 3; ++method) {
+            for (const bool folder : {false, true}) {
+                QTest::addRow("%s, %s, %s", suffix, methods[method],
+                              folder ? "folder read-only" : "file read-only")
+                    << suffix << method << folder;
+            }
+        }
+    }
+}
+
+void TestGainSafety::readOnlyFilesAreRefused() {
+    // Someone made it read-only: neither the tools nor the scanner change it, even for root,
+    // and both say so in the same words.
+    QFETCH(QString, suffix);
+    QFETCH(int, method);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    const QString file = music + "/a." + suffix;
+    QVERIFY(makeTone(file, 0));
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions searchable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY(
+        QFile::setPermissions(folder ? music : file, folder ? readable | searchable : readable));
+    const QMap<QString, QString> before = snapshot(music);
+
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = method == 0;
+    if (method == 2)
+        settings.gainMethod = RunSettings::GainMethod::Scanner;
+    SonvelRun run;
+    EngineRun::Recording* recording = EngineRun::runToEnd(run, settings, {file});
+    QFile::setPermissions(music, readable | searchable | QFile::WriteOwner);
+    QVERIFY(recording->ended());
+    QCOMPARE(recording->summary->gained, 0);
+    QCOMPARE(recording->summary->errors, 1);
+    QCOMPARE(recording->entriesOf(LogEntry::ScanCannotWrite),
+             QList<LogEntry>{EngineRun::entry(LogEntry::ScanCannotWrite, file, QString(),
+                                              QString::fromLocal8Bit(std::strerror(EACCES)))});
+    QCOMPARE(snapshot(music), before);
 }
 
 void TestGainSafety::linksAreGainedThroughTheirFiles_data() {

@@ -179,8 +179,9 @@ void TestTrackGain::unreadableAndReadOnlyFiles() {
     QList<LogEntry> expected;
     for (const QString& f : unreadable)
         expected << entry(LogEntry::CannotRead, f);
+    // Refused before the tool runs, as the scanner refuses them, even for root.
     for (const QString& f : readOnly + QStringList{locked})
-        expected << entry(LogEntry::CannotWrite, f);
+        expected << entry(LogEntry::ScanCannotWrite, f, QString(), "Permission denied");
     QCOMPARE(seen->entries, expected);
 }
 

@@ -83,6 +83,7 @@ QString program(const QString& tool) {
 /// Makes the files of a row in folder. Each entry is "name=content", content one of
 ///   tone, quiet   a real tone (a louder and a quieter one), encoded after the name's extension
 ///   junk, empty   a broken and a zero-byte file
+///   layer2        MPEG Layer II audio (an .mp3 name that lies)
 ///   oggflac       FLAC in an Ogg container
 ///   rate16k       a FLAC file at 16 kHz (the others are 8 kHz)
 ///   said:TEXT     a stand-in file whose contents textgain prints; %1 is the file's own path
@@ -124,6 +125,17 @@ QStringList makeFiles(const QString& folder, const QStringList& entries) {
             else
                 AudioFixtures::runTool("flac", {"-s", "-f", wav, "-o", path}, &code);
             made = made && code == 0;
+            QFile::remove(wav);
+        } else if (content == QLatin1String("layer2")) {
+            const QString wav = folder + QStringLiteral("/.layer2.wav");
+            AudioFixtures::runTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                                           "1", "sine", "440", "vol", "0.3"});
+            int code = -1;
+            AudioFixtures::runTool(
+                "ffmpeg",
+                {"-v", "error", "-nostdin", "-y", "-i", wav, "-c:a", "mp2", "-f", "mp2", path},
+                &code);
+            made = code == 0;
             QFile::remove(wav);
         } else if (content == QLatin1String("junk")) {
             made = writeText(path, "no audio in here\n");
@@ -190,6 +202,8 @@ private Q_SLOTS:
     void albumRuns_data();
     void albumRuns();
     void albumTextsNameTheirFile();
+    void textsOfOneFile_data();
+    void textsOfOneFile();
     void trackRuns_data();
     void trackRuns();
     void emptyFileIsRejectedBeforeTheRun();
@@ -307,6 +321,13 @@ void TestGainRules::albumRuns_data() {
     QTest::newRow("mp3gain, broken among good")
         << "mp3gain" << QStringList{"a.mp3=tone", "b.mp3=junk", "c.mp3=quiet"} << false << false
         << QStringList{"Gained", "NotValid", "Gained"};
+    // It names a Layer II file in a text of its own, gains the others and ends with 1.
+    QTest::newRow("mp3gain, Layer II among good")
+        << "mp3gain" << QStringList{"a.mp3=tone", "b.mp3=layer2", "c.mp3=quiet"} << false << false
+        << QStringList{"Gained", "NotValid", "Gained"};
+    QTest::newRow("mp3gain, Layer II given first")
+        << "mp3gain" << QStringList{"a.mp3=layer2", "b.mp3=tone", "c.mp3=quiet"} << false << false
+        << QStringList{"NotValid", "Gained", "Gained"};
     QTest::newRow("mp3gain, already gained")
         << "mp3gain" << QStringList{"a.mp3=tone", "b.mp3=quiet"} << true << false
         << QStringList{"Skipped", "Skipped"};
@@ -437,6 +458,104 @@ void TestGainRules::albumTextsNameTheirFile() {
     QCOMPARE(flacResults.at(0).said, flacText.trimmed());
 }
 
+void TestGainRules::textsOfOneFile_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("album");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("replaced"); // the last file the tool named is another one now
+    QTest::addColumn<QStringList>("verdicts");
+
+    // Files a and b; b is named last, as the album pass gives them.
+    QTest::newRow("mp3 album, Layer I")
+        << Kind::Mp3 << true
+        << "/m/b.mp3 is an MPEG Layer I file, not a layer III file\n"
+           "Applying mp3 gain change of -3 to /m/a.mp3...\n"
+        << 1 << false << QStringList{"Gained", "NotValid"};
+    QTest::newRow("mp3 album, free format") << Kind::Mp3 << true
+                                            << "/m/b.mp3 is free format (not currently supported)\n"
+                                               "Applying mp3 gain change of -3 to /m/a.mp3...\n"
+                                            << 1 << false << QStringList{"Gained", "NotValid"};
+    QTest::newRow("mp3 album, too short to analyse")
+        << Kind::Mp3 << true
+        << "Not enough samples in /m/a.mp3 to do analysis\n"
+           "Applying mp3 gain change of -3 to /m/b.mp3...\n"
+        << 1 << false << QStringList{"NotValid", "Gained"};
+    QTest::newRow("mp3 album, auto-clipped change")
+        << Kind::Mp3 << true
+        << "Applying auto-clipped mp3 gain change of -2 to /m/a.mp3\n"
+           "No changes to /m/b.mp3 are necessary\n"
+        << 0 << false << QStringList{"Gained", "Skipped"};
+    // An exit status nothing explains: the file the tool changed last is blamed, unless it
+    // is another file now (the tool renamed its finished copy over it).
+    QTest::newRow("mp3 album, unexplained exit, file replaced")
+        << Kind::Mp3 << true
+        << "Applying mp3 gain change of -6 to /m/a.mp3...\n"
+           "Applying mp3 gain change of -6 to /m/b.mp3...\nsomething went wrong\n"
+        << 1 << true << QStringList{"Gained", "Gained"};
+    QTest::newRow("mp3 track, changed, exit 1, file replaced")
+        << Kind::Mp3 << false << "Applying mp3 gain change of -2 to /m/a.mp3...\n"
+        << 1 << true << QStringList{"Gained"};
+    QTest::newRow("mp3 track, changed, exit 1, same file")
+        << Kind::Mp3 << false << "Applying mp3 gain change of -2 to /m/a.mp3...\n"
+        << 1 << false << QStringList{"ExitStatus"};
+
+    // vorbisgain on a full disk: the write is announced, fails, and the album stops.
+    QTest::newRow("ogg album, full disk")
+        << Kind::Ogg << true
+        << "Writing tags to '/m/b.ogg'\n"
+           "Couldn't write replay gain tags for '/m/b.ogg': No space left on device\n"
+        << 1 << false << QStringList{"ExitStatus", "CannotWrite"};
+    QTest::newRow("ogg album, written, then an unexplained exit")
+        << Kind::Ogg << true << "Writing tags to '/m/b.ogg'\nsomething went wrong\n"
+        << 1 << false << QStringList{"ExitStatus", "ExitStatus"};
+    QTest::newRow("ogg album, written and replaced, then an unexplained exit")
+        << Kind::Ogg << true << "Writing tags to '/m/b.ogg'\nsomething went wrong\n"
+        << 1 << true << QStringList{"ExitStatus", "Gained"};
+    QTest::newRow("ogg album, five channels")
+        << Kind::Ogg << true << "Unsupported number of channels (5) in '/m/b.ogg'.\n"
+        << 1 << false << QStringList{"ExitStatus", "NotValid"};
+    QTest::newRow("ogg album, chained file")
+        << Kind::Ogg << true << "Can't process chained file '/m/a.ogg'\n"
+        << 1 << false << QStringList{"NotValid", "ExitStatus"};
+    QTest::newRow("ogg album, odd sample rate")
+        << Kind::Ogg << true
+        << "Couldn't initialize gain analysis (nonstandard samplerate?) for '/m/a.ogg'\n"
+        << 1 << false << QStringList{"NotValid", "ExitStatus"};
+    QTest::newRow("ogg album, no input")
+        << Kind::Ogg << true << "Couldn't open '/m/b.ogg' for input: Permission denied\n"
+        << 1 << false << QStringList{"ExitStatus", "CannotRead"};
+    QTest::newRow("ogg track, full disk")
+        << Kind::Ogg << false
+        << "Writing tags to '/m/a.ogg'\n"
+           "Couldn't write replay gain tags for '/m/a.ogg': No space left on device\n"
+        << 1 << false << QStringList{"CannotWrite"};
+    QTest::newRow("ogg track, five channels")
+        << Kind::Ogg << false << "Unsupported number of channels (5) in '/m/a.ogg'.\n"
+        << 1 << false << QStringList{"NotValid"};
+    QTest::newRow("flac album, full disk")
+        << Kind::Flac << true
+        << "/m/b.flac: ERROR: writing tags (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR)\n"
+        << 1 << false << QStringList{"ExitStatus", "CannotWrite"};
+}
+
+void TestGainRules::textsOfOneFile() {
+    QFETCH(Kind, kind);
+    QFETCH(bool, album);
+    QFETCH(QString, text);
+    QFETCH(int, exitCode);
+    QFETCH(bool, replaced);
+    QFETCH(QStringList, verdicts);
+    const QString suffix = kind == Kind::Mp3 ? "mp3" : kind == Kind::Ogg ? "ogg" : "flac";
+    const QString a = "/m/a." + suffix, b = "/m/b." + suffix;
+    QList<FileResult> results;
+    if (album)
+        results = albumResults({kind, "/m", {a, b}}, text, {false, exitCode}, {false, replaced});
+    else
+        results << trackResult(kind, a, text, {false, exitCode}, replaced);
+    QCOMPARE(names(results), verdicts);
+}
+
 void TestGainRules::trackRuns_data() {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("file");
@@ -461,6 +580,8 @@ void TestGainRules::trackRuns_data() {
         << "-x|Can't open y for modifying.mp3=tone" << false << "Gained";
     QTest::newRow("mp3gain, zero-byte file") << "mp3gain"
                                              << "e.mp3=empty" << false << "NoResult";
+    QTest::newRow("mp3gain, Layer II") << "mp3gain"
+                                       << "b.mp3=layer2" << false << "NotValid";
     QTest::newRow("mp3gain, broken") << "mp3gain"
                                      << "b.mp3=junk" << false << "NotValid";
     QTest::newRow("mp3gain, read-only") << "nobody-mp3gain"

@@ -147,7 +147,10 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
         }
         file = identity.path;
     }
-    running.append({id, group, tools, 0, 0, {}, copies});
+    QList<FileIdentity> before;
+    for (const QString& file : std::as_const(tools.files))
+        before.append(FileIdentity::of(file));
+    running.append({id, group, tools, 0, 0, {}, copies, before});
     setup.pool->start(
         GainTools::programFor(group.kind, paths), GainRules::groupArguments(tools),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
@@ -195,6 +198,9 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
         return;
     const GainRules::AlbumGroup group = found->group;
     const GainRules::AlbumGroup tools = found->tools;
+    QList<bool> replaced;
+    for (qsizetype i = 0; i < tools.files.size(); ++i)
+        replaced.append(ToolFiles::replacedSince(found->before.value(i), tools.files.at(i)));
     for (const QString& copy : std::as_const(found->copies))
         copiesInUse.remove(copy);
     running.erase(found);
@@ -216,7 +222,7 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
             Q_EMIT logEntry(entry);
         }
         const QList<GainRules::FileResult> results =
-            GainRules::albumResults(tools, GainTools::outputText(end.output), end.end);
+            GainRules::albumResults(tools, GainTools::outputText(end.output), end.end, replaced);
         for (qsizetype i = 0; i < group.files.size(); ++i)
             Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i)));
     }

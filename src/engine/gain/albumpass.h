@@ -45,6 +45,9 @@ private:
         QSet<QString> oggAnalysed;
         // The temporary copies its tool writes (one after another; ToolFiles::copyKey()).
         QStringList copies;
+        // The tool's files as they were when it started, in the order of tools.files: a file
+        // it replaced was changed, whatever its exit status says.
+        QList<FileIdentity> before;
     };
 
     void startMore();

@@ -32,14 +32,21 @@ struct Statement {
 // written reads "Applying ..." and then "Can't open ... for modifying", or "Not enough temp
 // space ..." when the disk is full.
 const Statement mp3Statements[] = {
+    // Every text of a file that is not MPEG Layer III audio counts for that file alone: the
+    // album goes on without it and the tool ends with 1.
     {"Can't find any valid MP3 frames in file ", false, "", false, Verdict::NotValid},
     {"", false, " is not a layer III file", false, Verdict::NotValid},
+    {"", false, " is an MPEG Layer I file, not a layer III file", false, Verdict::NotValid},
+    {"", false, " is an MPEG Layer II file, not a layer III file", false, Verdict::NotValid},
+    {"", false, " is free format (not currently supported)", false, Verdict::NotValid},
+    {"Not enough samples in ", false, " to do analysis", false, Verdict::NotValid},
     {"Can't open ", false, " for reading", false, Verdict::CannotRead},
     {"Can't open ", false, " for modifying", false, Verdict::CannotWrite},
     {"Can't open ", true, " for temp writing", false, Verdict::CannotWrite},
     {"Not enough temp space on disk to modify ", false, "", false, Verdict::CannotWrite},
     // aacgain says "Applying gain change", mp3gain "Applying mp3 gain change".
     {"Applying (?:mp3 )?gain change of -?\\d+ to ", false, "...", false, Verdict::Gained},
+    {"Applying auto-clipped mp3 gain change of -?\\d+ to ", false, "", false, Verdict::Gained},
     {"\\.\\.\\.but tag needs update: Writing tag information for ", false, "", false,
      Verdict::Gained},
     {"No changes to ", false, " are necessary", false, Verdict::Skipped},
@@ -47,12 +54,23 @@ const Statement mp3Statements[] = {
 
 // vorbisgain quotes the names. Its album run stops at the first file it cannot handle; the
 // files analysed before it show a table row but get no "Writing tags" line.
+// "Writing tags to" comes before the write: a file whose write failed (a full disk) reads
+// "Writing tags to 'x'" and then "Couldn't write replay gain tags for 'x': ...".
 const Statement oggStatements[] = {
     {"Couldn't open file '", false, "' as vorbis: ", true, Verdict::NotValid},
     {"Couldn't process '", false, "': File does not contain Vorbis data", false, Verdict::NotValid},
+    {"Unsupported number of channels \\(\\d+\\) in '", false, "'.", false, Verdict::NotValid},
+    {"Couldn't initialize gain analysis \\(nonstandard samplerate\\?\\) for '", false, "'", false,
+     Verdict::NotValid},
+    {"Can't process chained file '", false, "'", false, Verdict::NotValid},
+    {"Couldn't analyze samples in file '", false, "'", false, Verdict::NotValid},
     {"Couldn't open file '", false, "'", true, Verdict::CannotRead},
     {"Couldn't find '", false, "'", true, Verdict::CannotRead},
+    {"Couldn't open '", false, "' for input: ", true, Verdict::CannotRead},
     {"Couldn't open '", false, ".vgain.tmp", true, Verdict::CannotWrite},
+    {"Couldn't write replay gain tags for '", false, "': ", true, Verdict::CannotWrite},
+    {"Couldn't get information about old file '", false, "': ", true, Verdict::CannotWrite},
+    {"Couldn't delete old file '", false, "': ", true, Verdict::CannotWrite},
     {"Writing tags to '", false, "'", false, Verdict::Gained},
 };
 
@@ -322,14 +340,16 @@ std::optional<Verdict> verdictBeforeRun(qint64 size) {
     return std::nullopt;
 }
 
-FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end) {
+FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end,
+                       bool replaced) {
     if (kind == Kind::Mp3 || kind == Kind::Mp4) {
         // mp3gain and aacgain name the file in each of their result lines: a line that names
         // another file says nothing about this one.
         const std::optional<FileResult> named = namedResults(kind, {path}, text).first();
         if (named && named->verdict != Verdict::Gained && named->verdict != Verdict::Skipped)
             return *named;
-        if (named && !end.crashed && end.exitCode == 0)
+        if (named && ((!end.crashed && end.exitCode == 0) ||
+                      (replaced && named->verdict == Verdict::Gained)))
             return *named;
         if (named)
             return unnamed(kind, text, end);
@@ -364,7 +384,8 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
     return {Verdict::NoResult, 0, text};
 }
 
-QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end) {
+QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end,
+                               const QList<bool>& replaced) {
     QList<qsizetype> lastSaid;
     const QList<std::optional<FileResult>> named =
         namedResults(group.kind, group.files, text, &lastSaid);
@@ -372,10 +393,10 @@ QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, con
     results.reserve(named.size());
     for (const std::optional<FileResult>& result : named)
         results.append(result ? *result : unnamed(group.kind, text, end));
-    if (group.kind != Kind::Mp3 && group.kind != Kind::Mp4)
-        return results;
-    // mp3gain goes on after a file it could not change and then ends with 1. An exit status
-    // that no file's failure explains was the file it was changing last.
+    // The tools go on after a file they could not change (vorbisgain and metaflac stop) and
+    // then end with 1. An exit status that no file's failure explains was the file the tool
+    // was changing last: the last one it said it gained, unless that file is another one
+    // now, which the tool wrote whole and renamed over it.
     if (end.crashed || end.exitCode == 0)
         return results;
     for (const FileResult& result : std::as_const(results)) {
@@ -386,14 +407,14 @@ QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, con
     qsizetype last = -1;
     qsizetype lastAt = -1;
     for (qsizetype i = 0; i < results.size(); ++i) {
-        if (results.at(i).verdict != Verdict::Gained)
+        if (results.at(i).verdict != Verdict::Gained || !named.at(i))
             continue;
         if (lastSaid.at(i) > lastAt) {
             lastAt = lastSaid.at(i);
             last = i;
         }
     }
-    if (last >= 0)
+    if (last >= 0 && !replaced.value(last, false))
         results[last] = {Verdict::ExitStatus, end.exitCode, text};
     return results;
 }

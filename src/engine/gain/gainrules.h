@@ -76,13 +76,21 @@ std::optional<Verdict> verdictBeforeRun(qint64 size);
 /// against what the tool said besides the file's name; Gained needs the tool's sign of
 /// success where it gives one (mp3gain/aacgain "Applying ... gain change", vorbisgain's table
 /// row), and metaflac's, which prints nothing, is its zero exit.
-FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end);
+/// mp3gain's and aacgain's sign with a non-zero exit is believed only when replaced says the
+/// file under path is another one than before the run: the tool wrote its copy whole and
+/// renamed it over the file, so the file was changed.
+FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end,
+                       bool replaced = false);
 
 /// The result of an album run for each file of group, in the order of group.files. text is
 /// the tool's whole output, both channels. A file the tool named in one of its result texts
 /// gets that result; the rest get Crashed or ExitStatus when the tool did not end well,
-/// Gained for metaflac (which names only the files it fails on) and NoResult otherwise.
-QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end);
+/// Gained for metaflac (which names only the files it fails on) and NoResult otherwise. A
+/// non-zero exit that no file's failure explains fails the file the tool said it gained last,
+/// unless replaced (in the order of group.files, missing entries false) says that file is
+/// another one now than before the run: a file the tool changed is never reported as failed.
+QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end,
+                               const QList<bool>& replaced = {});
 
 /// How a file of a tool run ended, as a gain pass reports it: the verdict made into an
 /// outcome and, for a failure, the log line that says why.

@@ -112,17 +112,25 @@ Outcome classify(const QString& text, const ToolEnd& end) {
                     {"not a layer III file", "File does not contain Vorbis data",
                      "The file does not appear to be a FLAC file.",
                      "Can't find any valid MP3 frames in file", "Input is not an Ogg bitstream.",
-                     "Input truncated or empty.", "Ogg bitstream does not contain vorbis data."}))
+                     "Input truncated or empty.", "Ogg bitstream does not contain vorbis data.",
+                     "is free format (not currently supported)", "to do analysis",
+                     "Unsupported number of channels", "Can't process chained file",
+                     "Couldn't initialize gain analysis", "Couldn't analyze samples in file"}))
         return Outcome::NotValid;
     // vorbisgain: "Couldn't open file 'x.ogg': Permission denied", "Couldn't find 'x.ogg': No
     // such file or directory"; metaflac: "The FLAC file could not be opened.  Most likely the
     // file does not exist\nor is not readable."
-    if (containsAny(text, {"for reading", "Couldn't open file '", "Couldn't find '",
-                           "The FLAC file could not be opened.", "or is not readable."}))
+    if (containsAny(text,
+                    {"for reading", "Couldn't open file '", "Couldn't find '",
+                     "The FLAC file could not be opened.", "or is not readable.", "' for input: "}))
         return Outcome::CannotRead;
-    // mp3gain in a read-only folder: "Can't open x.TMP for temp writing".
+    // mp3gain in a read-only folder: "Can't open x.TMP for temp writing"; vorbisgain on a
+    // full disk: "Couldn't write replay gain tags for 'x.ogg': No space left on device".
     if (containsAny(text, {"Permission denied", "for modifying", "for temp writing",
-                           "ERROR: writing tags"}))
+                           "ERROR: writing tags", "Not enough temp space on disk",
+                           "Couldn't write replay gain tags for",
+                           "' for output: ", "Couldn't delete old file",
+                           "Couldn't get information about old file", "ERROR: writing FLAC file"}))
         return Outcome::CannotWrite;
     if (containsAny(text, {"are necessary", "Tags present;"}) &&
         !text.contains(QLatin1String("but tag needs update:")))

@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace ToolFiles {
 
 namespace {
@@ -33,6 +39,37 @@ void Taken::keepReplaced(const QString& path) {
     const FileIdentity now = FileIdentity::of(path);
     if (now.known)
         keys.insert(FileKey(now));
+}
+
+bool replacedSince(const FileIdentity& before, const QString& path) {
+    if (!before.known)
+        return false;
+    const FileIdentity now = FileIdentity::of(path);
+    return now.known && (now.device != before.device || now.inode != before.inode);
+}
+
+int writeRefusal(const QString& path) {
+    const QFileInfo info(path);
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        return ENOENT;
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
+    for (const QByteArray& name : {targetName, folderName}) {
+        struct stat st = {};
+        errno = 0;
+        if (::stat(name.constData(), &st) != 0 || ::access(name.constData(), W_OK) != 0 ||
+            (st.st_mode & 0222) == 0)
+            return errno ? errno : EACCES;
+    }
+    return 0;
+}
+
+bool hasRoom(const QString& folder, quint64 bytes) {
+    struct statvfs space = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return true;
+    return quint64(space.f_bavail) * quint64(space.f_frsize) >= bytes;
 }
 
 QString temporaryCopyOf(const QString& path) {
@@ -67,6 +104,24 @@ std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identit
     const QString& tool = identity.path;
     if (GainRules::verdictBeforeRun(QFileInfo(tool).size())) {
         entry.kind = LogEntry::NotValid;
+        return entry;
+    }
+    // Unreadable is said first: the tool would say so, and a file without any read bit has
+    // none to write either.
+    const QByteArray toolName = QFile::encodeName(tool);
+    struct stat st = {};
+    if (::stat(toolName.constData(), &st) != 0 || ::access(toolName.constData(), R_OK) != 0 ||
+        (st.st_mode & 0444) == 0) {
+        entry.kind = LogEntry::CannotRead;
+        return entry;
+    }
+    int error = writeRefusal(tool);
+    if (!error && GainTools::kindOf(tool) == GainTools::Kind::Flac &&
+        !hasRoom(QFileInfo(tool).absolutePath(), quint64(st.st_size) + metaflacRoom))
+        error = ENOSPC;
+    if (error) {
+        entry.kind = LogEntry::ScanCannotWrite;
+        entry.detail = QString::fromLocal8Bit(std::strerror(error));
         return entry;
     }
     if (writesTemporaryCopy(GainTools::kindOf(path))) {

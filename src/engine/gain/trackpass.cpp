@@ -112,11 +112,13 @@ void TrackGainPass::startMore() {
         const QString copy = ToolFiles::copyKey(path, identity);
         if (!copy.isEmpty())
             copiesInUse.insert(copy);
+        // The file as it is when its tool starts: one the tool replaced was changed.
+        const FileIdentity before = FileIdentity::of(tool);
         setup.pool->start(GainTools::programFor(kind, paths),
                           GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
-                          [this, path, tool, kind, copy](const ToolRunEnd& end) {
+                          [this, path, tool, kind, copy, before](const ToolRunEnd& end) {
                               copiesInUse.remove(copy);
-                              fileRan(path, tool, kind, end);
+                              fileRan(path, tool, kind, end, before);
                           });
     }
     if (!running)
@@ -129,7 +131,8 @@ void TrackGainPass::startMore() {
 }
 
 void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
-                            const ToolRunEnd& end) {
+                            const ToolRunEnd& end, const FileIdentity& before) {
+    const bool replaced = ToolFiles::replacedSince(before, tool);
     underWay.removeOne(path);
     toolPaths.remove(path);
     taken.keepReplaced(tool);
@@ -137,6 +140,7 @@ void TrackGainPass::fileRan(const QString& path, const QString& tool, Kind kind,
         Q_EMIT fileEnded(GainRules::notStarted(path, end.program));
     else
         Q_EMIT fileEnded(GainRules::fileEnd(
-            path, GainRules::trackResult(kind, tool, GainTools::outputText(end.output), end.end)));
+            path, GainRules::trackResult(kind, tool, GainTools::outputText(end.output), end.end,
+                                         replaced)));
     startMore();
 }

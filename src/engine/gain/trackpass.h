@@ -37,7 +37,7 @@ private:
     /// The next file that may start now, if any.
     std::optional<QString> takeNext();
     void fileRan(const QString& path, const QString& tool, MediaKind::Kind kind,
-                 const ToolRunEnd& end);
+                 const ToolRunEnd& end, const FileIdentity& before);
     void reportProgress();
 
     GainPassSetup setup;

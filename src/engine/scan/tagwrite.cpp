@@ -1,6 +1,7 @@
 #include "scan/tagwrite.h"
 
 #include "base/keptattributes.h"
+#include "gain/toolfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,6 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace TagWrite {
@@ -429,18 +429,11 @@ Result write(const QString& path, const Edit& edit) {
     if (!S_ISREG(original.st_mode))
         return {false, QStringLiteral("not a regular file")};
     // The rename below needs only the folder: a file someone made read-only stays as it is,
-    // and so does a folder, even for root, whom access() lets through.
+    // and so does a folder, even for root. The tools' passes refuse by the same rule.
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    struct stat folderStat = {};
-    errno = 0;
-    if (::access(targetName.constData(), W_OK) != 0 || (original.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
-    errno = 0;
-    if (::stat(QFile::encodeName(folder).constData(), &folderStat) != 0 ||
-        ::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
-        (folderStat.st_mode & 0222) == 0)
-        return {false, systemText(errno ? errno : EACCES)};
+    if (const int error = ToolFiles::writeRefusal(target))
+        return {false, systemText(error)};
     // From here to the rename the file is locked: another run's write of it waits, and what
     // is read here is what the write changes.
     const int locked = lockFile(targetName, &original);
@@ -454,13 +447,8 @@ Result write(const QString& path, const Edit& edit) {
         return {false, QStringLiteral("not a regular file")};
     // TagLib does not tell when a write fails; a disk without room for the copy and its grown
     // tags is refused before anything is written.
-    struct statvfs space = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0) {
-        const unsigned long long room =
-            (unsigned long long)space.f_bavail * (unsigned long long)space.f_frsize;
-        if (room < (unsigned long long)original.st_size + (unsigned long long)edit.room)
-            return {false, systemText(ENOSPC)};
-    }
+    if (!ToolFiles::hasRoom(folder, quint64(original.st_size) + quint64(edit.room)))
+        return {false, systemText(ENOSPC)};
     if (kind == MediaKind::Kind::Mp4 && !atomsFit(locked, 0, original.st_size, 0))
         return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
