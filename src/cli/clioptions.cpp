@@ -25,6 +25,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), tr("Shows the version."));
     const QCommandLineOption track(QStringLiteral("track"), tr("Gains every file on its own."));
     const QCommandLineOption album(QStringLiteral("album"), tr("Gains the files as albums."));
+    const QCommandLineOption albumsByTags(
+        QStringLiteral("albums-by-tags"),
+        tr("Album mode: splits a folder of several albums by the album its files' tags name."));
     const QCommandLineOption volume(QStringLiteral("volume"),
                                     tr("Target volume in dB, 80 to 99 (89 is the standard)."),
                                     QStringLiteral("DB"));
@@ -82,29 +85,12 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         tr("Prints the renames a run would do, one \"old -> new\" line each, and changes "
            "nothing: no gain, no covers, no rename, no journal. Renames as --rename-files, "
            "--rename-folders and the settings ask."));
-    parser.addOptions({help,
-                       version,
-                       track,
-                       album,
-                       volume,
-                       noGain,
-                       method,
-                       report,
-                       renameFiles,
-                       renameFolders,
-                       covers,
-                       noRenameFiles,
-                       noRenameFolders,
-                       noCovers,
-                       embedCovers,
-                       fileTemplate,
-                       folderTemplate,
-                       service,
-                       jobs,
-                       logSkipped,
-                       quiet,
-                       undo,
-                       list,
+    parser.addOptions({help,          version,         track,         album,
+                       albumsByTags,  volume,          noGain,        method,
+                       report,        renameFiles,     renameFolders, covers,
+                       noRenameFiles, noRenameFolders, noCovers,      embedCovers,
+                       fileTemplate,  folderTemplate,  service,       jobs,
+                       logSkipped,    quiet,           undo,          list,
                        dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
@@ -181,6 +167,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.noRenameFolders = parser.isSet(noRenameFolders);
     options.noCovers = parser.isSet(noCovers);
     options.embedCovers = parser.isSet(embedCovers);
+    options.albumsByTags = parser.isSet(albumsByTags);
     if ((options.renameFiles && options.noRenameFiles) ||
         (options.renameFolders && options.noRenameFolders) ||
         ((options.covers || options.embedCovers) && options.noCovers))
@@ -222,6 +209,8 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.trackGainMode = *trackMode;
     if (volume)
         settings.targetVolume = *volume;
+    if (albumsByTags)
+        settings.albumsByTags = true;
     if (noGain)
         settings.replayGainEnabled = false;
     if (method)

@@ -34,6 +34,7 @@ public:
     bool noCovers = false;
     /// Put each album's cover into its files too (implies --covers).
     bool embedCovers = false;
+    bool albumsByTags = false;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

@@ -71,6 +71,9 @@ struct LogEntry {
         UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
         UndoWriteGone,    ///< path: the file the run wrote into is no longer there
         UndoWriteFailed,  ///< path, detail = why the file could not be put back
+        // albums
+        MixedAlbumScanned,  ///< path = the album folder: its kinds need several tools, scanned
+        FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name
     };
 
     Kind kind = NotValid;

@@ -93,6 +93,7 @@ const Row rows[] = {
                                                   : RunSettings::CoverSize::Standard;
      },
      [] { return QVariant(0); }},
+    {"albumsByTags", SONVEL_BOOL(run.albumsByTags), [] { return QVariant(false); }},
 };
 
 #undef SONVEL_TEXT
