@@ -77,6 +77,7 @@ class TestAlbumGain : public QObject {
 private Q_SLOTS:
     void albumsAreFolders_data();
     void albumsAreFolders();
+    void albumsByTags();
     void brokenFilesInAlbums();
     void mp4AlbumWithStandIn();
     void crashingAlbumTool();
@@ -144,6 +145,32 @@ void TestAlbumGain::albumsAreFolders() {
         values.insert(value);
     }
     QCOMPARE(values.size(), albums.size());
+}
+
+void TestAlbumGain::albumsByTags() {
+    // A flat folder of two albums, the tools' way: each album its own mp3gain run, each file
+    // its album's gain.
+    QTemporaryDir tmp;
+    const QStringList one{tmp.filePath("flat/a1.mp3"), tmp.filePath("flat/a2.mp3")};
+    const QStringList two{tmp.filePath("flat/b1.mp3"), tmp.filePath("flat/b2.mp3")};
+    QVERIFY(makeTone(one.at(0), 0.05));
+    QVERIFY(makeTone(one.at(1), 0.3));
+    QVERIFY(makeTone(two.at(0), 0.1));
+    QVERIFY(makeTone(two.at(1), 0.9));
+    for (const QString& f : one)
+        QCOMPARE(runTool("id3v2", {"-a", "Band", "-A", "One", f}), QString());
+    for (const QString& f : two)
+        QCOMPARE(runTool("id3v2", {"-a", "Other", "-A", "Two", f}), QString());
+    RunSettings settings = albumSettings(2);
+    settings.albumsByTags = true;
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, settings, {tmp.filePath("flat")});
+    QCOMPARE(seen->summary->gained, 4);
+    QVERIFY(seen->entries.isEmpty());
+    QVERIFY(!albumGain(one.at(0)).isEmpty());
+    QCOMPARE(albumGain(one.at(1)), albumGain(one.at(0)));
+    QCOMPARE(albumGain(two.at(1)), albumGain(two.at(0)));
+    QVERIFY(albumGain(one.at(0)) != albumGain(two.at(0)));
 }
 
 void TestAlbumGain::brokenFilesInAlbums() {
