@@ -555,7 +555,8 @@ private Q_SLOTS:
                                                     "Band ft. Guest||Live|0||0|",
                                                     "Band featuring Guest||Live|0||0|",
                                                     "Band (feat. Guest)||Live|0||0|",
-                                                    "band FT Guest||Live|0||0|"}
+                                                    "band FT. Guest||Live|0||0|",
+                                                    "Band [with Guest]||Live|0||0|"}
                                      << "Band - Live (0)"
                                      << "Band"
                                      << ""
@@ -563,6 +564,12 @@ private Q_SLOTS:
         QTest::newRow("a guest joined by &")
             << QStringList{"Band||Live|0||0|", "Band & Guest||Live|0||0|"} << "Band - Live (0)"
             << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("feat without a dot is a name's own")
+            << QStringList{"Little Feat||Live|0||0|", "Little Feat & Guest||Live|0||0|"}
+            << "Little Feat - Live (0)"
+            << "Little Feat"
             << ""
             << "0" << false;
         QTest::newRow("a duo is not its first half")

@@ -170,11 +170,13 @@ bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate, cons
 
 namespace {
 
-// The words that bring in a guest: "Band feat. Guest", "Band (ft. Guest)", "Band featuring
-// Guest". The part before them is the lead.
+// The words that bring in a guest: "Band feat. Guest", "Band ft. Guest", "Band featuring
+// Guest", and in brackets "Band (feat Guest)", "Band [with Guest]". The part before them is the
+// lead. Without a dot or a bracket "feat" may be a name's own ("Little Feat").
 const QRegularExpression& guestWords() {
     static const QRegularExpression words(
-        QStringLiteral("\\s*[\\(\\[]?\\s*\\b(?:feat\\.?|ft\\.?|featuring)(?:\\s|$).*$"),
+        QStringLiteral("\\s*(?:[\\(\\[]\\s*(?:feat\\.?|ft\\.?|featuring|with)\\s.*|"
+                       "\\b(?:feat\\.|ft\\.|featuring)\\s.*)$"),
         QRegularExpression::CaseInsensitiveOption);
     return words;
 }

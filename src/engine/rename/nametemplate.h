@@ -58,13 +58,13 @@ bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate,
 /// A file that lacks a field speaks against no one: the album, year, genre, disc and album
 /// artist are what the files that hold one agree on (0 or empty where they differ). The
 /// artist is the lead every file that names one credits: a guest on some tracks ("Band feat.
-/// Guest", "Band ft. Guest", "Band featuring Guest", "Band (feat. Guest)", "Band & Guest",
-/// "Band with Guest") counts as the lead's track, and where two leads fit, the one the most
-/// files name alone wins; "Simon & Garfunkel" on every track stays whole. Files of one album
-/// whose artists share no lead, with no album artist, make a compilation; a compilation
-/// (so found, or any file flagged) with no album artist goes by "Various Artists" (the name
-/// the cover services file them under). Track and title are never shared. No files give
-/// empty tags.
+/// Guest", "Band ft. Guest", "Band featuring Guest", "Band (feat Guest)", "Band [with Guest]",
+/// and beside a file of the lead alone "Band & Guest", "Band with Guest", "Band, Guest",
+/// "Band x Guest", "Band vs. Guest") counts as the lead's track, and where two leads fit, the one
+/// the most files name alone wins; "Simon & Garfunkel" on every track stays whole. Files of one
+/// album whose artists share no lead, with no album artist, make a compilation; a compilation (so
+/// found, or any file flagged) with no album artist goes by "Various Artists" (the name the cover
+/// services file them under). Track and title are never shared. No files give empty tags.
 ID3Tags sharedTags(const QList<ID3Tags>& files);
 
 /// Albums by tags: for the files of one folder, the album each belongs to, as album artist

@@ -493,8 +493,9 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
 }
 
 void SonvelRun::keepTagAlbums(const QStringList& list) {
-    auto kept = tagAlbums ? std::make_shared<QHash<QString, QString>>(*tagAlbums)
-                          : std::make_shared<QHash<QString, QString>>();
+    // Filled in place: a pass under way looks up the files dropped on it later here too.
+    if (!tagAlbums)
+        tagAlbums = std::make_shared<QHash<QString, QString>>();
     // Each album folder's files are keyed together: a file lacking a tag takes its album from
     // the others.
     QHash<QString, QStringList> folders;
@@ -513,9 +514,8 @@ void SonvelRun::keepTagAlbums(const QStringList& list) {
             tags.append(TagReader::readTags(path).value_or(ID3Tags()));
         const QStringList keys = NameTemplate::tagAlbumKeys(tags);
         for (qsizetype i = 0; i < paths.size(); ++i)
-            kept->insert(paths.at(i), keys.at(i));
+            tagAlbums->insert(paths.at(i), keys.at(i));
     }
-    tagAlbums = kept;
 }
 
 void SonvelRun::addPassJob(bool scanner, const QStringList& list) {

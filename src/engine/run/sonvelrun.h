@@ -169,7 +169,7 @@ private:
     /// it, never by their strings.
     FileIdentities identities;
     /// Albums by tags: the album each file's tags name, for the passes (none without).
-    std::shared_ptr<const QHash<QString, QString>> tagAlbums;
+    std::shared_ptr<QHash<QString, QString>> tagAlbums;
     /// The files given to a gain pass in this run, each under one of its names.
     ToolFiles::Taken given;
     TagRenamer* renamer = nullptr;
