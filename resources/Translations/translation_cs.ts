@@ -24,6 +24,10 @@
         <translation>Upraví soubory jako alba (AlbumGain).</translation>
     </message>
     <message>
+        <source>Album mode: splits a folder of several albums by the album its files&apos; tags name.</source>
+        <translation>Režim alba: rozdělí složku s více alby podle alba, které uvádějí značky jejích souborů.</translation>
+    </message>
+    <message>
         <source>Target volume in dB, 80 to 99 (89 is the standard).</source>
         <translation>Cílová hlasitost v dB, 80 až 99 (standard je 89).</translation>
     </message>
@@ -989,6 +993,10 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Pro soubory %1 není nástroj zisku, upraví je skener programu Sonvel&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubory alba potřebují více nástrojů zisku, skener programu Sonvel je upraví jako jedno album&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Scanning loudness...</source>
         <translation>Měří se hlasitost...</translation>
     </message>
@@ -1221,6 +1229,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Žádný soubor této složky neuvádí umělce a album -&gt; obal se nehledal&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder name different albums (%2) -&gt; not named after one, no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Soubory této složky uvádějí různá alba (%2) -&gt; nepojmenována podle jednoho, obal se nehledá&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>

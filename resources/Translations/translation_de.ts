@@ -24,6 +24,10 @@
         <translation>Bearbeitet die Dateien als Alben (AlbumGain).</translation>
     </message>
     <message>
+        <source>Album mode: splits a folder of several albums by the album its files&apos; tags name.</source>
+        <translation>Album-Modus: teilt einen Ordner mit mehreren Alben nach dem Album, das die Tags seiner Dateien nennen.</translation>
+    </message>
+    <message>
         <source>Target volume in dB, 80 to 99 (89 is the standard).</source>
         <translation>Ziellautstärke in dB, 80 bis 99 (89 ist der Standard).</translation>
     </message>
@@ -989,6 +993,10 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Kein Gain-Werkzeug für %1-Dateien, Sonvels Scanner passt sie an&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Die Dateien des Albums brauchen mehrere Gain-Werkzeuge, Sonvels Scanner passt es als ein Album an&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Scanning loudness...</source>
         <translation>Lautheit wird gemessen...</translation>
     </message>
@@ -1221,6 +1229,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Keine Datei dieses Ordners nennt Interpret und Album -&gt; kein Cover gesucht&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder name different albums (%2) -&gt; not named after one, no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;red&apos;&gt;Die Dateien dieses Ordners nennen verschiedene Alben (%2) -&gt; nicht nach einem benannt, kein Cover gesucht&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>

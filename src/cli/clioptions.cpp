@@ -63,6 +63,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), tr("Shows the version."));
     const QCommandLineOption track(QStringLiteral("track"), tr("Gains every file on its own."));
     const QCommandLineOption album(QStringLiteral("album"), tr("Gains the files as albums."));
+    const QCommandLineOption albumsByTags(
+        QStringLiteral("albums-by-tags"),
+        tr("Album mode: splits a folder of several albums by the album its files' tags name."));
     const QCommandLineOption volume(QStringLiteral("volume"),
                                     tr("Target volume in dB, 80 to 99 (89 is the standard)."),
                                     QStringLiteral("DB"));
@@ -162,45 +165,26 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
            "and, with gain on, measures every file with Sonvel's scanner and prints the gain it "
            "would write (--report writes the table). No gain, no covers, no rename, no "
            "journal."));
-    parser.addOptions({help,
-                       version,
-                       track,
-                       album,
-                       volume,
-                       noGain,
-                       method,
-                       report,
-                       renameFiles,
-                       renameFolders,
-                       covers,
-                       noRenameFiles,
-                       noRenameFolders,
-                       noCovers,
-                       embedCovers,
-                       refetchCovers,
-                       fileTemplate,
-                       folderTemplate,
-                       service,
-                       coverSize,
-                       fallback,
-                       noFallback,
-                       truePeak,
-                       noTruePeak,
-                       portable,
-                       noPortable,
-                       preview,
-                       givenFolders,
-                       mp3gain,
-                       aacgain,
-                       vorbisgain,
-                       metaflac,
-                       json,
-                       jobs,
-                       logSkipped,
-                       quiet,
-                       undo,
-                       list,
-                       dryRun});
+    parser.addOptions({help,           version,
+                       track,          album,
+                       albumsByTags,   volume,
+                       noGain,         method,
+                       report,         renameFiles,
+                       renameFolders,  covers,
+                       noRenameFiles,  noRenameFolders,
+                       noCovers,       embedCovers,
+                       refetchCovers,  fileTemplate,
+                       folderTemplate, service,
+                       coverSize,      fallback,
+                       noFallback,     truePeak,
+                       noTruePeak,     portable,
+                       noPortable,     preview,
+                       givenFolders,   mp3gain,
+                       aacgain,        vorbisgain,
+                       metaflac,       json,
+                       jobs,           logSkipped,
+                       quiet,          undo,
+                       list,           dryRun});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -314,6 +298,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.noCovers = parser.isSet(noCovers);
     options.embedCovers = parser.isSet(embedCovers);
     options.refetchCovers = parser.isSet(refetchCovers);
+    options.albumsByTags = parser.isSet(albumsByTags);
     if ((options.renameFiles && options.noRenameFiles) ||
         (options.renameFolders && options.noRenameFolders) ||
         ((options.covers || options.embedCovers || options.refetchCovers) && options.noCovers))
@@ -358,6 +343,8 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.trackGainMode = *trackMode;
     if (volume)
         settings.targetVolume = *volume;
+    if (albumsByTags)
+        settings.albumsByTags = true;
     if (noGain)
         settings.replayGainEnabled = false;
     if (method)

@@ -36,6 +36,7 @@ public:
     bool embedCovers = false;
     /// Fetch a cover even for an album that has a picture of its own.
     bool refetchCovers = false;
+    bool albumsByTags = false;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

@@ -3,6 +3,7 @@
 
 #include "../cover/coverfixture.h"
 #include "audiorun.h"
+#include "clirun.h"
 #include "rename/tagrenamer.h"
 #include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void stopDuringTheTagWalkKeepsEveryFolder();
     void coversFromTheServicesOfAFreshInstall();
     void stopWhileOnlyRenamingFilesGivenDirectly();
+    void albumsByTagsOnTheCommandLine_data();
+    void albumsByTagsOnTheCommandLine();
 
 private:
     QTemporaryDir config;
@@ -311,6 +314,59 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
         QVERIFY2(after.contains(name), qPrintable(name));
         QCOMPARE(after.value(name), before.value(old));
     }
+}
+
+void TestWholeRun::albumsByTagsOnTheCommandLine_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("albums");
+    QTest::newRow("by folder") << QStringList{} << 1;
+    QTest::newRow("--albums-by-tags") << QStringList{"--albums-by-tags"} << 2;
+}
+
+void TestWholeRun::albumsByTagsOnTheCommandLine() {
+    // A flat folder of two albums, each of a quiet and a loud track, gained by the scanner.
+    QFETCH(QStringList, switches);
+    QFETCH(int, albums);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("flat");
+    QVERIFY(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        const char* volume;
+        const char* artist;
+        const char* album;
+    } files[] = {{"1.mp3", "0.05", "Band", "One"},
+                 {"2.mp3", "0.4", "Band", "One"},
+                 {"3.mp3", "0.1", "Other", "Two"},
+                 {"4.mp3", "0.9", "Other", "Two"}};
+    for (const auto& file : files) {
+        const QString wav = dir.filePath("tone.wav");
+        const QString mp3 = folder + "/" + file.name;
+        QVERIFY(TagFixtures::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                                         "2", "sine", "440", "vol", file.volume}));
+        QVERIFY(TagFixtures::run("lame", {"--quiet", wav, mp3}));
+        QVERIFY(TagFixtures::run("id3v2", {"-a", file.artist, "-A", file.album, mp3}));
+    }
+    const CliResult result = runCli(QStringList{"--album", "--method", "scan", "--no-rename-files",
+                                                "--no-rename-folders", "--no-covers"} +
+                                        switches + QStringList{folder},
+                                    cliEnvironment(config.path()));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QStringList gains;
+    for (const auto& file : files) {
+        QByteArray said;
+        QVERIFY(
+            TagFixtures::run("ffprobe",
+                             {"-v", "error", "-show_entries", "format_tags=REPLAYGAIN_ALBUM_GAIN",
+                              "-of", "default=nw=1:nk=1", folder + "/" + file.name},
+                             &said));
+        gains << QString::fromUtf8(said).trimmed();
+        QVERIFY(!gains.last().isEmpty());
+    }
+    // Each album one gain; the two albums apart only by tags.
+    QCOMPARE(gains.at(0), gains.at(1));
+    QCOMPARE(gains.at(2), gains.at(3));
+    QCOMPARE(gains.at(0) != gains.at(2), albums == 2);
 }
 
 QTEST_MAIN(TestWholeRun)

@@ -60,13 +60,24 @@ QString albumGain(const QString& path) {
 bool byPath(const LogEntry& a, const LogEntry& b) {
     return a.path < b.path;
 }
+// The album gain stored in a file by a tool or the scanner: the scanner's tags as ffprobe
+// reads them back (a file's or its stream's), else mp3gain's APE tag as mp3gain does.
+QString storedAlbumGain(const QString& path) {
+    const QString probed =
+        runTool("ffprobe", {"-v", "error", "-show_entries",
+                            "format_tags=REPLAYGAIN_ALBUM_GAIN:stream_tags=REPLAYGAIN_ALBUM_GAIN",
+                            "-of", "default=nw=1:nk=1", path})
+            .trimmed();
+    return probed.isEmpty() ? albumGain(path) : probed.section('\n', 0, 0).trimmed();
+}
 } // namespace
 
 class TestAlbumGain : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void albumsAreFoldersAndKinds_data();
-    void albumsAreFoldersAndKinds();
+    void albumsAreFolders_data();
+    void albumsAreFolders();
+    void albumsByTags();
     void brokenFilesInAlbums();
     void mp4AlbumWithStandIn();
     void crashingAlbumTool();
@@ -79,21 +90,21 @@ private Q_SLOTS:
     void oggAlbumMovesTheBar();
 };
 
-void TestAlbumGain::albumsAreFoldersAndKinds_data() {
+void TestAlbumGain::albumsAreFolders_data() {
     QTest::addColumn<bool>("perFolder");
     QTest::addColumn<int>("jobs");
     QTest::newRow("per folder, one job") << true << 1;
     QTest::newRow("per folder, four jobs") << true << 4;
-    QTest::newRow("whole run, one album a kind") << false << 4;
+    QTest::newRow("whole run, one album") << false << 4;
 }
 
-void TestAlbumGain::albumsAreFoldersAndKinds() {
+void TestAlbumGain::albumsAreFolders() {
     QFETCH(bool, perFolder);
     QFETCH(int, jobs);
     QTemporaryDir tmp;
     const QString root = tmp.filePath("music");
-    // A: loud and quiet MP3 beside two FLACs; B: two quiet MP3s; C: one disc each in "CD 1"
-    // and "cd2".
+    // A: loud and quiet MP3 beside two FLACs, which no one tool takes together; B: two quiet
+    // MP3s; C: one disc each in "CD 1" and "cd2".
     const QStringList a{root + "/A/loud.mp3", root + "/A/quiet.mp3"};
     const QStringList flacs{root + "/A/one.flac", root + "/A/two.flac"};
     const QStringList b{root + "/B/b1.mp3", root + "/B/b2.mp3"};
@@ -116,35 +127,65 @@ void TestAlbumGain::albumsAreFoldersAndKinds() {
     QCOMPARE(seen->summary->errors, 0);
     QCOMPARE(seen->summary->processed, 8);
     QCOMPARE(seen->summary->status, QStringLiteral("AlbumGain finished!"));
-    QVERIFY(seen->entries.isEmpty());
+    // The mixed album goes to the scanner whole, and the log says so once.
+    QCOMPARE(seen->entries, QList<LogEntry>{entry(LogEntry::MixedAlbumScanned,
+                                                  perFolder ? root + "/A" : QString())});
     QCOMPARE(seen->figures.last().value, 8);
     QCOMPARE(seen->figures.last().toDo, 0);
 
     // One album gain value per album, and the albums apart.
     QSet<QString> values;
     const QList<QStringList> albums =
-        perFolder ? QList<QStringList>{a, b, c, flacs} : QList<QStringList>{a + b + c, flacs};
+        perFolder ? QList<QStringList>{a + flacs, b, c} : QList<QStringList>{a + b + c + flacs};
     for (const QStringList& album : albums) {
-        const QString value = albumGain(album.first());
+        const QString value = storedAlbumGain(album.first());
         QVERIFY2(!value.isEmpty(), qPrintable(album.first()));
         for (const QString& f : album)
-            QCOMPARE(albumGain(f), value);
+            QCOMPARE(storedAlbumGain(f), value);
         values.insert(value);
     }
     QCOMPARE(values.size(), albums.size());
 }
 
+void TestAlbumGain::albumsByTags() {
+    // A flat folder of two albums, the tools' way: each album its own mp3gain run, each file
+    // its album's gain.
+    QTemporaryDir tmp;
+    const QStringList one{tmp.filePath("flat/a1.mp3"), tmp.filePath("flat/a2.mp3")};
+    const QStringList two{tmp.filePath("flat/b1.mp3"), tmp.filePath("flat/b2.mp3")};
+    QVERIFY(makeTone(one.at(0), 0.05));
+    QVERIFY(makeTone(one.at(1), 0.3));
+    QVERIFY(makeTone(two.at(0), 0.1));
+    QVERIFY(makeTone(two.at(1), 0.9));
+    for (const QString& f : one)
+        QCOMPARE(runTool("id3v2", {"-a", "Band", "-A", "One", f}), QString());
+    for (const QString& f : two)
+        QCOMPARE(runTool("id3v2", {"-a", "Other", "-A", "Two", f}), QString());
+    RunSettings settings = albumSettings(2);
+    settings.albumsByTags = true;
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, settings, {tmp.filePath("flat")});
+    QCOMPARE(seen->summary->gained, 4);
+    QVERIFY(seen->entries.isEmpty());
+    QVERIFY(!albumGain(one.at(0)).isEmpty());
+    QCOMPARE(albumGain(one.at(1)), albumGain(one.at(0)));
+    QCOMPARE(albumGain(two.at(1)), albumGain(two.at(0)));
+    QVERIFY(albumGain(one.at(0)) != albumGain(two.at(0)));
+}
+
 void TestAlbumGain::brokenFilesInAlbums() {
     QTemporaryDir tmp;
-    // mp3gain goes on after a file it cannot read; vorbisgain's album stops at an Ogg file
-    // that is not Vorbis (here Ogg FLAC), and the files it had not written are not gained.
+    // mp3gain goes on after a file it cannot read. An Ogg file that is not Vorbis (here Ogg
+    // FLAC) is no file for vorbisgain: it goes to the scanner, and the Vorbis file beside it
+    // with it, as one album.
     const QString good = tmp.filePath("m/good.mp3"), broken = tmp.filePath("m/broken.mp3");
     const QString empty = tmp.filePath("m/empty.mp3");
     QVERIFY(makeTone(good, 0.5));
     QVERIFY(writeText(broken, "not audio at all\n"));
     QVERIFY(writeText(empty, ""));
     const QString wav = tmp.filePath("o/x.wav"), oggFlac = tmp.filePath("o/flac.ogg");
-    QVERIFY(QDir().mkpath(tmp.filePath("o")));
+    const QString vorbis = tmp.filePath("o/vorbis.ogg");
+    QVERIFY(makeTone(vorbis, 0.05));
     int code = 1;
     runTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"},
             &code);
@@ -154,14 +195,19 @@ void TestAlbumGain::brokenFilesInAlbums() {
     QFile::remove(wav);
 
     SonvelRun run;
-    auto* seen = EngineRun::runToEnd(run, albumSettings(2), {good, broken, empty, oggFlac});
-    QCOMPARE(seen->summary->gained, 1);
-    QCOMPARE(seen->summary->errors, 3);
+    auto* seen = EngineRun::runToEnd(run, albumSettings(2), {good, broken, empty, oggFlac, vorbis});
+    QCOMPARE(seen->summary->gained, 3);
+    QCOMPARE(seen->summary->errors, 2);
     const QList<LogEntry> notValid = seen->entriesOf(LogEntry::NotValid);
+    QCOMPARE(notValid.size(), 2);
     QVERIFY(notValid.contains(entry(LogEntry::NotValid, broken)));
     QVERIFY(notValid.contains(entry(LogEntry::NotValid, empty)));
-    QVERIFY(notValid.contains(entry(LogEntry::NotValid, oggFlac)));
+    QCOMPARE(seen->entriesOf(LogEntry::MixedAlbumScanned),
+             QList<LogEntry>{entry(LogEntry::MixedAlbumScanned, tmp.filePath("o"))});
     QVERIFY(!albumGain(good).isEmpty());
+    const QString oggAlbum = storedAlbumGain(oggFlac);
+    QVERIFY(!oggAlbum.isEmpty());
+    QCOMPARE(storedAlbumGain(vorbis), oggAlbum);
 }
 
 void TestAlbumGain::mp4AlbumWithStandIn() {
@@ -211,7 +257,8 @@ void TestAlbumGain::crashingAlbumTool() {
 
 void TestAlbumGain::toolThatCannotStart() {
     QTemporaryDir tmp;
-    const QString mp3 = tmp.filePath("a.mp3"), flac = tmp.filePath("a.flac");
+    // Two folders: one folder's MP3 and FLAC would be one album, for the scanner.
+    const QString mp3 = tmp.filePath("m/a.mp3"), flac = tmp.filePath("f/a.flac");
     QVERIFY(writeText(mp3, "x"));
     QVERIFY(writeText(flac, "x"));
     const QString notAProgram = tmp.filePath("mp3gain.txt");

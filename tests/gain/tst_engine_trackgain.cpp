@@ -465,8 +465,12 @@ void TestTrackGain::faults_data() {
     QTest::newRow("exit 0 without a result")
         << QStringList{} << QStringList{"odd.mp3=all is well"} << true << false << 0 << 1
         << QList<LogEntry>{entry(LogEntry::NoResult, "ROOT/odd.mp3", {}, "all is well")};
-    QTest::newRow("Ogg FLAC") << QStringList{"flac.oga"} << QStringList{} << false << false << 0
-                              << 1 << QList<LogEntry>{entry(LogEntry::NotValid, "ROOT/flac.ogg")};
+    // vorbisgain cannot take Ogg FLAC: the scanner gains it, and its Vorbis album with it.
+    QTest::newRow("Ogg FLAC") << QStringList{"flac.oga"} << QStringList{} << false << false << 1
+                              << 0 << QList<LogEntry>{};
+    QTest::newRow("Ogg FLAC beside Ogg Vorbis, album")
+        << QStringList{"flac.oga", "vorbis.ogg"} << QStringList{} << false << true << 2 << 0
+        << QList<LogEntry>{entry(LogEntry::MixedAlbumScanned, "ROOT")};
 }
 
 void TestTrackGain::faults() {

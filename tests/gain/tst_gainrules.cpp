@@ -214,26 +214,63 @@ private Q_SLOTS:
 
 void TestGainRules::discFolders_data() {
     QTest::addColumn<QString>("name");
+    // The name of the folder that holds it.
+    QTest::addColumn<QString>("parent");
     QTest::addColumn<bool>("disc");
-    QTest::newRow("CD 1") << "CD 1" << true;
-    QTest::newRow("CD2") << "CD2" << true;
-    QTest::newRow("Disc 1") << "Disc 1" << true;
-    QTest::newRow("Disk 2") << "Disk 2" << true;
-    QTest::newRow("cd 03") << "cd 03" << true;
-    QTest::newRow("DISC12") << "DISC12" << true;
-    QTest::newRow("CD 1 - Bonus") << "CD 1 - Bonus" << false;
-    QTest::newRow("Disc One") << "Disc One" << false;
-    QTest::newRow("two blanks") << "CD  1" << false;
-    QTest::newRow("CD alone") << "CD" << false;
-    QTest::newRow("CD-1") << "CD-1" << false;
-    QTest::newRow("Best of CD 1") << "Best of CD 1" << false;
-    QTest::newRow("four digits") << "CD 2001" << false;
+    const struct {
+        const char* name;
+        const char* parent;
+        bool disc;
+    } rows[] = {
+        {"CD 1", "Set", true},
+        {"CD2", "Set", true},
+        {"cd 03", "Set", true},
+        {"DISC12", "Set", true},
+        {"Disc 1", "Set", true},
+        {"Disk 2", "Set", true},
+        {"CD-1", "Set", true},
+        {"CD_01", "Set", true},
+        {"two blanks: CD  1", "Set", true},
+        {"Disc One", "Set", true},
+        {"disc ten", "Set", true},
+        {"Disc 1 of 2", "Set", true},
+        {"(Disc 1)", "Set", true},
+        {"[CD 2]", "Set", true},
+        {"Side A", "LP", true},
+        {"side b", "LP", true},
+        {"Side 2", "LP", true},
+        {"Wall (CD1)", "Band - Wall", true},
+        {"Wall - Disc 2", "Band - Wall (1979)", true},
+        {"wall CD 2", "Wall", true},
+        {"Wall [Disc 2 of 2]", "Band - Wall", true},
+        // Named for another album than its parent's: an album of its own.
+        {"Wall (CD1)", "Music", false},
+        {"A (CD1)", "Albums", false},
+        {"CD 1 - Bonus", "Set", false},
+        {"Best of CD 1", "Set", false},
+        {"CD", "Set", false},
+        {"Side", "LP", false},
+        {"Side Z", "LP", false},
+        {"four digits: CD 2001", "Set", false},
+        {"Disc Eleven", "Set", false},
+        {"unclosed: (Disc 1", "Set", false},
+        {"CDs 1", "Set", false},
+    };
+    for (const auto& row : rows) {
+        const QString title = QString::fromUtf8(row.name);
+        const qsizetype colon = title.indexOf(": ");
+        QTest::newRow(row.name) << (colon < 0 ? title : title.mid(colon + 2)) << row.parent
+                                << row.disc;
+    }
 }
 
 void TestGainRules::discFolders() {
     QFETCH(QString, name);
+    QFETCH(QString, parent);
     QFETCH(bool, disc);
-    QCOMPARE(isDiscFolder(name), disc);
+    QCOMPARE(isDiscFolderOf(name, parent), disc);
+    QCOMPARE(albumFolderOf("/m/" + parent + "/" + name + "/a.mp3"),
+             disc ? "/m/" + parent : "/m/" + parent + "/" + name);
 }
 
 void TestGainRules::groups_data() {

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QTest::newRow("a folder named apart is an album of its own")
             << QStringList{"/m/A/CD 1 - Bonus/a.mp3", "/m/A/Disc One/b.mp3"}
             << QStringList{"/m/A/CD 1 - Bonus: /m/A/CD 1 - Bonus/a.mp3",
-                           "/m/A/Disc One: /m/A/Disc One/b.mp3"};
+                           "/m/A: /m/A/Disc One/b.mp3"};
         QTest::newRow("no files") << QStringList{} << QStringList{};
     }
     void albumFolders() {

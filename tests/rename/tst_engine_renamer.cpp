@@ -496,8 +496,75 @@ private Q_SLOTS:
         QCOMPARE(pathsOf(seen, LogEntry::NoCoverTags), QStringList{dir.filePath("B")});
     }
 
+    // The album folder's name comes from what its files agree on: a file that lacks a tag, or
+    // names a guest, does not keep the folder from its name and cover; a folder its files
+    // cannot name is logged for what it is and counted when something was not done. Each file
+    // is "artist|album".
+    void folderFromWhatFilesAgree_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("folder");    // the folder's name after the run
+        QTest::addColumn<QByteArray>("search"); // the cover's search words, or none
+        QTest::addColumn<QList<LogEntry::Kind>>("kinds");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("one file without an artist")
+            << QStringList{"Band|Live", "|Live", "Band|Live"} << "Band - Live"
+            << QByteArray("Live+Band") << QList<LogEntry::Kind>{} << 0;
+        QTest::newRow("a guest on one track")
+            << QStringList{"Band|Live", "Band feat. Guest|Live", "Band ft. Other|Live"}
+            << "Band - Live" << QByteArray("Live+Band") << QList<LogEntry::Kind>{} << 0;
+        QTest::newRow("many artists of one album")
+            << QStringList{"A|Hits", "B|Hits", "C|Hits"} << "Various Artists - Hits"
+            << QByteArray("Hits+Various+Artists") << QList<LogEntry::Kind>{} << 0;
+        QTest::newRow("two albums in one folder")
+            << QStringList{"Band|Live", "Other|Else"} << "album" << QByteArray()
+            << QList<LogEntry::Kind>{LogEntry::FolderAlbumsDiffer} << 1;
+        QTest::newRow("one file names the artist, another the album")
+            << QStringList{"Band|", "|Live"} << "Band - Live" << QByteArray("Live+Band")
+            << QList<LogEntry::Kind>{} << 0;
+        QTest::newRow("no file names an album")
+            << QStringList{"Band|", "Band|"} << "album" << QByteArray()
+            << QList<LogEntry::Kind>{LogEntry::FolderTagsDiffer, LogEntry::NoCoverTags} << 0;
+    }
+    void folderFromWhatFilesAgree() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, search);
+        QFETCH(QList<LogEntry::Kind>, kinds);
+        QFETCH(int, errors);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("album")));
+        QStringList paths;
+        for (const QString& file : files) {
+            paths << dir.filePath(QStringLiteral("album/%1.mp3").arg(paths.size() + 1));
+            QVERIFY(makeMp3(paths.last(), {file.section('|', 0, 0), "Song", file.section('|', 1)},
+                            Writer::V2Only));
+        }
+        server->clearRequests();
+        if (!search.isEmpty())
+            server->serve(imageSearchTarget(search), imageSearchPage({}));
+        EngineRun::Recording seen(*renamer);
+        TagRenameSettings settings;
+        settings.files = false;
+        settings.folders = true;
+        settings.covers = true;
+        settings.coverFallback = false;
+        settings.searchEngine = CoverPages::ImageSearch;
+        const TagRenameOutcome run = runRenamer(*renamer, paths, settings);
+        QCOMPARE(run.ends, 1);
+        QCOMPARE(entries(dir.path()), QStringList{folder});
+        QCOMPARE(server->requests().size(), search.isEmpty() ? 0 : 1);
+        if (!search.isEmpty())
+            QCOMPARE(server->count(imageSearchTarget(search)), 1);
+        QList<LogEntry::Kind> logged = seen.kinds();
+        logged.removeAll(LogEntry::SearchFoundNothing);
+        QCOMPARE(logged, kinds);
+        QVERIFY(seen.summary);
+        QCOMPARE(seen.summary->errors, errors);
+    }
+
     // A folder is named once, from what its files share (a file with the ignore pattern
-    // has no say); a folder of two albums shares no album and keeps its name, logged.
+    // has no say); a folder of two albums shares no album and keeps its name, logged with the
+    // albums its files name.
     void oncePerFolder() {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("old") && QDir(dir.path()).mkdir("mixed"));
@@ -520,8 +587,9 @@ private Q_SLOTS:
                  (QStringList{"<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
                               "skipped</font> :: " +
                                   f2 + "<br>",
-                              "<font color='red'>The files of this folder share no tags to name "
-                              "it by -> not renamed</font> :: " +
+                              "<font color='red'>The files of this folder name different "
+                              "albums (Band - Live; Other - Else) -> not named after one, no "
+                              "cover searched</font> :: " +
                                   dir.filePath("mixed") + "<br>"}));
         QCOMPARE(entries(dir.path()), (QStringList{"Band - Live", "mixed"}));
         QCOMPARE(entries(dir.filePath("Band - Live")), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));

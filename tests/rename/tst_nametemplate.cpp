@@ -281,6 +281,37 @@ private Q_SLOTS:
             << 1 << "a.mp3"
             << "abcdefghijklmnop.mp3"
             << "abcdefghijklmnop.mp3";
+        // What shows nothing goes: the format characters, the line and paragraph separators
+        // and the fillers that render blank.
+        QTest::newRow("invisible characters")
+            << "%Song"
+            << QString::fromUtf16(u"\uFEFFa\u200Bb\u200Dc\u00ADd\u3164e\u2028f\u2029g\u2060h"
+                                  u"\uFFA0i\U000E0041j\u180Ek")
+            << 1 << "a.mp3"
+            << "abcdefghijk.mp3"
+            << "abcdefghijk.mp3";
+        QTest::newRow("a title of fillers alone gives no name")
+            << "%Song" << QString::fromUtf16(u"\u3164\u200B\uFEFF") << 1 << "a.mp3"
+            << ""
+            << "";
+        // The look-alikes of the dot and the slashes are taken for what they look like.
+        QTest::newRow("fullwidth dot-dot-slash")
+            << "%Song" << QString::fromUtf16(u"\uFF0E\uFF0E\uFF0Fetc\uFF0Fpasswd") << 1 << "a.mp3"
+            << "_etc_passwd.mp3"
+            << "_etc_passwd.mp3";
+        QTest::newRow("fullwidth dot-dot alone")
+            << "%Song" << QString::fromUtf16(u"\uFF0E\uFF0E") << 1 << "a"
+            << ""
+            << "";
+        QTest::newRow("dot leaders and other slashes")
+            << "%Song" << QString::fromUtf16(u"a\u2025b\u2024c\u2215d\u2044e\uFF3Cf") << 1
+            << "a.mp3"
+            << "a..b.c_d_e_f.mp3"
+            << "a..b.c_d_e_f.mp3";
+        QTest::newRow("other fullwidth forms stay")
+            << "%Song" << QString::fromUtf16(u"\u6B4C\uFF01\uFF1F\uFF21") << 1 << "a.mp3"
+            << QString::fromUtf16(u"\u6B4C\uFF01\uFF1F\uFF21.mp3")
+            << QString::fromUtf16(u"\u6B4C\uFF01\uFF1F\uFF21.mp3");
         QTest::newRow("letters of right-to-left scripts stay")
             << "%Song" << QString::fromUtf8("שלום") << 1 << "a.mp3" << QString::fromUtf8("שלום.mp3")
             << QString::fromUtf8("שלום.mp3");
@@ -469,11 +500,12 @@ private Q_SLOTS:
             << "Various Artists"
             << ""
             << "0" << true;
-        QTest::newRow("many artists, neither album artist nor flag: no artist")
-            << QStringList{"A||Hits|1999||0|", "B||Hits|1999||0|"} << ""
+        QTest::newRow("many artists, neither album artist nor flag: a compilation")
+            << QStringList{"A||Hits|1999||0|", "B||Hits|1999||0|"}
+            << "Various Artists - Hits (1999)"
+            << "Various Artists"
             << ""
-            << ""
-            << "0" << false;
+            << "0" << true;
         QTest::newRow("album artist on some files only")
             << QStringList{"A|Band|Live|0||0|", "Band feat. B||Live|0||0|"} << "Band - Live (0)"
             << "Band"
@@ -505,6 +537,81 @@ private Q_SLOTS:
                                   << "Band"
                                   << ""
                                   << "2" << false;
+        // A file that lacks a field, or names a guest beside the band, speaks against no one.
+        QTest::newRow("one file without an artist")
+            << QStringList{"Band||Live|2001|Rock|0|", "||Live|2001|Rock|0|",
+                           "Band||Live|2001|Rock|0|"}
+            << "Band - Live (2001)"
+            << "Band"
+            << "Rock"
+            << "0" << false;
+        QTest::newRow("one file without album, year or genre")
+            << QStringList{"Band||Live|2001|Rock|0|", "Band|||0||0|"} << "Band - Live (2001)"
+            << "Band"
+            << "Rock"
+            << "0" << false;
+        QTest::newRow("guest words") << QStringList{"Band||Live|0||0|",
+                                                    "Band feat. Guest||Live|0||0|",
+                                                    "Band ft. Guest||Live|0||0|",
+                                                    "Band featuring Guest||Live|0||0|",
+                                                    "Band (feat. Guest)||Live|0||0|",
+                                                    "band FT. Guest||Live|0||0|",
+                                                    "Band [with Guest]||Live|0||0|"}
+                                     << "Band - Live (0)"
+                                     << "Band"
+                                     << ""
+                                     << "0" << false;
+        QTest::newRow("a guest joined by &")
+            << QStringList{"Band||Live|0||0|", "Band & Guest||Live|0||0|"} << "Band - Live (0)"
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("feat without a dot is a name's own")
+            << QStringList{"Little Feat||Live|0||0|", "Little Feat & Guest||Live|0||0|"}
+            << "Little Feat - Live (0)"
+            << "Little Feat"
+            << ""
+            << "0" << false;
+        QTest::newRow("a duo is not its first half")
+            << QStringList{"Simon & Garfunkel||Live|0||0|", "Simon & Garfunkel||Live|0||0|"}
+            << "Simon & Garfunkel - Live (0)"
+            << "Simon & Garfunkel"
+            << ""
+            << "0" << false;
+        QTest::newRow("the guest on every track stays a guest")
+            << QStringList{"Band feat. Guest||Live|0||0|", "Band feat. Other||Live|0||0|"}
+            << "Band - Live (0)"
+            << "Band"
+            << ""
+            << "0" << false;
+        QTest::newRow("a band whose name begins another's is not its lead")
+            << QStringList{"Band||Live|0||0|", "Bandana||Live|0||0|"}
+            << "Various Artists - Live (0)"
+            << "Various Artists"
+            << ""
+            << "0" << true;
+        QTest::newRow("many artists of one album: a compilation")
+            << QStringList{"A||Hits|1999||0|", "B||Hits|1999||0|", "C feat. A||Hits|1999||0|"}
+            << "Various Artists - Hits (1999)"
+            << "Various Artists"
+            << ""
+            << "0" << true;
+        QTest::newRow("many artists of no one album: nothing")
+            << QStringList{"A||Hits|1999||0|", "B||Other|1999||0|"} << ""
+            << ""
+            << ""
+            << "0" << false;
+        QTest::newRow("compilation by its album artist, one file without")
+            << QStringList{"A|Various Artists|Hits|1999||0|", "B||Hits|1999||0|"}
+            << "Various Artists - Hits (1999)"
+            << "Various Artists"
+            << ""
+            << "0" << false;
+        QTest::newRow("a disc without its number")
+            << QStringList{"Band||Wall|1979||2|", "Band||Wall|1979||0|"} << "Band - Wall (1979)"
+            << "Band"
+            << ""
+            << "2" << false;
         QTest::newRow("no files") << QStringList{} << ""
                                   << ""
                                   << ""
@@ -543,6 +650,49 @@ private Q_SLOTS:
         QCOMPARE(shared.compilation, compilation);
         QCOMPARE(shared.track, 0);
         QVERIFY(shared.title.isEmpty());
+    }
+
+    // Albums by tags. Each file is "album artist|album"; the keys are given as the index of
+    // the first file of the same album, or -1 for a file of no album.
+    void tagAlbumKeys_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<int>>("albums");
+        QTest::newRow("two albums in one folder")
+            << QStringList{"A|One", "B|Two", "A|One", "B|Two"} << QList<int>{0, 1, 0, 1};
+        QTest::newRow("one album title, two album artists")
+            << QStringList{"A|Hits", "B|Hits"} << QList<int>{0, 1};
+        QTest::newRow("letter case and blanks do not split")
+            << QStringList{"Band|Live", "band | live ", "BAND|Live  "} << QList<int>{0, 0, 0};
+        QTest::newRow("a file without album artist joins its album's one")
+            << QStringList{"Band|Live", "|Live"} << QList<int>{0, 0};
+        QTest::newRow("without album artist, and two to choose from")
+            << QStringList{"A|Hits", "B|Hits", "|Hits"} << QList<int>{0, 1, 2};
+        QTest::newRow("a file without album joins the folder's one album")
+            << QStringList{"Band|Live", "|", "Band|Live"} << QList<int>{0, 0, 0};
+        QTest::newRow("without album among several albums: none")
+            << QStringList{"A|One", "|", "B|Two", "|"} << QList<int>{0, -1, 2, -1};
+        QTest::newRow("no tags at all") << QStringList{"|", "|"} << QList<int>{-1, -1};
+    }
+    void tagAlbumKeys() {
+        QFETCH(QStringList, files);
+        QFETCH(QList<int>, albums);
+        QList<ID3Tags> list;
+        for (const QString& file : files) {
+            ID3Tags t;
+            t.albumArtist = file.section('|', 0, 0);
+            t.album = file.section('|', 1, 1);
+            t.artist = "Someone";
+            list.append(t);
+        }
+        const QStringList keys = NameTemplate::tagAlbumKeys(list);
+        QCOMPARE(keys.size(), files.size());
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const int first = albums.at(i);
+            if (first < 0)
+                QVERIFY2(keys.at(i).isEmpty(), qPrintable(keys.at(i)));
+            else
+                QCOMPARE(keys.indexOf(keys.at(i)), first);
+        }
     }
 
     void paths() {

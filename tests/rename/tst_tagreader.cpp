@@ -99,6 +99,21 @@ bool makeTagged(const QString& path, const QString& source, const QString& tool,
                                               arguments + QStringList{path}) &&
                QFile::remove(tone);
     }
+    if (tool == QLatin1String("flac --ogg") || tool == QLatin1String("opusenc")) {
+        // Encoded and tagged at once: Ogg FLAC (flac -T) or Opus (opusenc --artist ...) under
+        // an ".ogg" name.
+        const QString wav = path + QStringLiteral(".wav");
+        const bool made =
+            TagFixtures::run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth",
+                                     "0.5", "sine", "440"}) &&
+            (tool == QLatin1String("opusenc")
+                 ? TagFixtures::run("opusenc",
+                                    QStringList{"--quiet"} + arguments + QStringList{wav, path})
+                 : TagFixtures::run("flac", QStringList{"-s", "-f", "--ogg"} + arguments +
+                                                QStringList{"-o", path, wav}));
+        QFile::remove(wav);
+        return made;
+    }
     if (tool == QLatin1String("ID3v2.2")) {
         QFile file(path);
         if (!AudioFixtures::makeAudio(path) || !file.open(QIODevice::ReadWrite))
@@ -196,6 +211,16 @@ private Q_SLOTS:
                                               "DATE=2003-02", "-t", "TRACKNUMBER=11",     "-t",
                                               "GENRE=Lo-Fi"}
             << true << tags(11, 2003, "Tit", "Alb", cyrillic, "Lo-Fi");
+        QTest::newRow("Ogg FLAC by flac --ogg -T")
+            << QByteArray("a.ogg") << "ogg"
+            << "flac --ogg"
+            << QStringList{"-T", "TITLE=Tit",        "-T", "ALBUM=Alb",    "-T", "ARTIST=Band",
+                           "-T", "ALBUMARTIST=Band", "-T", "DISCNUMBER=2", "-T", "TRACKNUMBER=4"}
+            << true << tags(4, 0, "Tit", "Alb", "Band", QString(), "Band", 2, false);
+        QTest::newRow("Opus under an .ogg name")
+            << QByteArray("a.ogg") << "ogg"
+            << "opusenc" << QStringList{"--title", "Tit", "--artist", "Band", "--album", "Alb"}
+            << true << tags(0, 0, "Tit", "Alb", "Band", QString());
         // Each tag read through its own class: the first of several values names, and a
         // field of the ID3v2 tag is never taken from the ID3v1 tag.
         QTest::newRow("ID3v2.3 TYER 2004 beats ID3v1 1337, v1 fills only what v2 lacks")

@@ -67,6 +67,23 @@ void TestLogFormat::bothForms_data() {
         << "<font color='green'>No gain tool for opus, wav files, Sonvel's scanner gains "
            "them</font><br>"
         << "No gain tool for opus, wav files, Sonvel's scanner gains them" << false;
+    QTest::newRow("a mixed album scanned, no failure")
+        << int(LogEntry::MixedAlbumScanned) << ""
+        << "" << 0
+        << "<font color='green'>The album's files need several gain tools, Sonvel's scanner "
+           "gains it as one album</font> :: /m/&lt;a&amp;b&gt; %1.mp3<br>"
+        << "The album's files need several gain tools, Sonvel's scanner gains it as one album :: "
+           "/m/<a&b> %1.mp3"
+        << false;
+    QTest::newRow("a folder of several albums")
+        << int(LogEntry::FolderAlbumsDiffer) << ""
+        << "A & B - <x> %1; C - D" << 0
+        << "<font color='red'>The files of this folder name different albums (A &amp; B - "
+           "&lt;x&gt; %1; C - D) -> not named after one, no cover searched</font> :: "
+           "/m/&lt;a&amp;b&gt; %1.mp3<br>"
+        << "The files of this folder name different albums (A & B - <x> %1; C - D) -> not named "
+           "after one, no cover searched :: /m/<a&b> %1.mp3"
+        << true;
     QTest::newRow("path too long")
         << int(LogEntry::PathTooLong) << ""
         << "" << 0

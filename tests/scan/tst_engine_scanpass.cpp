@@ -1,4 +1,5 @@
 #include "enginerun.h"
+#include "run/sonvelrun.h"
 #include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void trackRunAndRerun();
     void volumeMovesEveryKind();
     void albumWithBrokenFile();
+    void oneAlbumWhateverItsKinds();
+    void albumsByTags_data();
+    void albumsByTags();
     void clippingLowersTheGain();
     void tooQuietGetsNoTag();
     void brokenFilesFail();
@@ -175,7 +179,7 @@ void TestScanPass::volumeMovesEveryKind() {
 
 void TestScanPass::albumWithBrokenFile() {
     // Three levels, one of them in a disc folder, one file cut half-way, and an MP3 that is
-    // an album of its own kind.
+    // of the album too: its listener hears it after the FLACs.
     const QString folder = m_dir.filePath(QStringLiteral("album"));
     const QStringList good{folder + QStringLiteral("/1.flac"), folder + QStringLiteral("/2.flac"),
                            folder + QStringLiteral("/CD 2/3.flac")};
@@ -195,8 +199,9 @@ void TestScanPass::albumWithBrokenFile() {
     QCOMPARE(ends.value(broken).outcome, Outcome::Failed);
     QCOMPARE(ends.value(broken).entry->kind, LogEntry::ScanPartly);
     QCOMPARE(fileMd5(broken), brokenBytes);
-    const LoudgainResult peer = loudgain(good, true);
-    for (const QString& file : good) {
+    const QStringList album = QStringList(good) << mp3;
+    const LoudgainResult peer = loudgain(album, true);
+    for (const QString& file : album) {
         const GainFileEnd& end = ends.value(file);
         QCOMPARE(end.outcome, Outcome::Gained);
         QVERIFY(end.loudness->albumGain);
@@ -206,9 +211,6 @@ void TestScanPass::albumWithBrokenFile() {
                                 .arg(peer.albumGain)));
         QVERIFY(std::abs(end.loudness->trackGain - peer.trackGain.value(file)) <= 0.1);
     }
-    QCOMPARE(ends.value(mp3).outcome, Outcome::Gained);
-    QVERIFY(std::abs(*ends.value(mp3).loudness->albumGain - ends.value(mp3).loudness->trackGain) <
-            0.01);
 
     // A rerun skips the album; the cut file fails again on its own.
     const QHash<QString, GainFileEnd> rerun = runPass(settingsFor(false, 8), files);
@@ -222,13 +224,123 @@ void TestScanPass::albumWithBrokenFile() {
     QVERIFY(makeAudio(added, QStringLiteral("synth 2 pinknoise vol 0.9")));
     const QHash<QString, GainFileEnd> grown =
         runPass(settingsFor(false, 8), QStringList(files) << added);
-    const QStringList remeasured = QStringList(good) << added;
+    const QStringList remeasured = QStringList(album) << added;
     for (const QString& file : remeasured) {
         QCOMPARE(grown.value(file).outcome, Outcome::Gained);
         QVERIFY(*grown.value(file).loudness->albumGain <
                 *ends.value(good.at(0)).loudness->albumGain - 1);
     }
-    QCOMPARE(grown.value(mp3).outcome, Outcome::Skipped);
+}
+
+void TestScanPass::oneAlbumWhateverItsKinds() {
+    // A folder of five kinds at five loudnesses is one album: one album gain, the one ffmpeg's
+    // ebur128 gives their audio played one after the other (loudgain will not mix Opus with
+    // other kinds). Quiet tones, so no gain is lowered for the peak.
+    const QString folder = m_dir.filePath(QStringLiteral("kinds"));
+    const QStringList files{folder + QStringLiteral("/1.mp3"), folder + QStringLiteral("/2.flac"),
+                            folder + QStringLiteral("/3.ogg"), folder + QStringLiteral("/4.opus"),
+                            folder + QStringLiteral("/5.m4a")};
+    const QStringList volumes{QStringLiteral("0.01"), QStringLiteral("0.02"),
+                              QStringLiteral("0.04"), QStringLiteral("0.06"),
+                              QStringLiteral("0.1")};
+    QList<std::function<void()>> jobs;
+    for (int i = 0; i < files.size(); ++i)
+        jobs << [&, i] {
+            makeAudio(files.at(i), QStringLiteral("synth 3 sine 1000 vol ") + volumes.at(i), 48000);
+        };
+    parallel(jobs);
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                          QStringLiteral("-nostdin")};
+    QString graph;
+    for (int i = 0; i < files.size(); ++i) {
+        arguments << QStringLiteral("-i") << files.at(i);
+        graph +=
+            QStringLiteral("[%1:a]aresample=48000,aformat=channel_layouts=stereo[a%1];").arg(i);
+    }
+    for (int i = 0; i < files.size(); ++i)
+        graph += QStringLiteral("[a%1]").arg(i);
+    graph += QStringLiteral("concat=n=%1:v=0:a=1,ebur128").arg(files.size());
+    arguments << QStringLiteral("-filter_complex") << graph << QStringLiteral("-f")
+              << QStringLiteral("null") << QStringLiteral("-");
+    const QString said = run(QStringLiteral("ffmpeg"), arguments);
+    // The last summary's integrated loudness (ffmpeg may set the graph up twice, and sum up
+    // the first, empty one).
+    QString integrated;
+    static const QRegularExpression summary(
+        QStringLiteral("Integrated loudness:\\s+I:\\s+(-?[0-9.]+) LUFS"));
+    for (auto it = summary.globalMatch(said); it.hasNext();)
+        integrated = it.next().captured(1);
+    QVERIFY2(!integrated.isEmpty(), qPrintable(said.right(2000)));
+    const double expected = -18 - integrated.toDouble();
+
+    const QHash<QString, GainFileEnd> ends = runPass(settingsFor(false, 4), files);
+    QCOMPARE(ends.size(), files.size());
+    const std::optional<double> album = ends.value(files.first()).loudness->albumGain;
+    QVERIFY(album);
+    QVERIFY2(std::abs(*album - expected) <= 0.2,
+             qPrintable(QStringLiteral("%1 against ebur128's %2").arg(*album).arg(expected)));
+    for (const QString& file : files) {
+        QCOMPARE(ends.value(file).outcome, Outcome::Gained);
+        QCOMPARE(ends.value(file).loudness->albumGain, album);
+        QVERIFY(!ends.value(file).loudness->lowered);
+    }
+}
+
+void TestScanPass::albumsByTags_data() {
+    QTest::addColumn<bool>("byTags");
+    QTest::newRow("by folder") << false;
+    QTest::newRow("by tags") << true;
+}
+
+void TestScanPass::albumsByTags() {
+    // One flat folder of two albums, one of them over two discs and a file without its album
+    // artist: by tags each album gets a gain of its own; by folder the folder is one album.
+    QFETCH(bool, byTags);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("downloads"));
+    const QStringList one{folder + QStringLiteral("/a1.mp3"), folder + QStringLiteral("/a2.mp3"),
+                          folder + QStringLiteral("/a3.flac")};
+    const QStringList two{folder + QStringLiteral("/b1.mp3"), folder + QStringLiteral("/b2.mp3")};
+    const QStringList volumes{QStringLiteral("0.02"), QStringLiteral("0.1"), QStringLiteral("0.05"),
+                              QStringLiteral("0.6"), QStringLiteral("0.9")};
+    const QStringList files = one + two;
+    QList<std::function<void()>> jobs;
+    for (int i = 0; i < files.size(); ++i)
+        jobs << [&, i] {
+            makeAudio(files.at(i), QStringLiteral("synth 2 pinknoise vol ") + volumes.at(i));
+        };
+    parallel(jobs);
+    QVERIFY(ran(QStringLiteral("id3v2"),
+                {QStringLiteral("-a"), QStringLiteral("Band"), QStringLiteral("-A"),
+                 QStringLiteral("One"), QStringLiteral("--TPE2"), QStringLiteral("Band"),
+                 QStringLiteral("--TPOS"), QStringLiteral("1"), one.at(0)}));
+    QVERIFY(ran(QStringLiteral("id3v2"),
+                {QStringLiteral("-a"), QStringLiteral("Band feat. Guest"), QStringLiteral("-A"),
+                 QStringLiteral("One"), QStringLiteral("--TPOS"), QStringLiteral("2"), one.at(1)}));
+    QVERIFY(ran(QStringLiteral("metaflac"),
+                {QStringLiteral("--set-tag=ARTIST=Band"), QStringLiteral("--set-tag=ALBUM=one"),
+                 QStringLiteral("--set-tag=ALBUMARTIST=Band"), one.at(2)}));
+    for (const QString& file : two)
+        QVERIFY(ran(QStringLiteral("id3v2"), {QStringLiteral("-a"), QStringLiteral("Other"),
+                                              QStringLiteral("-A"), QStringLiteral("Two"), file}));
+
+    RunSettings settings = settingsFor(false, 4);
+    settings.albumsByTags = byTags;
+    SonvelRun run;
+    auto* seen = EngineRun::runToEnd(run, settings, {folder});
+    QVERIFY(seen->ended());
+    QCOMPARE(seen->summary->gained, files.size());
+    const QList<QStringList> albums =
+        byTags ? QList<QStringList>{one, two} : QList<QStringList>{files};
+    for (const QStringList& album : albums) {
+        const double peer = loudgain(album, true).albumGain;
+        for (const QString& file : album) {
+            const QString stored = mutagenTags(file).value(QStringLiteral("replaygain_album_gain"));
+            QVERIFY2(std::abs(stored.section(QLatin1Char(' '), 0, 0).toDouble() - peer) <= 0.1,
+                     qPrintable(file + QStringLiteral(": ") + stored + QStringLiteral(" against ") +
+                                QString::number(peer)));
+        }
+    }
 }
 
 void TestScanPass::clippingLowersTheGain() {

@@ -151,21 +151,30 @@ void TestScanRules::albumsTakeEveryKind() {
         QStringLiteral("/m/B/1.wv"),          QStringLiteral("/m/A/5.OPUS"),
         QStringLiteral("/m/A/cover.jpg"),     QStringLiteral("/m/B/2.aiff"),
         QStringLiteral("/m/A/CD 1 - x/6.wav")};
+    // One album a folder, whatever its kinds: its listener hears them one after the other.
     const QList<Album> byFolder = albums(files, true);
-    QCOMPARE(byFolder.size(), 5);
-    QCOMPARE(byFolder.at(0).kind, MediaKind::Kind::Opus);
+    QCOMPARE(byFolder.size(), 3);
     QCOMPARE(byFolder.at(0).folder, QStringLiteral("/m/A"));
     QCOMPARE(byFolder.at(0).files,
-             (QStringList{files.at(0), files.at(1), files.at(2), files.at(5)}));
-    QCOMPARE(byFolder.at(1).files, QStringList{files.at(3)});
-    QCOMPARE(byFolder.at(2).kind, MediaKind::Kind::WavPack);
-    QCOMPARE(byFolder.at(3).kind, MediaKind::Kind::Aiff);
-    QCOMPARE(byFolder.at(4).folder, QStringLiteral("/m/A/CD 1 - x"));
+             (QStringList{files.at(0), files.at(1), files.at(2), files.at(3), files.at(5)}));
+    QCOMPARE(byFolder.at(1).folder, QStringLiteral("/m/B"));
+    QCOMPARE(byFolder.at(1).files, (QStringList{files.at(4), files.at(7)}));
+    QCOMPARE(byFolder.at(2).folder, QStringLiteral("/m/A/CD 1 - x"));
 
-    const QList<Album> byKind = albums(files, false);
-    QCOMPARE(byKind.size(), 5);
-    QCOMPARE(byKind.at(0).folder, QString());
-    QCOMPARE(byKind.at(0).files.size(), 4);
+    const QList<Album> whole = albums(files, false);
+    QCOMPARE(whole.size(), 1);
+    QCOMPARE(whole.at(0).folder, QString());
+    QCOMPARE(whole.at(0).files.size(), 8);
+
+    // Albums by tags split a folder by the album its files name.
+    const QHash<QString, QString> tagAlbums{
+        {files.at(0), "Band\nLive"}, {files.at(3), "Other\nHits"}, {files.at(5), "Band\nLive"}};
+    const QList<Album> byTags = albums(files, true, tagAlbums);
+    QStringList seen;
+    for (const Album& album : byTags)
+        seen << album.folder + "|" + album.tagAlbum + "|" + QString::number(album.files.size());
+    QCOMPARE(seen, (QStringList{"/m/A|Band\nLive|2", "/m/A||2", "/m/A|Other\nHits|1", "/m/B||2",
+                                "/m/A/CD 1 - x||1"}));
 }
 
 void TestScanRules::reportTable() {

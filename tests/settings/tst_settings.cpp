@@ -29,7 +29,7 @@ const QStringList allKeys = {
     "TemplateFileRename", "filesProcessed",   "filesGained",    "installDate",
     "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames",
     "gainMethod",         "truePeak",         "portableNames",  "embedCovers",
-    "coverSize",          "refetchCovers"};
+    "coverSize",          "refetchCovers",    "albumsByTags"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -160,6 +160,7 @@ private Q_SLOTS:
         core.run.fileTemplate = QStringLiteral("%Track. %Song (%Genre)");
         core.run.parallelJobs = 5;
         core.run.albumPerFolder = false;
+        core.run.albumsByTags = true;
         window->resize(300, 240);
         const QSize savedSize = window->size();
         TA::saveSettings(*window);
@@ -202,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(core.run.fileTemplate, saved.run.fileTemplate);
         QCOMPARE(core.run.parallelJobs, 5);
         QCOMPARE(core.run.albumPerFolder, false);
+        QCOMPARE(core.run.albumsByTags, true);
         QVERIFY(core.run.tools.mp3gainFound && core.run.tools.aacgainFound &&
                 core.run.tools.vorbisgainFound && core.run.tools.metaflacFound);
         QCOMPARE(window->size(), savedSize);

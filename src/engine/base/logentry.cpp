@@ -38,6 +38,7 @@ bool LogEntry::isFailure() const {
     case UndoCoverChanged:
     case ScanNoLoudness:
     case ScannerStandsIn:
+    case MixedAlbumScanned:
     case PictureKept:
         return false;
     default:
@@ -280,6 +281,18 @@ QString html(const LogEntry& entry) {
                                           "<font color='green'>No gain tool for %1 files, "
                                           "Sonvel's scanner gains them</font><br>"))
             .arg(e(entry.detail));
+    case LogEntry::MixedAlbumScanned:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>The album's files need several "
+                                          "gain tools, Sonvel's scanner gains it as one "
+                                          "album</font> :: %1<br>"))
+            .arg(path);
+    case LogEntry::FolderAlbumsDiffer:
+        return renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                            "<font color='red'>The files of this folder name "
+                                            "different albums (%2) -> not named after one, no "
+                                            "cover searched</font> :: %1<br>"))
+            .arg(path, e(entry.detail));
     case LogEntry::PathTooLong:
         return gainText(QT_TRANSLATE_NOOP("Sonvel",
                                           "<font color='red'>Path is longer than the system "

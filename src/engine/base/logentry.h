@@ -78,6 +78,9 @@ struct LogEntry {
         PictureRefused, ///< detail = the address, code = PictureFault: what it held instead
         // a run over files another run works on
         RunTreeBusy, ///< path = what was given, target = what the other run works on: skipped
+        // albums
+        MixedAlbumScanned,  ///< path = the album folder: its kinds need several tools, scanned
+        FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name
     };
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };

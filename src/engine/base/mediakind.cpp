@@ -1,5 +1,6 @@
 #include "base/mediakind.h"
 
+#include <QFile>
 #include <QLatin1String>
 
 namespace MediaKind {
@@ -19,6 +20,22 @@ Kind of(const QString& path) {
             return extension.kind;
     }
     return Kind::None;
+}
+
+bool oggHoldsVorbis(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    // The first page: "OggS", its header to the segment count at byte 26, the segment table,
+    // then the stream's first packet, which names the codec.
+    const QByteArray page = file.read(27 + 255 + 16);
+    if (page.size() < 27 || !page.startsWith("OggS"))
+        return true;
+    const int segments = static_cast<unsigned char>(page.at(26));
+    const QByteArray packet = page.mid(27 + segments, 7);
+    if (packet.size() < 5)
+        return true;
+    return packet.startsWith("\x01vorbis");
 }
 
 bool hasGainTool(Kind kind) {

@@ -15,4 +15,9 @@ Kind of(const QString& path);
 /// Whether a gain tool handles kind (mp3gain, aacgain, vorbisgain, metaflac).
 bool hasGainTool(Kind kind);
 
+/// False for an Ogg file whose first stream is not Vorbis (FLAC or Opus inside an ".ogg"),
+/// which vorbisgain cannot take; true when it is Vorbis or cannot be read (its tool then says
+/// why). Reads the file's first page.
+bool oggHoldsVorbis(const QString& path);
+
 } // namespace MediaKind

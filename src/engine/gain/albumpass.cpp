@@ -43,7 +43,9 @@ void AlbumGainPass::add(const QStringList& files, const FileIdentities& given) {
             Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, entry, std::nullopt});
         }
     }
-    waiting += GainRules::albumGroups(files, setup.settings.albumPerFolder);
+    waiting +=
+        GainRules::albumGroups(files, setup.settings.albumPerFolder,
+                               setup.tagAlbums ? *setup.tagAlbums : QHash<QString, QString>());
     startMore();
 }
 

@@ -5,6 +5,7 @@
 #include "intake/fileidentity.h"
 #include "settings/runsettings.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -70,6 +71,10 @@ struct GainPassSetup {
     /// The files' identities as the walk fixed them, by name (more names may be in it). A
     /// file given without one has it fixed when the pass is given it.
     FileIdentities identities;
+    /// Albums by tags: the album each file's tags name (NameTemplate::tagAlbumKey), which
+    /// splits an album folder; the run fills it before it gives a pass a file. None, or a file
+    /// not in it, keeps the folder's album.
+    std::shared_ptr<const QHash<QString, QString>> tagAlbums;
 };
 
 /// A gain pass: started with its files, it gains them and reports each file's end, its

@@ -295,32 +295,71 @@ QList<std::optional<FileResult>> namedResults(Kind kind, const QStringList& file
 }
 } // namespace
 
+namespace {
+
+// A disc of a set as people name its folder: "CD 1", "cd01", "CD-2", "Disc 1 of 2",
+// "Disk Two", "(Disc 1)", "[CD 2]", "Side A" (a record's side), "Side 2".
+const QString& discMark() {
+    static const QString mark = QStringLiteral(
+        "(?:(?:cd|dis[ck])\\s*[-_.#]?\\s*(?:\\d{1,3}|one|two|three|four|five|six|seven|eight|"
+        "nine|ten)|side\\s*[-_.]?\\s*(?:[a-h]|\\d{1,2}))(?:\\s+of\\s+\\d{1,3})?");
+    return mark;
+}
+
+} // namespace
+
 bool isDiscFolder(const QString& name) {
-    static const QRegularExpression disc(QStringLiteral("^(?:cd|dis[ck]) ?\\d{1,3}$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression disc(
+        QStringLiteral("^\\s*(?:%1|\\(\\s*%1\\s*\\)|\\[\\s*%1\\s*\\])\\s*$").arg(discMark()),
+        QRegularExpression::CaseInsensitiveOption);
     return disc.match(name).hasMatch();
+}
+
+bool isDiscFolderOf(const QString& name, const QString& parentName) {
+    if (isDiscFolder(name))
+        return true;
+    // "Wall (CD 1)", "Wall - Disc 2", "Wall CD2" inside "Band - Wall": the album's name, then
+    // the disc.
+    static const QRegularExpression named(
+        QStringLiteral("^(.*?\\S)\\s*(?:-|_|,)?\\s*(?:\\(\\s*%1\\s*\\)|\\[\\s*%1\\s*\\]|%1)\\s*$")
+            .arg(discMark()),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = named.match(name);
+    if (!match.hasMatch())
+        return false;
+    // The album's name as whole words of the parent's: "A (CD1)" is no disc of "Albums".
+    const QRegularExpression album(
+        QStringLiteral("(?:^|\\W)%1(?:\\W|$)")
+            .arg(QRegularExpression::escape(match.captured(1).trimmed())),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return album.match(parentName).hasMatch();
 }
 
 QString albumFolderOf(const QString& path) {
     const QString folder = parentOf(path);
     const QString name = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-    if (folder.contains(QLatin1Char('/')) && isDiscFolder(name))
-        return parentOf(folder);
+    if (!folder.contains(QLatin1Char('/')))
+        return folder;
+    const QString parent = parentOf(folder);
+    if (isDiscFolderOf(name, parent.mid(parent.lastIndexOf(QLatin1Char('/')) + 1)))
+        return parent;
     return folder;
 }
 
-QList<AlbumGroup> albumGroups(const QStringList& files, bool albumPerFolder) {
+QList<AlbumGroup> albumGroups(const QStringList& files, bool albumPerFolder,
+                              const QHash<QString, QString>& tagAlbums) {
     QList<AlbumGroup> groups;
     for (const QString& file : files) {
         const Kind kind = GainTools::kindOf(file);
         if (kind == Kind::None)
             continue;
         const QString folder = albumPerFolder ? albumFolderOf(file) : QString();
+        const QString tagAlbum = tagAlbums.value(file);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const AlbumGroup& g) {
-            return g.kind == kind && g.folder == folder;
+            return g.kind == kind && g.folder == folder && g.tagAlbum == tagAlbum;
         });
         if (group == groups.end())
-            groups.append({kind, folder, {file}});
+            groups.append({kind, folder, {file}, tagAlbum});
         else
             group->files.append(file);
     }

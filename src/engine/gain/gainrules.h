@@ -3,11 +3,13 @@
 #include "gain/gainpass.h"
 #include "gain/gaintools.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 /// The rules of a gain pass that is right about every file: which files make an album, what
 /// the tools' output says about each file of a run, and what mp3gain does next to a file.
@@ -17,30 +19,49 @@ namespace GainRules {
 using GainTools::Kind;
 using GainTools::ToolEnd;
 
-/// True for a folder that holds one disc of a set: "CD 1", "CD2", "Disc 1", "Disk 02",
-/// "cd 03" (letter case ignored; one optional blank; one to three digits). Anything more,
-/// such as "CD 1 - Bonus" or "Disc One", is taken as an album of its own: a folder someone
-/// named apart is more likely a release of its own than a disc of its parent's.
+/// True for a folder that holds one disc of a set, as people spell it: "CD 1", "CD1",
+/// "cd 01", "CD-2", "Disc 1", "Disk 2", "Disc Two", "Disc 1 of 2",
+/// "(Disc 1)", "[CD 2]", and a record's "Side A" or "Side 2" (letter case ignored; one to three
+/// digits, or one to ten in words). Anything more, such as "CD 1 - Bonus" or "Best of CD 1",
+/// is taken as an album of its own: a folder someone named apart is more likely a release of
+/// its own than a disc of its parent's.
 bool isDiscFolder(const QString& name);
 
+/// As isDiscFolder, and also a folder named after its album, then the disc ("Wall (CD1)",
+/// "Wall - Disc 2", "Wall CD 2") where the parent's name holds that album's name ("Band -
+/// Wall"): inside a folder of other albums such a folder is an album of its own.
+bool isDiscFolderOf(const QString& name, const QString& parentName);
+
 /// The folder whose files make one album with the file at path: the file's folder, or that
-/// folder's parent when the file's folder is a disc folder.
+/// folder's parent when the file's folder is a disc folder of it (isDiscFolderOf).
 QString albumFolderOf(const QString& path);
 
 /// The files one album tool run gets.
 struct AlbumGroup {
+    AlbumGroup(Kind kind = Kind::None, QString folder = QString(), QStringList files = {},
+               QString tagAlbum = QString())
+        : kind(kind)
+        , folder(std::move(folder))
+        , files(std::move(files))
+        , tagAlbum(std::move(tagAlbum)) {}
+
     Kind kind = Kind::None;
     /// The album folder; empty when the whole run is one album per kind.
     QString folder;
     /// In the order of the run's list.
     QStringList files;
+    /// The album the files' tags name inside the folder (albums by tags); empty without.
+    QString tagAlbum;
 };
 
 /// Splits a run's files into album groups. With albumPerFolder an album is the files of one
 /// kind in one album folder (albumFolderOf()); without it, the files of one kind in the whole
 /// run. Groups come in the order their first file appears; files a tool does not take
 /// (Kind::None) are left out.
-QList<AlbumGroup> albumGroups(const QStringList& files, bool albumPerFolder);
+/// Where tagAlbums names an album for a file (albums by tags), a folder's files of one kind
+/// are split by it too.
+QList<AlbumGroup> albumGroups(const QStringList& files, bool albumPerFolder,
+                              const QHash<QString, QString>& tagAlbums = QHash<QString, QString>());
 
 /// Argument list of the album tool for group: the leading arguments, then the files last
 /// entry first (as the album pass has always passed them).

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace NameTemplate {
 
@@ -199,41 +202,152 @@ bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate, cons
     return allAsked(shared, folderTemplate, p, true, false);
 }
 
+namespace {
+
+// The words that bring in a guest: "Band feat. Guest", "Band ft. Guest", "Band featuring
+// Guest", and in brackets "Band (feat Guest)", "Band [with Guest]". The part before them is the
+// lead. Without a dot or a bracket "feat" may be a name's own ("Little Feat").
+const QRegularExpression& guestWords() {
+    static const QRegularExpression words(
+        QStringLiteral("\\s*(?:[\\(\\[]\\s*(?:feat\\.?|ft\\.?|featuring|with)\\s.*|"
+                       "\\b(?:feat\\.|ft\\.|featuring)\\s.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words;
+}
+
+// The words that join two artists of one credit: "Band & Guest", "Band with Guest".
+const QRegularExpression& joinWords() {
+    static const QRegularExpression words(
+        QStringLiteral("^\\s*(?:&|\\+|,|/|x|and|with|vs\\.?|versus)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words;
+}
+
+QString leadOf(const QString& artist) {
+    QString lead = artist;
+    lead.remove(guestWords());
+    lead = lead.trimmed();
+    return lead.isEmpty() ? artist.trimmed() : lead;
+}
+
+// True when credit is lead, or lead joined with a guest ("Band & Guest" for "Band").
+bool creditsLead(const QString& credit, const QString& lead) {
+    if (credit.compare(lead, Qt::CaseInsensitive) == 0)
+        return true;
+    if (!credit.startsWith(lead, Qt::CaseInsensitive))
+        return false;
+    const QString rest = credit.mid(lead.size()) + QLatin1Char(' ');
+    return joinWords().match(rest).hasMatch();
+}
+
+// The one value the files that hold one agree on; empty (0) when none does or they differ.
+template <typename Value> Value agreedValue(const QList<Value>& values) {
+    Value agreed{};
+    for (const Value& value : values) {
+        if (value == Value{})
+            continue;
+        if (agreed == Value{})
+            agreed = value;
+        else if (!(agreed == value))
+            return Value{};
+    }
+    return agreed;
+}
+
+} // namespace
+
 ID3Tags sharedTags(const QList<ID3Tags>& files) {
     ID3Tags shared;
     if (files.isEmpty())
         return shared;
-    // The value every file holds alike, or the empty one.
-    auto agreed = [&files](auto field) {
-        const auto first = files.first().*field;
-        for (const ID3Tags& tags : files) {
-            if (!(tags.*field == first))
-                return decltype(first){};
-        }
-        return first;
+    auto values = [&files](auto field) {
+        QList<std::decay_t<decltype(files.first().*field)>> list;
+        for (const ID3Tags& tags : files)
+            list.append(tags.*field);
+        return list;
     };
-    shared.album = agreed(&ID3Tags::album);
-    shared.artist = agreed(&ID3Tags::artist);
-    shared.genre = agreed(&ID3Tags::genre);
-    shared.year = agreed(&ID3Tags::year);
-    shared.disc = agreed(&ID3Tags::disc);
-    bool albumArtistsAgree = true;
-    for (const ID3Tags& tags : files) {
+    // A file that lacks a field does not speak against the others.
+    shared.album = agreedValue(values(&ID3Tags::album));
+    shared.genre = agreedValue(values(&ID3Tags::genre));
+    shared.year = agreedValue(values(&ID3Tags::year));
+    shared.disc = agreedValue(values(&ID3Tags::disc));
+    shared.albumArtist = agreedValue(values(&ID3Tags::albumArtist));
+    for (const ID3Tags& tags : files)
         shared.compilation = shared.compilation || tags.compilation;
-        if (tags.albumArtist.isEmpty())
-            continue;
-        if (shared.albumArtist.isEmpty())
-            shared.albumArtist = tags.albumArtist;
-        else if (shared.albumArtist != tags.albumArtist)
-            albumArtistsAgree = false;
+
+    // The artist: the lead that every file naming an artist credits, a guest on a track or
+    // two ("Band feat. Guest", "Band & Guest") taken as the lead's. The lead the most files
+    // name alone wins where two would fit ("Band" over "Band & Guest").
+    QStringList credits;
+    for (const ID3Tags& tags : files) {
+        if (!tags.artist.trimmed().isEmpty())
+            credits.append(tags.artist.trimmed());
     }
-    if (!albumArtistsAgree)
-        shared.albumArtist.clear();
+    if (!credits.isEmpty() && credits.count(credits.first()) == credits.size()) {
+        shared.artist = credits.first();
+    } else if (!credits.isEmpty()) {
+        qsizetype bestAlone = -1;
+        for (const QString& credit : std::as_const(credits)) {
+            const QString lead = leadOf(credit);
+            const bool all =
+                std::all_of(credits.begin(), credits.end(), [&lead](const QString& other) {
+                    return creditsLead(leadOf(other), lead);
+                });
+            const qsizetype alone = credits.count(lead);
+            if (all && alone > bestAlone) {
+                bestAlone = alone;
+                shared.artist = lead;
+            }
+        }
+    }
+    // Files of one album by artists no lead joins, with no album artist of their own, make a
+    // compilation, flagged or not.
+    const bool manyArtists = !credits.isEmpty() && shared.artist.isEmpty();
+    // A soundtrack is many artists' by nature; it goes by its genre (folderArtist).
+    const bool soundtrack = shared.genre == QLatin1String("Soundtrack");
+    if (manyArtists && !shared.album.isEmpty() && shared.albumArtist.isEmpty() && !soundtrack)
+        shared.compilation = true;
     // MusicBrainz, iTunes and most taggers file an album of many artists under this name;
     // a translated one would find no cover.
     if (shared.albumArtist.isEmpty() && shared.compilation && shared.artist.isEmpty())
         shared.albumArtist = QStringLiteral("Various Artists");
     return shared;
+}
+
+QStringList tagAlbumKeys(const QList<ID3Tags>& files) {
+    auto folded = [](const QString& text) { return text.simplified().toCaseFolded(); };
+    // The album artists each album is named with, in the order met.
+    QHash<QString, QStringList> albumArtists;
+    QStringList albumsMet;
+    for (const ID3Tags& tags : files) {
+        const QString album = folded(tags.album);
+        if (album.isEmpty())
+            continue;
+        if (!albumsMet.contains(album))
+            albumsMet.append(album);
+        const QString albumArtist = folded(tags.albumArtist);
+        if (!albumArtist.isEmpty() && !albumArtists[album].contains(albumArtist))
+            albumArtists[album].append(albumArtist);
+    }
+    QStringList keys;
+    keys.reserve(files.size());
+    for (const ID3Tags& tags : files) {
+        QString album = folded(tags.album);
+        // A file that names no album belongs to the folder's one album, when it has one.
+        if (album.isEmpty() && albumsMet.size() == 1)
+            album = albumsMet.first();
+        if (album.isEmpty()) {
+            keys.append(QString());
+            continue;
+        }
+        QString albumArtist = folded(tags.albumArtist);
+        // Without an album artist of its own a file joins the album's one album artist.
+        const QStringList known = albumArtists.value(album);
+        if (albumArtist.isEmpty() && known.size() == 1)
+            albumArtist = known.first();
+        keys.append(albumArtist + QLatin1Char('\n') + album);
+    }
+    return keys;
 }
 
 QString folderArtist(const ID3Tags& tags) {
@@ -262,9 +376,51 @@ bool holdsIgnoredPattern(const ID3Tags& tags) {
 
 namespace {
 
-bool changesDirection(char16_t c) {
+bool changesDirection(char32_t c) {
     return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
            (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that show nothing: the controls, the format characters (U+FEFF, U+200B, U+200D,
+// U+00AD, the direction marks), the line and paragraph separators, and the letters that
+// render blank (the Hangul fillers).
+bool isInvisible(char32_t c) {
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || changesDirection(c))
+        return true;
+    if (c == 0x115f || c == 0x1160 || c == 0x3164 || c == 0xffa0)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The look-alikes of the dot and the slashes, which could make a name read as a path or as
+// "..", become what NFKC folds them to; the other fullwidth forms ("！", "：" of Japanese
+// titles) stay as written.
+char32_t plainForm(char32_t c) {
+    switch (c) {
+    case 0xff0e: // fullwidth full stop
+    case 0x2024: // one dot leader
+    case 0xfe52: // small full stop
+        return '.';
+    case 0xff0f: // fullwidth solidus
+    case 0x2215: // division slash
+    case 0x2044: // fraction slash
+    case 0x29f8: // big solidus
+        return '/';
+    case 0xff3c: // fullwidth reverse solidus
+    case 0x29f9: // big reverse solidus
+    case 0xfe68: // small reverse solidus
+        return '\\';
+    default:
+        return c;
+    }
 }
 
 } // namespace
@@ -272,11 +428,18 @@ bool changesDirection(char16_t c) {
 QString safeValue(const QString& value) {
     QString safe;
     safe.reserve(value.size());
-    for (const QChar c : value) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7f && code <= 0x9f) || changesDirection(code))
+    for (char32_t code : value.toUcs4()) {
+        if (isInvisible(code))
             continue;
-        safe.append(c == QLatin1Char('/') || c == QLatin1Char('\\') ? QLatin1Char('_') : c);
+        if (code == 0x2025) { // two dot leader
+            safe.append(QStringLiteral(".."));
+            continue;
+        }
+        code = plainForm(code);
+        if (code == '/' || code == '\\')
+            safe.append(QLatin1Char('_'));
+        else
+            safe.append(QString::fromUcs4(&code, 1));
     }
     return safe;
 }

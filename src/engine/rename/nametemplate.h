@@ -67,13 +67,25 @@ bool fileTagsUsable(const ID3Tags& tags, const QString& fileTemplate,
 bool folderTagsUsable(const ID3Tags& shared, const QString& folderTemplate,
                       const Placeholders& placeholders = Placeholders::translated());
 
-/// What the files of one album folder share, for naming the folder and searching its cover:
-/// the album, year, genre and disc when every file agrees (0 or empty otherwise); the album
-/// artist the files that carry one agree on, or else, for a compilation (any file flagged)
-/// whose artists differ, "Various Artists" (the name the cover services file them under);
-/// the artist when every file agrees; compilation when any file says so. Track and title are
-/// never shared. No files give empty tags.
+/// What the files of one album folder share, for naming the folder and searching its cover.
+/// A file that lacks a field speaks against no one: the album, year, genre, disc and album
+/// artist are what the files that hold one agree on (0 or empty where they differ). The
+/// artist is the lead every file that names one credits: a guest on some tracks ("Band feat.
+/// Guest", "Band ft. Guest", "Band featuring Guest", "Band (feat Guest)", "Band [with Guest]",
+/// and beside a file of the lead alone "Band & Guest", "Band with Guest", "Band, Guest",
+/// "Band x Guest", "Band vs. Guest") counts as the lead's track, and where two leads fit, the one
+/// the most files name alone wins; "Simon & Garfunkel" on every track stays whole. Files of one
+/// album whose artists share no lead, with no album artist, make a compilation; a compilation (so
+/// found, or any file flagged) with no album artist goes by "Various Artists" (the name the cover
+/// services file them under). Track and title are never shared. No files give empty tags.
 ID3Tags sharedTags(const QList<ID3Tags>& files);
+
+/// Albums by tags: for the files of one folder, the album each belongs to, as album artist
+/// and album (letter case and runs of blanks ignored; the discs of a set share it). A file
+/// without an album artist takes the one its album's other files name, when they name one; a
+/// file without an album belongs to the folder's one album, or, with several, to none (an
+/// empty key: such files make an album of their own). One key a file, in the same order.
+QStringList tagAlbumKeys(const QList<ID3Tags>& files);
 
 /// The artist an album folder is named after (%Artist in the folder template): the album
 /// artist when there is one, "Soundtrack" for that genre, the artist otherwise.
@@ -88,10 +100,13 @@ QString ignorePattern();
 /// True when the ignore pattern matches the title, album, artist or genre.
 bool holdsIgnoredPattern(const ID3Tags& tags);
 
-/// A tag value made fit for a name: "/" and backslash become "_"; the control characters
-/// (below U+0020, U+007F to U+009F) and the marks that change the direction of text (U+061C,
-/// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which can make a name read as another
-/// ("evil\u202Egpj.mp3"), are removed.
+/// A tag value made fit for a name: "/" and backslash become "_"; what shows nothing is
+/// removed: the control characters (below U+0020, U+007F to U+009F), the format characters
+/// (Cf: U+FEFF, U+200B, U+200D, U+00AD, the marks that change the direction of text, which
+/// can make a name read as another, "evil\u202Egpj.mp3"), the line and paragraph separators
+/// (Zl, Zp) and the Hangul fillers (U+3164 and its kin), which render blank. The look-alikes
+/// of the dot and the slashes (fullwidth "．／＼", the dot leaders, the division and fraction
+/// slashes) count as what they look like, so "．．／" gives ".._" and never a path.
 QString safeValue(const QString& value);
 
 /// The characters FAT, exFAT and NTFS refuse in a name that a template may hold: < > : " | ? *

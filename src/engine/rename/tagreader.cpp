@@ -14,6 +14,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
@@ -122,12 +123,30 @@ ID3Tags readFlac(TagLib::IOStream* stream) {
     return tags;
 }
 
+ID3Tags readOpus(TagLib::IOStream* stream);
+
+// ".ogg" holds Vorbis, FLAC (flac --ogg) or, now and then, Opus.
 ID3Tags readOgg(TagLib::IOStream* stream) {
     ID3Tags tags;
-    TagLib::Ogg::Vorbis::File file(stream, false);
-    if (file.isValid())
-        fillFrom(tags, file.tag());
-    return tags;
+    {
+        TagLib::Ogg::Vorbis::File file(stream, false);
+        if (file.isValid()) {
+            fillFrom(tags, file.tag());
+            return tags;
+        }
+    }
+    stream->clear();
+    stream->seek(0);
+    {
+        TagLib::Ogg::FLAC::File file(stream, false);
+        if (file.isValid()) {
+            fillFrom(tags, file.tag());
+            return tags;
+        }
+    }
+    stream->clear();
+    stream->seek(0);
+    return readOpus(stream);
 }
 
 ID3Tags readMp4(TagLib::IOStream* stream) {

@@ -35,6 +35,29 @@ QString readingText(const QString& path) {
     return QCoreApplication::translate("renameFiles", "Reading tags...");
 }
 
+// The albums the files name, each file that names artist and album: "Band - Live", in the
+// order met, the first few.
+QStringList albumsNamed(const QList<ID3Tags>& files) {
+    QStringList named;
+    int more = 0;
+    for (const ID3Tags& tags : files) {
+        const QString artist = NameTemplate::albumArtistOf(tags).simplified();
+        const QString album = tags.album.simplified();
+        if (artist.isEmpty() || album.isEmpty())
+            continue;
+        const QString name = artist + QStringLiteral(" - ") + album;
+        if (named.contains(name))
+            continue;
+        if (named.size() < 4)
+            named.append(name);
+        else
+            ++more;
+    }
+    if (more > 0)
+        named.append(QStringLiteral("..."));
+    return named;
+}
+
 // How long one slice of the tag walk reads before the event loop gets its turn.
 constexpr int sliceMs = 15;
 
@@ -213,10 +236,20 @@ void TagRenamer::planAlbums() {
     // folder named like a disc keeps its name; its parent is the album folder.
     const NameTemplate::Placeholders placeholders = NameTemplate::Placeholders::translated();
     for (const QString& folder : std::as_const(albumOrder)) {
-        const ID3Tags shared = NameTemplate::sharedTags(albums.value(folder));
+        const QList<ID3Tags> tags = albums.value(folder);
+        const ID3Tags shared = NameTemplate::sharedTags(tags);
+        // A folder whose files name an album each, but not one album together, holds several
+        // (or its tags are at odds): said so, and counted, rather than that none names one.
+        const QStringList named = albumsNamed(tags);
+        const bool noCover =
+            shared.album.isEmpty() || NameTemplate::albumArtistOf(shared).isEmpty();
+        bool differ = false;
         if (settings.renameFolders && !isKept(folder)) {
             if (!NameTemplate::folderTagsUsable(shared, settings.folderTemplate, placeholders)) {
-                log(LogEntry::FolderTagsDiffer, folder);
+                if (noCover && !named.isEmpty())
+                    differ = true;
+                else
+                    log(LogEntry::FolderTagsDiffer, folder);
             } else {
                 const QString newName = NameTemplate::folderName(
                     settings.folderTemplate, shared, settings.portableNames, placeholders);
@@ -230,10 +263,19 @@ void TagRenamer::planAlbums() {
             }
         }
         if (settings.downloadCovers) {
-            if (shared.album.isEmpty() || NameTemplate::albumArtistOf(shared).isEmpty())
+            if (noCover && !named.isEmpty())
+                differ = true;
+            else if (noCover)
                 log(LogEntry::NoCoverTags, folder);
             else
                 Q_EMIT albumFound(folder, shared);
+        }
+        if (differ) {
+            LogEntry entry;
+            entry.kind = LogEntry::FolderAlbumsDiffer;
+            entry.path = folder;
+            entry.detail = named.join(QStringLiteral("; "));
+            Q_EMIT logEntry(entry);
         }
     }
 }

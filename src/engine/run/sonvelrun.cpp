@@ -13,9 +13,11 @@
 #include "journal/renamejournal.h"
 #include "rename/id3tags.h"
 #include "rename/nametemplate.h"
+#include "rename/tagreader.h"
 #include "rename/tagrenamer.h"
 #include "scan/gaintags.h"
 #include "scan/scanpass.h"
+#include "scan/scanrules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -431,8 +433,8 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
         if (!identity.link)
             ownNames.take(identity);
     }
-    QStringList flac;
-    QStringList mine;
+    const bool albumMode = !run.trackGainMode;
+    QStringList fresh;
     for (const QString& path : list) {
         const FileIdentity identity = identities.value(path);
         if ((identity.link && ownNames.contains(identity)) || !given.take(identity)) {
@@ -442,10 +444,46 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             skippedBefore.append(end);
             continue;
         }
+        fresh.append(path);
+    }
+    if (albumMode && run.albumsByTags)
+        keepTagAlbums(fresh);
+    // Which way each file goes: to the scanner (MediaKind::Kind::None here), or to the tool of
+    // its kind. An Ogg file that holds no Vorbis (Ogg FLAC, Opus) is no file for vorbisgain.
+    QHash<QString, MediaKind::Kind> route;
+    for (const QString& path : std::as_const(fresh)) {
         const MediaKind::Kind kind = MediaKind::of(path);
-        if (scanner || !MediaRules::isMediaFile(path, tools)) {
+        const bool tool = !scanner && MediaRules::isMediaFile(path, tools) &&
+                          (kind != MediaKind::Kind::Ogg || MediaKind::oggHoldsVorbis(path));
+        route.insert(path, tool ? kind : MediaKind::Kind::None);
+    }
+    // An album whose files need two ways (two tools, or a tool and the scanner) goes to the
+    // scanner whole: no tool shares an album with another, and each would give its part a
+    // gain of its own.
+    if (albumMode && !scanner) {
+        for (const ScanRules::Album& album : ScanRules::albums(
+                 fresh, run.albumPerFolder, tagAlbums ? *tagAlbums : QHash<QString, QString>())) {
+            const MediaKind::Kind first = route.value(album.files.first());
+            const bool mixed =
+                std::any_of(album.files.begin(), album.files.end(),
+                            [&](const QString& path) { return route.value(path) != first; });
+            if (!mixed)
+                continue;
+            for (const QString& path : album.files)
+                route.insert(path, MediaKind::Kind::None);
+            LogEntry entry;
+            entry.kind = LogEntry::MixedAlbumScanned;
+            entry.path = album.folder;
+            log(entry);
+        }
+    }
+    QStringList flac;
+    QStringList mine;
+    for (const QString& path : std::as_const(fresh)) {
+        const MediaKind::Kind kind = route.value(path);
+        if (kind == MediaKind::Kind::None) {
             scanFiles.append(path);
-            if (!scanner)
+            if (!scanner && !MediaRules::isMediaFile(path, tools))
                 standIns.insert(QFileInfo(path).suffix().toLower());
             continue;
         }
@@ -473,11 +511,10 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
     }
     // metaflac measures a FLAC file again on every run: one that carries its gain (an album
     // all of whose files carry their album gain) is skipped without it, as vorbisgain skips.
-    const bool albumMode = !run.trackGainMode;
     QSet<QString> carried;
     if (albumMode) {
-        for (const GainRules::AlbumGroup& group :
-             GainRules::albumGroups(flac, run.albumPerFolder)) {
+        for (const GainRules::AlbumGroup& group : GainRules::albumGroups(
+                 flac, run.albumPerFolder, tagAlbums ? *tagAlbums : QHash<QString, QString>())) {
             const bool all =
                 std::all_of(group.files.begin(), group.files.end(), [](const QString& path) {
                     return GainTags::flacCarriesReplayGain(path, true);
@@ -501,6 +538,32 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
         end.path = path;
         end.outcome = GainFileEnd::Outcome::Skipped;
         skippedBefore.append(end);
+    }
+}
+
+void SonvelRun::keepTagAlbums(const QStringList& list) {
+    // Filled in place: a pass under way looks up the files dropped on it later here too.
+    if (!tagAlbums)
+        tagAlbums = std::make_shared<QHash<QString, QString>>();
+    // Each album folder's files are keyed together: a file lacking a tag takes its album from
+    // the others.
+    QHash<QString, QStringList> folders;
+    QStringList order;
+    for (const QString& path : list) {
+        const QString folder = GainRules::albumFolderOf(path);
+        if (!folders.contains(folder))
+            order.append(folder);
+        folders[folder].append(path);
+    }
+    for (const QString& folder : std::as_const(order)) {
+        const QStringList paths = folders.value(folder);
+        QList<ID3Tags> tags;
+        tags.reserve(paths.size());
+        for (const QString& path : paths)
+            tags.append(TagReader::readTags(path).value_or(ID3Tags()));
+        const QStringList keys = NameTemplate::tagAlbumKeys(tags);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            tagAlbums->insert(paths.at(i), keys.at(i));
     }
 }
 
@@ -564,7 +627,9 @@ void SonvelRun::startNextPass() {
         if (!job.started) {
             job.started = true;
             const QStringList list = job.scanner ? job.files : journalTools(job.files);
-            job.pass->start({run, pool, journal, identities}, list);
+            GainPassSetup setup{run, pool, journal, identities};
+            setup.tagAlbums = tagAlbums;
+            job.pass->start(setup, list);
         }
         return;
     }
@@ -575,6 +640,7 @@ void SonvelRun::startGain() {
     clearPasses();
     standIns.clear();
     given.clear();
+    tagAlbums.reset();
     QStringList toolFiles, scanFiles;
     splitForPasses(files, toolFiles, scanFiles);
     if (!standIns.isEmpty()) {

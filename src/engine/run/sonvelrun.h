@@ -112,6 +112,8 @@ private:
     void startGain();
     /// Splits files into those the tools gain and those the scanner gains.
     void splitForPasses(const QStringList& list, QStringList& toolFiles, QStringList& scanFiles);
+    /// Albums by tags: reads the tags of list's files and keeps the album each names.
+    void keepTagAlbums(const QStringList& list);
     void addPassJob(bool scanner, const QStringList& list);
     /// Files dropped during the gain join the pass of their kind.
     void addToPasses(const QStringList& list);
@@ -167,6 +169,8 @@ private:
     /// What each of the run's files is, fixed in the walk: two names of one file are told by
     /// it, never by their strings.
     FileIdentities identities;
+    /// Albums by tags: the album each file's tags name, for the passes (none without).
+    std::shared_ptr<QHash<QString, QString>> tagAlbums;
     /// The files given to a gain pass in this run, each under one of its names.
     ToolFiles::Taken given;
     TagRenamer* renamer = nullptr;

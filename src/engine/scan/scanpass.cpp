@@ -81,6 +81,7 @@ ScanPass::~ScanPass() {
 void ScanPass::start(const GainPassSetup& setup, const QStringList& files) {
     m_settings = setup.settings;
     m_journal = setup.journal;
+    m_tagAlbums = setup.tagAlbums;
     m_target = ScanRules::targetLufs(m_settings.targetVolume);
     m_pool.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
     m_writers.setMaxThreadCount(std::clamp(m_settings.parallelJobs, 1, 16));
@@ -118,15 +119,18 @@ void ScanPass::add(const QStringList& files, const FileIdentities&) {
     }
     // Track mode keeps one album per file, so that one flow serves both modes.
     const QList<ScanRules::Album> groups =
-        albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder) : [&fresh] {
-            QList<ScanRules::Album> single;
-            single.reserve(fresh.size());
-            for (const QString& file : fresh) {
-                if (const MediaKind::Kind kind = MediaKind::of(file); kind != MediaKind::Kind::None)
-                    single.append({kind, QString(), {file}});
-            }
-            return single;
-        }();
+        albumMode ? ScanRules::albums(fresh, m_settings.albumPerFolder,
+                                      m_tagAlbums ? *m_tagAlbums : QHash<QString, QString>())
+                  : [&fresh] {
+                        QList<ScanRules::Album> single;
+                        single.reserve(fresh.size());
+                        for (const QString& file : fresh) {
+                            if (const MediaKind::Kind kind = MediaKind::of(file);
+                                kind != MediaKind::Kind::None)
+                                single.append({kind, QString(), QString(), {file}});
+                        }
+                        return single;
+                    }();
     QList<Queued> queued;
     queued.reserve(fresh.size());
     m_albums.reserve(m_albums.size() + groups.size());
@@ -136,13 +140,13 @@ void ScanPass::add(const QStringList& files, const FileIdentities&) {
             // A file dropped during the pass joins its album while that is still measured.
             for (int i = 0; i < m_albums.size(); ++i) {
                 const Album& album = m_albums.at(i);
-                if (!album.ended && !album.writing && album.kind == group.kind &&
-                    album.folder == group.folder)
+                if (!album.ended && !album.writing && album.folder == group.folder &&
+                    album.tagAlbum == group.tagAlbum)
                     index = i;
             }
         }
         if (index < 0) {
-            m_albums.append(Album{group.kind, group.folder, {}, {}, false, false});
+            m_albums.append(Album{group.kind, group.folder, group.tagAlbum, {}, {}, false, false});
             index = int(m_albums.size() - 1);
         }
         Album& album = m_albums[index];

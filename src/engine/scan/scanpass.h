@@ -16,7 +16,8 @@
 /// thread of the pass's own pool, settings.parallelJobs at once, one file per task, and its
 /// tags are written by a second pool of as many threads, beside the measuring; workers
 /// touch no QObject and hand their results back by queued calls. Track mode tags each file as
-/// soon as it is measured. Album mode tags the files of an album (ScanRules::albums) once the
+/// soon as it is measured. Album mode tags the files of an album (ScanRules::albums: a folder's
+/// files whatever their kinds, split by tags when the run asks) once the
 /// last of them is measured, with the album's loudness taken from their measurements, so the
 /// files of one album are measured side by side. A file that cannot be measured fails alone
 /// and its album is the rest. A file whose tags hold this scanner's result for the run's
@@ -58,6 +59,7 @@ private:
     struct Album {
         MediaKind::Kind kind = MediaKind::Kind::None;
         QString folder;
+        QString tagAlbum;
         QStringList files;
         /// One for each of files, in the same order.
         QList<FileState> states;
@@ -80,6 +82,7 @@ private:
     QThreadPool m_writers;
     RunSettings m_settings;
     std::shared_ptr<RenameJournal> m_journal;
+    std::shared_ptr<const QHash<QString, QString>> m_tagAlbums;
     double m_target = -18;
     std::shared_ptr<std::atomic<bool>> m_stop;
     bool m_started = false;

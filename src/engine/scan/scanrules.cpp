@@ -61,18 +61,21 @@ bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool t
            (!albumMode || tags.albumGain);
 }
 
-QList<Album> albums(const QStringList& files, bool albumPerFolder) {
+QList<Album> albums(const QStringList& files, bool albumPerFolder,
+                    const QHash<QString, QString>& tagAlbums) {
     QList<Album> result;
     for (const QString& file : files) {
         const MediaKind::Kind kind = MediaKind::of(file);
         if (kind == MediaKind::Kind::None)
             continue;
+        // The kinds of one album share it: its listener hears them one after the other.
         const QString folder = albumPerFolder ? GainRules::albumFolderOf(file) : QString();
+        const QString tagAlbum = tagAlbums.value(file);
         auto album = std::find_if(result.begin(), result.end(), [&](const Album& a) {
-            return a.kind == kind && a.folder == folder;
+            return a.folder == folder && a.tagAlbum == tagAlbum;
         });
         if (album == result.end())
-            result.append({kind, folder, {file}});
+            result.append({kind, folder, tagAlbum, {file}});
         else
             album->files.append(file);
     }

@@ -2,6 +2,7 @@
 
 #include "base/mediakind.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,16 +62,20 @@ bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool t
 
 /// The files of a scan that make one album.
 struct Album {
+    /// The kind of its first file; an album may hold several.
     MediaKind::Kind kind = MediaKind::Kind::None;
-    /// The album folder; empty when the run is one album per kind.
+    /// The album folder; empty when the run is one album.
     QString folder;
+    /// The album its files' tags name inside the folder (tagAlbums); empty without.
+    QString tagAlbum;
     QStringList files;
 };
 
-/// Splits files into albums as the gain tools' album pass does, for every kind the scanner
-/// reads: the files of one kind in one album folder (a disc folder joins its parent), or with
-/// albumPerFolder off the files of one kind in the whole run. Albums come in the order of
-/// their first file; files of no known kind are left out.
-QList<Album> albums(const QStringList& files, bool albumPerFolder);
+/// Splits files into albums, whatever their kinds: the files of one album folder (a disc
+/// folder joins its parent), or with albumPerFolder off the whole run. Where tagAlbums names
+/// an album for a file (albums by tags), the files of one folder are split by it too. Albums
+/// come in the order of their first file; files of no known kind are left out.
+QList<Album> albums(const QStringList& files, bool albumPerFolder,
+                    const QHash<QString, QString>& tagAlbums = QHash<QString, QString>());
 
 } // namespace ScanRules

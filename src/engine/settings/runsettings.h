@@ -25,6 +25,9 @@ struct RunSettings {
     int parallelJobs = 1;
     /// Album mode: each folder (with its disc subfolders) is one album per kind.
     bool albumPerFolder = true;
+    /// Album mode: a folder holding several albums is split by the album its files' tags
+    /// name (album artist and album, the discs of a set joined).
+    bool albumsByTags = false;
 
     /// The configured gain tool programs, and which of them exist.
     struct Tools {

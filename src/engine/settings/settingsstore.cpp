@@ -94,6 +94,7 @@ const Row rows[] = {
      },
      [] { return QVariant(0); }},
     {"refetchCovers", SONVEL_BOOL(run.refetchCovers), [] { return QVariant(false); }},
+    {"albumsByTags", SONVEL_BOOL(run.albumsByTags), [] { return QVariant(false); }},
 };
 
 #undef SONVEL_TEXT
