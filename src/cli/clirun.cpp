@@ -44,9 +44,13 @@ void CliRun::interrupt() {
 }
 
 QString CliRun::summary() const {
-    return QStringLiteral("Gained: %1  Skipped: %2  Errors: %3  Time: %4")
+    // The files the clipping prevention lowered, where there are any.
+    const QString lowered =
+        ending.lowered > 0 ? QStringLiteral("  Lowered: %1").arg(ending.lowered) : QString();
+    return QStringLiteral("Gained: %1  Skipped: %2%3  Errors: %4  Time: %5")
         .arg(ending.gained)
         .arg(ending.skipped)
+        .arg(lowered)
         .arg(ending.errors)
         .arg(RunClock::elapsedText(ending.elapsedMs / 1000));
 }

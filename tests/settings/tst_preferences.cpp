@@ -257,7 +257,7 @@ private Q_SLOTS:
         QStringList tabs;
         for (int i = 0; i < dialog.tabWidget->count(); ++i)
             tabs << dialog.tabWidget->tabText(i);
-        QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools"}));
+        QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools", "Scanner"}));
         QVERIFY(dialog.tabWidget->tabIcon(2).isNull());
         QCOMPARE(dialog.searchEngine->count(), 5);
         QCOMPARE(dialog.searchEngine->itemText(0), QStringLiteral("Amazon.com"));

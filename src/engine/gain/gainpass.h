@@ -33,8 +33,10 @@ struct GainFileEnd {
         double trackGain = 0;
         /// Only in album mode.
         std::optional<double> albumGain;
-        /// A positive gain was lowered so that the peak stays below full scale.
+        /// The track gain was lowered so that the peak stays below the clipping limit.
         bool lowered = false;
+        /// The album gain was (album mode only).
+        bool albumLowered = false;
     };
     std::optional<Loudness> loudness;
 };

@@ -12,6 +12,8 @@ std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
     switch (end.outcome) {
     case GainFileEnd::Outcome::Gained:
         ++gained;
+        if (end.loudness && (end.loudness->lowered || end.loudness->albumLowered))
+            ++lowered;
         return end.entry;
     case GainFileEnd::Outcome::Skipped:
         ++skipped;
@@ -72,6 +74,7 @@ RunSummary RunTally::summary() const {
     RunSummary summary;
     summary.gained = gained;
     summary.skipped = skipped;
+    summary.lowered = lowered;
     summary.errors = fileErrors + otherFailures;
     summary.failures = failureEntries;
     summary.processed = ended;

@@ -20,6 +20,8 @@ struct RunSummary {
     int failures = 0;
     /// Files whose gain run ended (for the statistics), and of those the ones gained.
     int processed = 0;
+    /// Files gained whose gain (track or album) the scanner lowered so that they do not clip.
+    int lowered = 0;
     qint64 elapsedMs = 0;
     bool stopped = false;
     /// The paths given held no media file.
@@ -63,6 +65,7 @@ private:
     int ended = 0;
     int gained = 0;
     int skipped = 0;
+    int lowered = 0;
     int fileErrors = 0;
     int otherFailures = 0;
     int failureEntries = 0;
