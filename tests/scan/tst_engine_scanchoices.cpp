@@ -62,9 +62,9 @@ void TestScanChoices::clipping() {
     const QString file = dir.filePath(QStringLiteral("quiet.flac"));
     QVERIFY(QFile::copy(m_quiet, file));
     const QString report = dir.filePath(QStringLiteral("report.tsv"));
-    const CliResult result = cli(QStringList{"--method", "scan", "--track", "--volume", "99",
-                                             "--report", report, "--quiet"} +
-                                 switches + QStringList{file});
+    const CliResult result =
+        cli(QStringList{"--method", "scan", "--track", "--volume", "99", "--report", report} +
+            switches + QStringList{file});
     QCOMPARE(result.exitCode, 0);
 
     const QHash<QString, QString> tags = mutagenTags(file);
@@ -79,9 +79,12 @@ void TestScanChoices::clipping() {
     else
         QVERIFY2(std::abs(gain - unlimited) <= 0.1, qPrintable(QString::number(gain)));
 
-    // The summary counts the file, the report marks its track gain and leaves the album's
-    // column empty in track mode.
+    // The summary and the end's log line count the file, the report marks its track gain and
+    // leaves the album's column empty in track mode.
     QVERIFY2(result.out.contains(QStringLiteral("Lowered: 1")) == lowered, qPrintable(result.out));
+    QVERIFY2(result.err.contains(
+                 QStringLiteral("Files whose gain the clipping prevention lowered: 1")) == lowered,
+             qPrintable(result.err));
     QFile table(report);
     QVERIFY(table.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'));

@@ -39,6 +39,7 @@ bool LogEntry::isFailure() const {
     case ScanNoLoudness:
     case ScannerStandsIn:
     case PictureKept:
+    case ClippingLowered:
         return false;
     default:
         return true;
@@ -275,6 +276,11 @@ QString html(const LogEntry& entry) {
                                           "<font color='green'>No gain tool for %1 files, "
                                           "Sonvel's scanner gains them</font><br>"))
             .arg(e(entry.detail));
+    case LogEntry::ClippingLowered:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>Files whose gain the clipping "
+                                          "prevention lowered: %1</font><br>"))
+            .arg(entry.code);
     case LogEntry::PathTooLong:
         return gainText(QT_TRANSLATE_NOOP("Sonvel",
                                           "<font color='red'>Path is longer than the system "

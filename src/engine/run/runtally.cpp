@@ -80,3 +80,12 @@ RunSummary RunTally::summary() const {
     summary.processed = ended;
     return summary;
 }
+
+std::optional<LogEntry> RunTally::loweredEntry() const {
+    if (lowered == 0)
+        return std::nullopt;
+    LogEntry entry;
+    entry.kind = LogEntry::ClippingLowered;
+    entry.code = lowered;
+    return entry;
+}

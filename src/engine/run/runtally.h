@@ -56,6 +56,8 @@ public:
     PanelFigures gainFigures(const QString& status, const GainProgress& progress) const;
     /// The run's counts as the end reports them.
     RunSummary summary() const;
+    /// The line the end logs when the clipping prevention lowered any file's gain.
+    std::optional<LogEntry> loweredEntry() const;
 
     int finished() const { return ended; }
 

@@ -703,6 +703,8 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     if (journal)
         journal->close();
 
+    if (const std::optional<LogEntry> lowered = tally.loweredEntry())
+        log(*lowered);
     RunSummary summary = tally.summary();
     summary.stopped = stopped;
     summary.noMediaFound = !stopped && files.isEmpty();
