@@ -22,6 +22,8 @@ private Q_SLOTS:
     void opusAndId3();
     void badValues_data();
     void badValues();
+    void toolRowsCarryTheirGain_data();
+    void toolRowsCarryTheirGain();
 
 private:
     CliResult cli(const QStringList& arguments) {
@@ -192,6 +194,60 @@ void TestScanChoices::badValues() {
     const CliResult result = cli(arguments);
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+// The report's rows of files the gain tools gained carry what each tool said it applied:
+// mp3gain's steps of 1.5 dB (the undo it keeps in its APE tag tells the same), vorbisgain's
+// gain (its tag); metaflac says nothing.
+void TestScanChoices::toolRowsCarryTheirGain_data() {
+    QTest::addColumn<bool>("album");
+    QTest::newRow("track") << false;
+    QTest::newRow("album") << true;
+}
+
+void TestScanChoices::toolRowsCarryTheirGain() {
+    QFETCH(bool, album);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList files{dir.filePath(QStringLiteral("m/a.mp3")),
+                            dir.filePath(QStringLiteral("m/b.ogg")),
+                            dir.filePath(QStringLiteral("m/c.flac"))};
+    parallel({[&] { QVERIFY(makeAudio(files.at(0), QStringLiteral("synth 3 pinknoise vol 0.1"))); },
+              [&] { QVERIFY(makeAudio(files.at(1), QStringLiteral("synth 3 pinknoise vol 0.1"))); },
+              [&] { QVERIFY(makeAudio(files.at(2))); }});
+    const QString report = dir.filePath(QStringLiteral("report.tsv"));
+    const CliResult result = cli({"--method", "tools", album ? "--album" : "--track", "--report",
+                                  report, "--quiet", dir.filePath(QStringLiteral("m"))});
+    QCOMPARE(result.exitCode, 0);
+    QFile table(report);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QHash<QString, QStringList> rows;
+    for (const QString& line : QString::fromUtf8(table.readAll()).split(QLatin1Char('\n')))
+        rows.insert(line.section(QLatin1Char('\t'), 0, 0), line.split(QLatin1Char('\t')));
+    const int column = album ? 4 : 3;
+    const int other = album ? 3 : 4;
+
+    const QString undo = run(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import sys, mutagen.apev2 as a; "
+                                             "print(a.APEv2(sys.argv[1])['MP3GAIN_UNDO'])"),
+                              files.at(0)});
+    const double steps = -undo.section(QLatin1Char(','), 0, 0).toInt();
+    QVERIFY2(steps != 0, qPrintable(undo));
+    const QStringList mp3 = rows.value(files.at(0));
+    QCOMPARE(mp3.value(column), QString::asprintf("%.2f", steps * 1.5));
+    QCOMPARE(mp3.value(other), QString());
+    QCOMPARE(mp3.value(7), QStringLiteral("gained"));
+
+    const QString key =
+        album ? QStringLiteral("replaygain_album_gain") : QStringLiteral("replaygain_track_gain");
+    const QStringList ogg = rows.value(files.at(1));
+    QCOMPARE(ogg.value(column),
+             QString::asprintf("%.2f", mutagenTags(files.at(1)).value(key).chopped(3).toDouble()));
+    QCOMPARE(ogg.value(other), QString());
+
+    const QStringList flac = rows.value(files.at(2));
+    QCOMPARE(flac.mid(1), (QStringList{"", "", "", "", "", "", "gained"}));
 }
 
 QTEST_GUILESS_MAIN(TestScanChoices)

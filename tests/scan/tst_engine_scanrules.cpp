@@ -240,9 +240,16 @@ void TestScanRules::reportTable() {
     skipped.path = QStringLiteral("/m/old.opus");
     skipped.outcome = GainFileEnd::Outcome::Skipped;
 
-    const QStringList lines = QString::fromUtf8(ScanReport::table({gained, track, failed, skipped}))
-                                  .split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 6); // header, four files, the empty rest after the last newline
+    // A file a gain tool gained: what the tool said, in the column of its mode.
+    GainFileEnd tool;
+    tool.path = QStringLiteral("/m/t.mp3");
+    tool.outcome = GainFileEnd::Outcome::Gained;
+    tool.toolGain = GainFileEnd::ToolGain{-4.5, true};
+
+    const QStringList lines =
+        QString::fromUtf8(ScanReport::table({gained, track, failed, skipped, tool}))
+            .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7); // header, five files, the empty rest after the last newline
     QCOMPARE(lines.at(0), QStringLiteral("path\tloudness (LUFS)\tpeak\ttrack gain (dB)\talbum gain "
                                          "(dB)\ttrack clipping\talbum clipping\tresult"));
     QCOMPARE(
@@ -251,7 +258,8 @@ void TestScanRules::reportTable() {
     QCOMPARE(lines.at(2), QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\t\tgained"));
     QCOMPARE(lines.at(3), QStringLiteral("/m/broken.mp3\t\t\t\t\t\t\tfailed"));
     QCOMPARE(lines.at(4), QStringLiteral("/m/old.opus\t\t\t\t\t\t\tskipped"));
-    QCOMPARE(lines.at(5), QString());
+    QCOMPARE(lines.at(5), QStringLiteral("/m/t.mp3\t\t\t\t-4.50\t\t\tgained"));
+    QCOMPARE(lines.at(6), QString());
 
     QTemporaryDir dir;
     QString why;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 /// The rules of a gain pass that is right about every file: which files make an album, what
 /// the tools' output says about each file of a run, and what mp3gain does next to a file.
@@ -59,12 +60,19 @@ enum class Verdict {
 };
 
 struct FileResult {
+    FileResult(Verdict verdict = Verdict::NoResult, int exitCode = 0, QString said = QString())
+        : verdict(verdict)
+        , exitCode(exitCode)
+        , said(std::move(said)) {}
+
     Verdict verdict = Verdict::NoResult;
     /// The tool's exit status, for Verdict::ExitStatus.
     int exitCode = 0;
     /// For the log: what the tool said about the file; for ExitStatus and NoResult the tool's
     /// whole output, since nothing in it named the file.
     QString said;
+    /// For a file gained: the gain in dB the tool said it applied, where it says one.
+    std::optional<double> gain;
 };
 
 /// A verdict reached before any tool runs. A zero-byte file is not valid media: mp3gain
@@ -75,18 +83,23 @@ std::optional<Verdict> verdictBeforeRun(qint64 size);
 /// The result of one track run on path. Texts of failure and of "already done" are matched
 /// against what the tool said besides the file's name; Gained needs the tool's sign of
 /// success where it gives one (mp3gain/aacgain "Applying ... gain change", vorbisgain's table
-/// row), and metaflac's, which prints nothing, is its zero exit.
+/// row), and metaflac's, which prints nothing, is its zero exit. A file gained carries the gain
+/// the tool said: mp3gain's and aacgain's steps times 1.5 dB (0 for "No changes ... are
+/// necessary"), the Gain column of vorbisgain's table.
 FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end);
 
 /// The result of an album run for each file of group, in the order of group.files. text is
 /// the tool's whole output, both channels. A file the tool named in one of its result texts
 /// gets that result; the rest get Crashed or ExitStatus when the tool did not end well,
-/// Gained for metaflac (which names only the files it fails on) and NoResult otherwise.
+/// Gained for metaflac (which names only the files it fails on) and NoResult otherwise. Files
+/// gained carry the gain the tool said: each file's steps from mp3gain and aacgain,
+/// vorbisgain's "Recommended Album Gain".
 QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end);
 
 /// How a file of a tool run ended, as a gain pass reports it: the verdict made into an
-/// outcome and, for a failure, the log line that says why.
-GainFileEnd fileEnd(const QString& path, const FileResult& result);
+/// outcome and, for a failure, the log line that says why; the gain the tool said, as the
+/// album's with album.
+GainFileEnd fileEnd(const QString& path, const FileResult& result, bool album = false);
 
 /// A tool that could not be started fails the file at path.
 GainFileEnd notStarted(const QString& path, const QString& program);

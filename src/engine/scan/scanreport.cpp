@@ -56,6 +56,11 @@ QByteArray table(const QList<GainFileEnd>& ends) {
                 << QString::asprintf("%.2f", l.trackGain)
                 << (l.albumGain ? QString::asprintf("%.2f", *l.albumGain) : QString())
                 << yesNo(l.lowered) << (l.albumGain ? yesNo(l.albumLowered) : QString());
+        } else if (end.toolGain) {
+            // What the gain tool said it applied, in the column of its mode.
+            const QString gain = QString::asprintf("%.2f", end.toolGain->db);
+            row << QString() << QString() << (end.toolGain->album ? QString() : gain)
+                << (end.toolGain->album ? gain : QString()) << QString() << QString();
         } else {
             row << QString() << QString() << QString() << QString() << QString() << QString();
         }
