@@ -116,26 +116,28 @@ quint32 oggCrc(const QByteArray& page) {
 }
 
 // The first page of an Ogg Opus file and where its output gain sits; nothing when the file
-// does not begin with an OpusHead packet on its own page.
+// does not begin with an OpusHead packet on its own page. The file is read by its bytes'
+// name, which need not be UTF-8.
 struct OpusPage {
     QByteArray page;
     qsizetype gainAt = 0;
 };
-std::optional<OpusPage> opusPage(QFile& file) {
-    const QByteArray head = file.read(27 + 255);
-    if (head.size() < 27 || !head.startsWith("OggS"))
+std::optional<OpusPage> opusPage(int fd) {
+    QByteArray head(27, Qt::Uninitialized);
+    if (fd < 0 || !TagWrite::readAt(fd, head.data(), size_t(head.size()), 0) ||
+        !head.startsWith("OggS"))
         return std::nullopt;
     const int segments = uchar(head.at(26));
-    if (head.size() < 27 + segments)
+    QByteArray lacing(segments, Qt::Uninitialized);
+    if (!TagWrite::readAt(fd, lacing.data(), size_t(segments), 27))
         return std::nullopt;
     qsizetype body = 0;
-    for (int i = 0; i < segments; ++i)
-        body += uchar(head.at(27 + i));
+    for (const char length : lacing)
+        body += uchar(length);
     OpusPage result;
-    file.seek(0);
-    result.page = file.read(27 + segments + body);
+    result.page = QByteArray(27 + segments + body, Qt::Uninitialized);
     result.gainAt = 27 + segments + 16;
-    if (result.page.size() != 27 + segments + body || body < 19 ||
+    if (body < 19 || !TagWrite::readAt(fd, result.page.data(), size_t(result.page.size()), 0) ||
         result.page.mid(27 + segments, 8) != "OpusHead")
         return std::nullopt;
     return result;
@@ -146,34 +148,37 @@ int gainAt(const QByteArray& page, qsizetype at) {
 }
 
 std::optional<int> headerGainOf(const char* name) {
-    QFile file(QFile::decodeName(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<OpusPage> page = opusPage(file);
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    const std::optional<OpusPage> page = opusPage(fd);
+    if (fd >= 0)
+        ::close(fd);
     if (!page)
         return std::nullopt;
     return gainAt(page->page, page->gainAt);
 }
 
 // Adds delta to the output gain of the Opus file at name (a copy), in place; the new gain,
-// or nothing when the file has no OpusHead page or cannot be written.
+// or nothing when the file has no OpusHead page or cannot be written. The page keeps its
+// size; its CRC is made anew.
 std::optional<int> gainHeader(const char* name, int delta) {
-    QFile file(QFile::decodeName(name));
-    if (!file.open(QIODevice::ReadWrite))
-        return std::nullopt;
-    std::optional<OpusPage> page = opusPage(file);
-    if (!page)
-        return std::nullopt;
-    const int gain = std::clamp(gainAt(page->page, page->gainAt) + delta, -32768, 32767);
-    page->page[page->gainAt] = char(quint16(gain) & 0xff);
-    page->page[page->gainAt + 1] = char(quint16(gain) >> 8);
-    for (int i = 22; i < 26; ++i)
-        page->page[i] = 0;
-    const quint32 crc = oggCrc(page->page);
-    for (int i = 0; i < 4; ++i)
-        page->page[22 + i] = char((crc >> (8 * i)) & 0xff);
-    if (!file.seek(0) || file.write(page->page) != page->page.size() || !file.flush())
-        return std::nullopt;
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
+    std::optional<OpusPage> page = opusPage(fd);
+    std::optional<int> gain;
+    if (page) {
+        gain = std::clamp(gainAt(page->page, page->gainAt) + delta, -32768, 32767);
+        page->page[page->gainAt] = char(quint16(*gain) & 0xff);
+        page->page[page->gainAt + 1] = char(quint16(*gain) >> 8);
+        for (int i = 22; i < 26; ++i)
+            page->page[i] = 0;
+        const quint32 crc = oggCrc(page->page);
+        for (int i = 0; i < 4; ++i)
+            page->page[22 + i] = char((crc >> (8 * i)) & 0xff);
+        if (::pwrite(fd, page->page.constData(), size_t(page->page.size()), 0) !=
+            ssize_t(page->page.size()))
+            gain.reset();
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        gain.reset();
     return gain;
 }
 
