@@ -1,10 +1,9 @@
 #include "settings/settingsrules.h"
 
-#include <cmath>
-
 #include <QFileInfo>
 #include <QThread>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
