@@ -20,6 +20,9 @@ packages=(
   loudgain
   # the tests write tags with these, so the tag reader is never checked against itself
   id3v2 python3-mutagen
+  # players that read the gain back: GStreamer's rgvolume, beets' mediafile
+  python3-gi python3-gst-1.0 gir1.2-gstreamer-1.0 gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good python3-mediafile
   # tests and screenshots
   xvfb xauth x11-apps imagemagick util-linux procps fonts-dejavu-core
   # owners, extended attributes and ACLs that a rewritten file must keep

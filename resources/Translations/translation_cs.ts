@@ -299,6 +299,38 @@
         <source>Cancelled: nothing was changed.</source>
         <translation>Zrušeno: nic se nezměnilo.</translation>
     </message>
+    <message>
+        <source>When the scanner lowers a gain so that the peak does not clip: &quot;off&quot;, &quot;positive&quot; (positive gains only, the standard) or &quot;always&quot;.</source>
+        <translation>Kdy skener sníží zisk, aby špička nepřebudila: &quot;off&quot; (nikdy), &quot;positive&quot; (jen kladné zisky, výchozí) nebo &quot;always&quot; (vždy).</translation>
+    </message>
+    <message>
+        <source>The highest peak the clipping prevention lets through, -30 to 0 dB (dBTP with true peaks; the standard is 0 dBFS, or -1 dBTP).</source>
+        <translation>Nejvyšší špička, kterou ochrana proti přebuzení propustí, -30 až 0 dB (dBTP u skutečných špiček; výchozí je 0 dBFS, nebo -1 dBTP).</translation>
+    </message>
+    <message>
+        <source>Where the scanner puts an Opus file&apos;s gain: &quot;r128&quot; (R128_* tags, the standard), &quot;replaygain&quot; (REPLAYGAIN_* tags as well) or &quot;header&quot; (the header&apos;s output gain, which every player applies).</source>
+        <translation>Kam skener zapíše zisk souboru Opus: &quot;r128&quot; (značky R128_*, výchozí), &quot;replaygain&quot; (navíc značky REPLAYGAIN_*) nebo &quot;header&quot; (výstupní zisk v hlavičce, který použije každý přehrávač).</translation>
+    </message>
+    <message>
+        <source>The ID3v2 version the scanner writes: &quot;keep&quot; (the file&apos;s own, the standard), &quot;2.3&quot; or &quot;2.4&quot;.</source>
+        <translation>Verze ID3v2, kterou skener zapisuje: &quot;keep&quot; (verze souboru, výchozí), &quot;2.3&quot; nebo &quot;2.4&quot;.</translation>
+    </message>
+    <message>
+        <source>--clipping takes &quot;off&quot;, &quot;positive&quot; or &quot;always&quot;.</source>
+        <translation>--clipping přijímá &quot;off&quot;, &quot;positive&quot; nebo &quot;always&quot;.</translation>
+    </message>
+    <message>
+        <source>--max-peak takes a number of dB from -30 to 0.</source>
+        <translation>--max-peak přijímá počet dB od -30 do 0.</translation>
+    </message>
+    <message>
+        <source>--opus-gain takes &quot;r128&quot;, &quot;replaygain&quot; or &quot;header&quot;.</source>
+        <translation>--opus-gain přijímá &quot;r128&quot;, &quot;replaygain&quot; nebo &quot;header&quot;.</translation>
+    </message>
+    <message>
+        <source>--id3v2 takes &quot;keep&quot;, &quot;2.3&quot; or &quot;2.4&quot;.</source>
+        <translation>--id3v2 přijímá &quot;keep&quot;, &quot;2.3&quot; nebo &quot;2.4&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>
@@ -719,6 +751,74 @@
         <source>Fetch a cover even where the album has a picture</source>
         <translation>Stáhnout obal, i když album má obrázek</translation>
     </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Skener</translation>
+    </message>
+    <message>
+        <source>Clipping prevention:</source>
+        <translation>Ochrana proti přebuzení:</translation>
+    </message>
+    <message>
+        <source>When the scanner lowers a gain so that the file does not clip.</source>
+        <translation>Kdy skener sníží zisk, aby soubor nepřebudil.</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>vypnuto</translation>
+    </message>
+    <message>
+        <source>for positive gains</source>
+        <translation>u kladných zisků</translation>
+    </message>
+    <message>
+        <source>always</source>
+        <translation>vždy</translation>
+    </message>
+    <message>
+        <source>Maximum peak:</source>
+        <translation>Nejvyšší špička:</translation>
+    </message>
+    <message>
+        <source>The highest peak the clipping prevention lets through. &quot;Standard&quot; is 0 dBFS, or -1 dBTP when the true peak is measured.</source>
+        <translation>Nejvyšší špička, kterou ochrana proti přebuzení propustí. &quot;Výchozí&quot; je 0 dBFS, nebo -1 dBTP, když se měří skutečná špička.</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Výchozí</translation>
+    </message>
+    <message>
+        <source>Opus gain:</source>
+        <translation>Zisk Opus:</translation>
+    </message>
+    <message>
+        <source>Where the scanner puts an Opus file&apos;s gain. The header&apos;s output gain is applied by every player.</source>
+        <translation>Kam skener zapíše zisk souboru Opus. Výstupní zisk v hlavičce použije každý přehrávač.</translation>
+    </message>
+    <message>
+        <source>R128 tags</source>
+        <translation>Značky R128</translation>
+    </message>
+    <message>
+        <source>R128 and ReplayGain tags</source>
+        <translation>Značky R128 a ReplayGain</translation>
+    </message>
+    <message>
+        <source>header output gain</source>
+        <translation>Výstupní zisk v hlavičce</translation>
+    </message>
+    <message>
+        <source>ID3v2 version:</source>
+        <translation>Verze ID3v2:</translation>
+    </message>
+    <message>
+        <source>The ID3v2 version the scanner writes into MP3, WAV and AIFF files.</source>
+        <translation>Verze ID3v2, kterou skener zapisuje do souborů MP3, WAV a AIFF.</translation>
+    </message>
+    <message>
+        <source>the file&apos;s own</source>
+        <translation>verze souboru</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -1031,6 +1131,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Na tomto pracuje jiný běh -&gt; přeskočeno&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubory, jejichž zisk snížila ochrana proti přebuzení: %1&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -299,6 +299,38 @@
         <source>Cancelled: nothing was changed.</source>
         <translation>Abgebrochen: nichts wurde geändert.</translation>
     </message>
+    <message>
+        <source>When the scanner lowers a gain so that the peak does not clip: &quot;off&quot;, &quot;positive&quot; (positive gains only, the standard) or &quot;always&quot;.</source>
+        <translation>Wann der Scanner einen Gain senkt, damit der Spitzenpegel nicht übersteuert: &quot;off&quot; (nie), &quot;positive&quot; (nur positive Gains, der Standard) oder &quot;always&quot; (immer).</translation>
+    </message>
+    <message>
+        <source>The highest peak the clipping prevention lets through, -30 to 0 dB (dBTP with true peaks; the standard is 0 dBFS, or -1 dBTP).</source>
+        <translation>Der höchste Spitzenpegel, den der Übersteuerungsschutz durchlässt, -30 bis 0 dB (dBTP bei echten Spitzen; Standard ist 0 dBFS bzw. -1 dBTP).</translation>
+    </message>
+    <message>
+        <source>Where the scanner puts an Opus file&apos;s gain: &quot;r128&quot; (R128_* tags, the standard), &quot;replaygain&quot; (REPLAYGAIN_* tags as well) or &quot;header&quot; (the header&apos;s output gain, which every player applies).</source>
+        <translation>Wohin der Scanner den Gain einer Opus-Datei schreibt: &quot;r128&quot; (R128_*-Tags, der Standard), &quot;replaygain&quot; (zusätzlich REPLAYGAIN_*-Tags) oder &quot;header&quot; (der Ausgabe-Gain im Header, den jeder Player anwendet).</translation>
+    </message>
+    <message>
+        <source>The ID3v2 version the scanner writes: &quot;keep&quot; (the file&apos;s own, the standard), &quot;2.3&quot; or &quot;2.4&quot;.</source>
+        <translation>Die ID3v2-Version, die der Scanner schreibt: &quot;keep&quot; (die der Datei, der Standard), &quot;2.3&quot; oder &quot;2.4&quot;.</translation>
+    </message>
+    <message>
+        <source>--clipping takes &quot;off&quot;, &quot;positive&quot; or &quot;always&quot;.</source>
+        <translation>--clipping nimmt &quot;off&quot;, &quot;positive&quot; oder &quot;always&quot;.</translation>
+    </message>
+    <message>
+        <source>--max-peak takes a number of dB from -30 to 0.</source>
+        <translation>--max-peak nimmt eine Zahl in dB von -30 bis 0.</translation>
+    </message>
+    <message>
+        <source>--opus-gain takes &quot;r128&quot;, &quot;replaygain&quot; or &quot;header&quot;.</source>
+        <translation>--opus-gain nimmt &quot;r128&quot;, &quot;replaygain&quot; oder &quot;header&quot;.</translation>
+    </message>
+    <message>
+        <source>--id3v2 takes &quot;keep&quot;, &quot;2.3&quot; or &quot;2.4&quot;.</source>
+        <translation>--id3v2 nimmt &quot;keep&quot;, &quot;2.3&quot; oder &quot;2.4&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>
@@ -719,6 +751,74 @@
         <source>Fetch a cover even where the album has a picture</source>
         <translation>Cover auch laden, wenn das Album ein Bild hat</translation>
     </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>Clipping prevention:</source>
+        <translation>Übersteuerungsschutz:</translation>
+    </message>
+    <message>
+        <source>When the scanner lowers a gain so that the file does not clip.</source>
+        <translation>Wann der Scanner einen Gain senkt, damit die Datei nicht übersteuert.</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>for positive gains</source>
+        <translation>bei positiven Gains</translation>
+    </message>
+    <message>
+        <source>always</source>
+        <translation>immer</translation>
+    </message>
+    <message>
+        <source>Maximum peak:</source>
+        <translation>Höchster Spitzenpegel:</translation>
+    </message>
+    <message>
+        <source>The highest peak the clipping prevention lets through. &quot;Standard&quot; is 0 dBFS, or -1 dBTP when the true peak is measured.</source>
+        <translation>Der höchste Spitzenpegel, den der Übersteuerungsschutz durchlässt. &quot;Standard&quot; ist 0 dBFS, oder -1 dBTP, wenn die echte Spitze gemessen wird.</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Opus gain:</source>
+        <translation>Opus-Gain:</translation>
+    </message>
+    <message>
+        <source>Where the scanner puts an Opus file&apos;s gain. The header&apos;s output gain is applied by every player.</source>
+        <translation>Wohin der Scanner den Gain einer Opus-Datei schreibt. Den Ausgabe-Gain im Header wendet jeder Player an.</translation>
+    </message>
+    <message>
+        <source>R128 tags</source>
+        <translation>R128-Tags</translation>
+    </message>
+    <message>
+        <source>R128 and ReplayGain tags</source>
+        <translation>R128- und ReplayGain-Tags</translation>
+    </message>
+    <message>
+        <source>header output gain</source>
+        <translation>Ausgabe-Gain im Header</translation>
+    </message>
+    <message>
+        <source>ID3v2 version:</source>
+        <translation>ID3v2-Version:</translation>
+    </message>
+    <message>
+        <source>The ID3v2 version the scanner writes into MP3, WAV and AIFF files.</source>
+        <translation>Die ID3v2-Version, die der Scanner in MP3-, WAV- und AIFF-Dateien schreibt.</translation>
+    </message>
+    <message>
+        <source>the file&apos;s own</source>
+        <translation>die der Datei</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>
@@ -1031,6 +1131,10 @@
     <message>
         <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
         <translation>&lt;font color=&apos;red&apos;&gt;Ein anderer Lauf arbeitet hieran -&gt; übersprungen&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Dateien, deren Gain der Übersteuerungsschutz gesenkt hat: %1&lt;/font&gt;&lt;br&gt;</translation>
     </message>
 </context>
 <context>

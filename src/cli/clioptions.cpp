@@ -185,6 +185,28 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                        jobs,           logSkipped,
                        quiet,          undo,
                        list,           dryRun});
+    // The scanner's choices.
+    const QCommandLineOption clipping(
+        QStringLiteral("clipping"),
+        tr("When the scanner lowers a gain so that the peak does not clip: \"off\", "
+           "\"positive\" (positive gains only, the standard) or \"always\"."),
+        QStringLiteral("off|positive|always"));
+    const QCommandLineOption maxPeak(QStringLiteral("max-peak"),
+                                     tr("The highest peak the clipping prevention lets through, "
+                                        "-30 to 0 dB (dBTP with true peaks; the standard is 0 "
+                                        "dBFS, or -1 dBTP)."),
+                                     QStringLiteral("DB"));
+    const QCommandLineOption opusGain(
+        QStringLiteral("opus-gain"),
+        tr("Where the scanner puts an Opus file's gain: \"r128\" (R128_* tags, the standard), "
+           "\"replaygain\" (REPLAYGAIN_* tags as well) or \"header\" (the header's output "
+           "gain, which every player applies)."),
+        QStringLiteral("r128|replaygain|header"));
+    const QCommandLineOption id3Version(QStringLiteral("id3v2"),
+                                        tr("The ID3v2 version the scanner writes: \"keep\" "
+                                           "(the file's own, the standard), \"2.3\" or \"2.4\"."),
+                                        QStringLiteral("keep|2.3|2.4"));
+    parser.addOptions({clipping, maxPeak, opusGain, id3Version});
     parser.addPositionalArgument(QStringLiteral("PATH"), tr("Folders and files to work on."),
                                  QStringLiteral("PATH..."));
 
@@ -285,6 +307,44 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
             return usageError(tr("--jobs takes a whole number from 1 to 16."));
         options.jobs = value;
     }
+    if (parser.isSet(clipping)) {
+        const QString value = parser.value(clipping);
+        if (value == QLatin1String("off"))
+            options.clipping = RunSettings::Clipping::Off;
+        else if (value == QLatin1String("positive"))
+            options.clipping = RunSettings::Clipping::PositiveGains;
+        else if (value == QLatin1String("always"))
+            options.clipping = RunSettings::Clipping::Always;
+        else
+            return usageError(tr("--clipping takes \"off\", \"positive\" or \"always\"."));
+    }
+    if (parser.isSet(maxPeak)) {
+        options.maxPeak = SettingsRules::maxPeak(parser.value(maxPeak));
+        if (!options.maxPeak)
+            return usageError(tr("--max-peak takes a number of dB from -30 to 0."));
+    }
+    if (parser.isSet(opusGain)) {
+        const QString value = parser.value(opusGain);
+        if (value == QLatin1String("r128"))
+            options.opusGain = RunSettings::OpusGain::R128;
+        else if (value == QLatin1String("replaygain"))
+            options.opusGain = RunSettings::OpusGain::R128AndReplayGain;
+        else if (value == QLatin1String("header"))
+            options.opusGain = RunSettings::OpusGain::HeaderGain;
+        else
+            return usageError(tr("--opus-gain takes \"r128\", \"replaygain\" or \"header\"."));
+    }
+    if (parser.isSet(id3Version)) {
+        const QString value = parser.value(id3Version);
+        if (value == QLatin1String("keep"))
+            options.id3Version = RunSettings::Id3Version::Keep;
+        else if (value == QLatin1String("2.3"))
+            options.id3Version = RunSettings::Id3Version::V23;
+        else if (value == QLatin1String("2.4"))
+            options.id3Version = RunSettings::Id3Version::V24;
+        else
+            return usageError(tr("--id3v2 takes \"keep\", \"2.3\" or \"2.4\"."));
+    }
     if (parser.isSet(fileTemplate))
         options.fileTemplate = parser.value(fileTemplate);
     if (parser.isSet(folderTemplate))
@@ -349,6 +409,14 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.replayGainEnabled = false;
     if (method)
         settings.gainMethod = *method;
+    if (clipping)
+        settings.clipping = *clipping;
+    if (maxPeak)
+        settings.maxPeak = maxPeak;
+    if (opusGain)
+        settings.opusGain = *opusGain;
+    if (id3Version)
+        settings.id3Version = *id3Version;
     if (renameFiles)
         settings.renameFiles = true;
     if (renameFolders)

@@ -23,6 +23,11 @@ public:
     std::optional<int> volume;
     bool noGain = false;
     std::optional<RunSettings::GainMethod> method;
+    /// The scanner's choices (--clipping, --max-peak, --opus-gain, --id3v2).
+    std::optional<RunSettings::Clipping> clipping;
+    std::optional<double> maxPeak;
+    std::optional<RunSettings::OpusGain> opusGain;
+    std::optional<RunSettings::Id3Version> id3Version;
     /// Where the loudness report goes; empty: no report.
     QString reportPath;
     bool renameFiles = false;

@@ -264,14 +264,14 @@ void CliPlan::measured(const GainFileEnd& end) {
         entry.insert(QStringLiteral("trackGain"), l.trackGain);
         if (l.albumGain)
             entry.insert(QStringLiteral("albumGain"), *l.albumGain);
-        entry.insert(QStringLiteral("lowered"), l.lowered);
+        entry.insert(QStringLiteral("lowered"), l.lowered || l.albumLowered);
         line = CliRun::tr("%1: would write track gain %2")
                    .arg(CliRun::printable(end.path), decibels(l.trackGain));
         if (l.albumGain)
             line += CliRun::tr(", album gain %1").arg(decibels(*l.albumGain));
         line += CliRun::tr(" (%1 LUFS, peak %2)")
                     .arg(QString::number(l.lufs, 'f', 2), QString::number(l.peak, 'f', 6));
-        if (l.lowered)
+        if (l.lowered || l.albumLowered)
             line += CliRun::tr(", lowered against clipping");
     }
     if (json) {

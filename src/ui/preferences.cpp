@@ -21,8 +21,12 @@ Preferences::Preferences(QWidget* parent)
     setupUi(this);
     // The true peak is measured by the scanner only; the tools know the sample peak alone.
     const auto offerTruePeak = [this] {
-        truePeak->setEnabled(gainMethod->currentIndex() ==
-                             static_cast<int>(RunSettings::GainMethod::Scanner));
+        const bool scanner =
+            gainMethod->currentIndex() == static_cast<int>(RunSettings::GainMethod::Scanner);
+        for (QWidget* choice : {static_cast<QWidget*>(truePeak), static_cast<QWidget*>(clipping),
+                                static_cast<QWidget*>(maxPeak), static_cast<QWidget*>(opusGain),
+                                static_cast<QWidget*>(id3Version)})
+            choice->setEnabled(scanner);
     };
     connect(gainMethod, &QComboBox::currentIndexChanged, this, offerTruePeak);
     offerTruePeak();
@@ -68,6 +72,13 @@ void Preferences::showSettings(const RunSettings& settings) {
         isAlbumGain->setChecked(true);
     gainMethod->setCurrentIndex(static_cast<int>(settings.gainMethod));
     truePeak->setChecked(settings.truePeak);
+    clipping->setCurrentIndex(static_cast<int>(settings.clipping));
+    // The spin box's lowest value reads "Standard": no maximum of its own.
+    maxPeak->setValue(settings.maxPeak.value_or(maxPeak->minimum()));
+    opusGain->setCurrentIndex(static_cast<int>(settings.opusGain));
+    id3Version->setCurrentIndex(settings.id3Version == RunSettings::Id3Version::V23   ? 1
+                                : settings.id3Version == RunSettings::Id3Version::V24 ? 2
+                                                                                      : 0);
 
     isStartBrowserAtStartup->setChecked(settings.showBrowser);
     isLogSkippedFiles->setChecked(settings.logSkippedFiles);
@@ -104,6 +115,16 @@ void Preferences::readSettings(RunSettings& settings) const {
             ? RunSettings::GainMethod::Scanner
             : RunSettings::GainMethod::Tools;
     settings.truePeak = truePeak->isChecked();
+    settings.clipping = static_cast<RunSettings::Clipping>(
+        qBound(0, clipping->currentIndex(), static_cast<int>(RunSettings::Clipping::Always)));
+    settings.maxPeak = maxPeak->value() <= maxPeak->minimum()
+                           ? std::nullopt
+                           : SettingsRules::maxPeak(maxPeak->value());
+    settings.opusGain = static_cast<RunSettings::OpusGain>(
+        qBound(0, opusGain->currentIndex(), static_cast<int>(RunSettings::OpusGain::HeaderGain)));
+    const RunSettings::Id3Version versions[] = {
+        RunSettings::Id3Version::Keep, RunSettings::Id3Version::V23, RunSettings::Id3Version::V24};
+    settings.id3Version = versions[qBound(0, id3Version->currentIndex(), 2)];
     settings.showBrowser = isStartBrowserAtStartup->isChecked();
     settings.logSkippedFiles = isLogSkippedFiles->isChecked();
     settings.autoExit = isAutoExit->isChecked();

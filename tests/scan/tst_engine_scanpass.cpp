@@ -171,8 +171,8 @@ void TestScanPass::volumeMovesEveryKind() {
             const double gain95 =
                 tags95.at(i).value(QStringLiteral("replaygain_track_gain")).chopped(3).toDouble();
             QVERIFY2(std::abs(gain95 - gain89 - 6) < 0.011, qPrintable(kind));
-            QCOMPARE(tags95.at(i).value(QStringLiteral("replaygain_reference_loudness")),
-                     QStringLiteral("-12.00 LUFS"));
+            QCOMPARE(tags95.at(i).value(QStringLiteral("sonvel_replaygain")),
+                     QStringLiteral("-12.00 LUFS track sample-peak"));
         }
     }
 }

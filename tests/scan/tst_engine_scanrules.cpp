@@ -43,33 +43,63 @@ void TestScanRules::gain_data() {
     QTest::addColumn<double>("lufs");
     QTest::addColumn<double>("peak");
     QTest::addColumn<bool>("truePeak");
+    QTest::addColumn<int>("clipping");
+    QTest::addColumn<double>("maxPeak"); // NaN: the standard limit
     QTest::addColumn<double>("gain");
     QTest::addColumn<bool>("lowered");
-    QTest::newRow("quiet, room to spare") << -24.0 << 0.25 << false << 6.0 << false;
-    QTest::newRow("loud: negative gain kept") << -10.0 << 1.0 << false << -8.0 << false;
+    const int off = int(RunSettings::Clipping::Off);
+    const int positive = int(RunSettings::Clipping::PositiveGains);
+    const int always = int(RunSettings::Clipping::Always);
+    const double none = std::nan("");
+    QTest::newRow("quiet, room to spare")
+        << -24.0 << 0.25 << false << positive << none << 6.0 << false;
+    QTest::newRow("loud: negative gain kept")
+        << -10.0 << 1.0 << false << positive << none << -8.0 << false;
     // 6 dB would put a peak of 0.8 at 1.6: lowered to 20 log10(1/0.8).
     QTest::newRow("positive gain lowered to full scale")
-        << -24.0 << 0.8 << false << 20 * std::log10(1 / 0.8) << true;
+        << -24.0 << 0.8 << false << positive << none << 20 * std::log10(1 / 0.8) << true;
     QTest::newRow("true peak stops at -1 dBTP")
-        << -24.0 << 0.8 << true << 20 * std::log10(std::pow(10, -0.05) / 0.8) << true;
-    QTest::newRow("exactly at the limit") << -24.0 << 0.5 << false << 6.0 << false;
+        << -24.0 << 0.8 << true << positive << none << 20 * std::log10(std::pow(10, -0.05) / 0.8)
+        << true;
+    QTest::newRow("exactly at the limit")
+        << -24.0 << 0.5 << false << positive << none << 6.0 << false;
     // A peak over the limit already: the positive gain becomes a cut to the limit.
     QTest::newRow("peak over the limit")
-        << -19.0 << 1.2 << false << 20 * std::log10(1 / 1.2) << true;
-    QTest::newRow("no peak limits nothing") << -30.0 << 0.0 << false << 12.0 << false;
+        << -19.0 << 1.2 << false << positive << none << 20 * std::log10(1 / 1.2) << true;
+    QTest::newRow("no peak limits nothing")
+        << -30.0 << 0.0 << false << positive << none << 12.0 << false;
+    QTest::newRow("off keeps a gain that clips")
+        << -24.0 << 0.8 << false << off << -3.0 << 6.0 << false;
+    // A peak of 3 (a lossy file's overs) is still over full scale after -8 dB.
+    QTest::newRow("positive only keeps a cut that clips")
+        << -10.0 << 3.0 << false << positive << none << -8.0 << false;
+    QTest::newRow("always cuts further")
+        << -10.0 << 3.0 << false << always << none << 20 * std::log10(1 / 3.0) << true;
+    QTest::newRow("always leaves a cut that fits")
+        << -10.0 << 1.0 << false << always << none << -8.0 << false;
+    QTest::newRow("maximum peak -3 dB")
+        << -24.0 << 0.5 << false << positive << -3.0 << -3.0 - 20 * std::log10(0.5) << true;
+    QTest::newRow("maximum peak replaces -1 dBTP")
+        << -24.0 << 0.5 << true << positive << -0.5 << -0.5 - 20 * std::log10(0.5) << true;
 }
 
 void TestScanRules::gain() {
     QFETCH(double, lufs);
     QFETCH(double, peak);
     QFETCH(bool, truePeak);
+    QFETCH(int, clipping);
+    QFETCH(double, maxPeak);
     QFETCH(double, gain);
     QFETCH(bool, lowered);
-    const Gain result = gainFor(lufs, peak, -18.0, truePeak);
+    Choices choices;
+    choices.clipping = RunSettings::Clipping(clipping);
+    if (!std::isnan(maxPeak))
+        choices.maxPeak = maxPeak;
+    const Gain result = gainFor(lufs, peak, -18.0, truePeak, choices);
     QVERIFY2(std::abs(result.gain - gain) < 1e-9, qPrintable(QString::number(result.gain)));
     QCOMPARE(result.lowered, lowered);
     if (result.lowered) {
-        const double limit = truePeak ? std::pow(10, -0.05) : 1.0;
+        const double limit = std::pow(10, peakLimit(truePeak, choices) / 20);
         QVERIFY(peak * std::pow(10, result.gain / 20) <= limit + 1e-12);
     }
 }
@@ -87,6 +117,29 @@ void TestScanRules::tagTexts_data() {
                                   << QStringLiteral("-18.00 LUFS track sample-peak");
     QTest::newRow("marker album true peak")
         << markerText(-12, true, true) << QStringLiteral("-12.00 LUFS album true-peak");
+    // The standard choices keep the marker older versions wrote; others name themselves.
+    using Clipping = RunSettings::Clipping;
+    using Opus = RunSettings::OpusGain;
+    QTest::newRow("marker standard choices, opus")
+        << markerText(-18, false, false, Choices{}, true)
+        << QStringLiteral("-18.00 LUFS track sample-peak");
+    QTest::newRow("marker clipping off, its maximum unused")
+        << markerText(-18, false, false, Choices{Clipping::Off, -2.0, Opus::R128})
+        << QStringLiteral("-18.00 LUFS track sample-peak clip-off");
+    QTest::newRow("marker clipping always with a maximum")
+        << markerText(-18, true, true, Choices{Clipping::Always, -1.5, Opus::R128})
+        << QStringLiteral("-18.00 LUFS album true-peak clip-always max -1.50 dB");
+    QTest::newRow("marker opus header, not on other kinds")
+        << markerText(-18, false, false, Choices{Clipping::PositiveGains, {}, Opus::HeaderGain})
+        << QStringLiteral("-18.00 LUFS track sample-peak");
+    QTest::newRow("marker opus header")
+        << markerText(-18, false, false, Choices{Clipping::PositiveGains, {}, Opus::HeaderGain},
+                      true)
+        << QStringLiteral("-18.00 LUFS track sample-peak opus-header");
+    QTest::newRow("marker opus replaygain")
+        << markerText(-18, false, false,
+                      Choices{Clipping::PositiveGains, {}, Opus::R128AndReplayGain}, true)
+        << QStringLiteral("-18.00 LUFS track sample-peak opus-replaygain");
 }
 
 void TestScanRules::tagTexts() {
@@ -132,6 +185,10 @@ void TestScanRules::rerunRule_data() {
                                   << false;
     QTest::newRow("true peak result, sample peak run")
         << markerText(-18, false, true) << true << false << false << false;
+    QTest::newRow("other clipping choice")
+        << markerText(-18, false, false,
+                      Choices{RunSettings::Clipping::Always, {}, RunSettings::OpusGain::R128})
+        << true << false << false << false;
 }
 
 void TestScanRules::rerunRule() {
@@ -181,7 +238,7 @@ void TestScanRules::reportTable() {
     GainFileEnd gained;
     gained.path = QStringLiteral("/m/a\tb\\c\nd.flac");
     gained.outcome = GainFileEnd::Outcome::Gained;
-    gained.loudness = GainFileEnd::Loudness{-21.084, 0.283501, 3.084, -2.5, true};
+    gained.loudness = GainFileEnd::Loudness{-21.084, 0.283501, 3.084, -2.5, true, false};
     GainFileEnd track = gained;
     track.path = QStringLiteral("/m/ä.mp3");
     track.loudness->albumGain.reset();
@@ -192,17 +249,26 @@ void TestScanRules::reportTable() {
     skipped.path = QStringLiteral("/m/old.opus");
     skipped.outcome = GainFileEnd::Outcome::Skipped;
 
-    const QStringList lines = QString::fromUtf8(ScanReport::table({gained, track, failed, skipped}))
-                                  .split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 6); // header, four files, the empty rest after the last newline
+    // A file a gain tool gained: what the tool said, in the column of its mode.
+    GainFileEnd tool;
+    tool.path = QStringLiteral("/m/t.mp3");
+    tool.outcome = GainFileEnd::Outcome::Gained;
+    tool.toolGain = GainFileEnd::ToolGain{-4.5, true};
+
+    const QStringList lines =
+        QString::fromUtf8(ScanReport::table({gained, track, failed, skipped, tool}))
+            .split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7); // header, five files, the empty rest after the last newline
     QCOMPARE(lines.at(0), QStringLiteral("path\tloudness (LUFS)\tpeak\ttrack gain (dB)\talbum gain "
-                                         "(dB)\tclipping lowered\tresult"));
-    QCOMPARE(lines.at(1),
-             QStringLiteral("/m/a\\tb\\\\c\\nd.flac\t-21.08\t0.283501\t3.08\t-2.50\tyes\tgained"));
-    QCOMPARE(lines.at(2), QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\tgained"));
-    QCOMPARE(lines.at(3), QStringLiteral("/m/broken.mp3\t\t\t\t\t\tfailed"));
-    QCOMPARE(lines.at(4), QStringLiteral("/m/old.opus\t\t\t\t\t\tskipped"));
-    QCOMPARE(lines.at(5), QString());
+                                         "(dB)\ttrack clipping\talbum clipping\tresult"));
+    QCOMPARE(
+        lines.at(1),
+        QStringLiteral("/m/a\\tb\\\\c\\nd.flac\t-21.08\t0.283501\t3.08\t-2.50\tyes\tno\tgained"));
+    QCOMPARE(lines.at(2), QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\t\tgained"));
+    QCOMPARE(lines.at(3), QStringLiteral("/m/broken.mp3\t\t\t\t\t\t\tfailed"));
+    QCOMPARE(lines.at(4), QStringLiteral("/m/old.opus\t\t\t\t\t\t\tskipped"));
+    QCOMPARE(lines.at(5), QStringLiteral("/m/t.mp3\t\t\t\t-4.50\t\t\tgained"));
+    QCOMPARE(lines.at(6), QString());
 
     QTemporaryDir dir;
     QString why;

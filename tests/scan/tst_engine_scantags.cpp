@@ -237,8 +237,8 @@ void TestScanTags::everyKindReadsBack() {
         QCOMPARE(tags.value(QStringLiteral("replaygain_track_peak")), QStringLiteral("0.500000"));
         QCOMPARE(tags.value(QStringLiteral("replaygain_album_gain")), QStringLiteral("-4.25 dB"));
         QCOMPARE(tags.value(QStringLiteral("replaygain_album_peak")), QStringLiteral("0.700000"));
-        QCOMPARE(tags.value(QStringLiteral("replaygain_reference_loudness")),
-                 QStringLiteral("-18.00 LUFS"));
+        // GStreamer reads it as a level in dB and drops the gain: the marker holds it.
+        QVERIFY(!tags.contains(QStringLiteral("replaygain_reference_loudness")));
     }
     QCOMPARE(tags.value(QStringLiteral("sonvel_replaygain")),
              QStringLiteral("-18.00 LUFS album sample-peak"));

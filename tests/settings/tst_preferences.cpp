@@ -158,6 +158,10 @@ QStringList fields(const RunSettings& s) {
         QStringLiteral("targetVolume=%1").arg(s.targetVolume),
         QStringLiteral("gainMethod=%1").arg(static_cast<int>(s.gainMethod)),
         QStringLiteral("truePeak=") + b(s.truePeak),
+        QStringLiteral("clipping=%1").arg(static_cast<int>(s.clipping)),
+        QStringLiteral("maxPeak=") + (s.maxPeak ? QString::number(*s.maxPeak) : QString()),
+        QStringLiteral("opusGain=%1").arg(static_cast<int>(s.opusGain)),
+        QStringLiteral("id3Version=%1").arg(static_cast<int>(s.id3Version)),
         QStringLiteral("parallelJobs=%1").arg(s.parallelJobs),
         QStringLiteral("albumPerFolder=") + b(s.albumPerFolder),
         QStringLiteral("renameFiles=") + b(s.renameFiles),
@@ -190,6 +194,12 @@ RunSettings flipped(RunSettings s) {
     s.gainMethod = s.gainMethod == RunSettings::GainMethod::Tools ? RunSettings::GainMethod::Scanner
                                                                   : RunSettings::GainMethod::Tools;
     s.coverSize = RunSettings::CoverSize((static_cast<int>(s.coverSize) + 1) % 3);
+    s.clipping = RunSettings::Clipping((static_cast<int>(s.clipping) + 1) % 3);
+    s.maxPeak = s.maxPeak ? std::nullopt : std::optional<double>(-3.5);
+    s.opusGain = RunSettings::OpusGain((static_cast<int>(s.opusGain) + 1) % 3);
+    s.id3Version = s.id3Version == RunSettings::Id3Version::Keep  ? RunSettings::Id3Version::V23
+                   : s.id3Version == RunSettings::Id3Version::V23 ? RunSettings::Id3Version::V24
+                                                                  : RunSettings::Id3Version::Keep;
     s.fileTemplate += QStringLiteral(" (other)");
     s.folderTemplate += QStringLiteral(" (other)");
     s.tools.mp3gain += QStringLiteral(".old");
@@ -257,7 +267,7 @@ private Q_SLOTS:
         QStringList tabs;
         for (int i = 0; i < dialog.tabWidget->count(); ++i)
             tabs << dialog.tabWidget->tabText(i);
-        QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools"}));
+        QCOMPARE(tabs, QStringList({"General", "MP3 Extras", "External Tools", "Scanner"}));
         QVERIFY(dialog.tabWidget->tabIcon(2).isNull());
         QCOMPARE(dialog.searchEngine->count(), 5);
         QCOMPARE(dialog.searchEngine->itemText(0), QStringLiteral("Amazon.com"));
@@ -446,6 +456,10 @@ private Q_SLOTS:
         scanner.coverSize = RunSettings::CoverSize::Largest;
         scanner.embedCovers = true;
         scanner.portableNames = false;
+        scanner.clipping = RunSettings::Clipping::Always;
+        scanner.maxPeak = -0.5;
+        scanner.opusGain = RunSettings::OpusGain::HeaderGain;
+        scanner.id3Version = RunSettings::Id3Version::V24;
         scanner.tools.aacgain = tool("fake-aacgain");
         scanner.tools.aacgainFound = false; // wrong on purpose: read from the path
         scanner.tools.mp3gain = tool("missing");
@@ -459,6 +473,7 @@ private Q_SLOTS:
         edges.coverSize = RunSettings::CoverSize::Large;
         edges.fileTemplate = QStringLiteral("-\"%Track\"\n%Song/é");
         edges.folderTemplate = QString();
+        edges.maxPeak = -30.0;
         QTest::newRow("everything the other way, at the ends of the ranges") << edges;
 
         RunSettings lowest = defaults;
@@ -505,7 +520,13 @@ private Q_SLOTS:
         QCOMPARE(read.portableNames, defaults.portableNames);
         QCOMPARE(read.embedCovers, defaults.embedCovers);
         QCOMPARE(read.coverSize, defaults.coverSize);
+        QCOMPARE(read.clipping, defaults.clipping);
+        QCOMPARE(read.maxPeak, defaults.maxPeak);
+        QCOMPARE(read.opusGain, defaults.opusGain);
+        QCOMPARE(read.id3Version, defaults.id3Version);
         QVERIFY(!dialog.truePeak->isEnabled());
+        QVERIFY(!dialog.clipping->isEnabled() && !dialog.maxPeak->isEnabled());
+        QCOMPARE(dialog.maxPeak->text(), QStringLiteral("Standard"));
     }
 
     // The true peak is offered only with the scanner; a choice made there is kept while the
@@ -634,9 +655,25 @@ private Q_SLOTS:
         d.portableNames->setChecked(false);
         d.embedCovers->setChecked(true);
         d.coverSize->setCurrentIndex(2);
+        d.clipping->setCurrentIndex(0);
+        d.opusGain->setCurrentIndex(1);
+        d.id3Version->setCurrentIndex(1);
+        // The spin box keeps the peak within -30..0 dB; below it reads "Standard".
+        d.maxPeak->setValue(5);
+        QCOMPARE(d.maxPeak->value(), 0.0);
+        d.maxPeak->setValue(-99);
+        QCOMPARE(d.maxPeak->text(), QStringLiteral("Standard"));
+        RunSettings standard;
+        d.readSettings(standard);
+        QVERIFY(!standard.maxPeak);
+        d.maxPeak->setValue(-2.3);
 
         RunSettings s;
         d.readSettings(s);
+        QCOMPARE(s.clipping, RunSettings::Clipping::Off);
+        QCOMPARE(s.maxPeak, std::optional<double>(-2.3));
+        QCOMPARE(s.opusGain, RunSettings::OpusGain::R128AndReplayGain);
+        QCOMPARE(s.id3Version, RunSettings::Id3Version::V23);
         QCOMPARE(s.coverFallback, false);
         QCOMPARE(s.parallelJobs, 7);
         QCOMPARE(s.albumPerFolder, albumPerFolder);

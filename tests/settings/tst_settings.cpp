@@ -21,15 +21,41 @@
 using TA = SonvelTestAccess;
 
 namespace {
-const QStringList allKeys = {
-    "windowGeometrie",    "MP3Gain",          "aacgain",        "VorbisGain",
-    "FlacGain",           "Volume",           "TrackGain",      "ShowBrowser",
-    "isLogSkippedFiles",  "isAutoExit",       "isReplayGain",   "isAutorenameFolder",
-    "isAutorenameFiles",  "isDownloadCovers", "SearchEngine",   "TemplateFolderRename",
-    "TemplateFileRename", "filesProcessed",   "filesGained",    "installDate",
-    "coverFallback",      "parallelJobs",     "albumPerFolder", "previewRenames",
-    "gainMethod",         "truePeak",         "portableNames",  "embedCovers",
-    "coverSize",          "refetchCovers",    "albumsByTags"};
+const QStringList allKeys = {"windowGeometrie",
+                             "MP3Gain",
+                             "aacgain",
+                             "VorbisGain",
+                             "FlacGain",
+                             "Volume",
+                             "TrackGain",
+                             "ShowBrowser",
+                             "isLogSkippedFiles",
+                             "isAutoExit",
+                             "isReplayGain",
+                             "isAutorenameFolder",
+                             "isAutorenameFiles",
+                             "isDownloadCovers",
+                             "SearchEngine",
+                             "TemplateFolderRename",
+                             "TemplateFileRename",
+                             "filesProcessed",
+                             "filesGained",
+                             "installDate",
+                             "coverFallback",
+                             "parallelJobs",
+                             "albumPerFolder",
+                             "previewRenames",
+                             "gainMethod",
+                             "truePeak",
+                             "portableNames",
+                             "embedCovers",
+                             "coverSize",
+                             "refetchCovers",
+                             "albumsByTags",
+                             "clipping",
+                             "maxPeak",
+                             "opusGain",
+                             "id3Version"};
 
 QSettings store() {
     return QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
@@ -111,6 +137,10 @@ private Q_SLOTS:
         QCOMPARE(core.run.previewRenames, false);
         QCOMPARE(core.run.folderTemplate, QStringLiteral("%Artist - %Album"));
         QCOMPARE(core.run.fileTemplate, QStringLiteral("%Artist - %Song"));
+        QCOMPARE(core.run.clipping, RunSettings::Clipping::PositiveGains);
+        QVERIFY(!core.run.maxPeak);
+        QCOMPARE(core.run.opusGain, RunSettings::OpusGain::R128);
+        QCOMPARE(core.run.id3Version, RunSettings::Id3Version::Keep);
         QCOMPARE(core.statistics.filesGained, 0);
         QCOMPARE(core.statistics.filesProcessed, 0);
         QCOMPARE(core.statistics.installDate, QDate::currentDate());
@@ -161,6 +191,10 @@ private Q_SLOTS:
         core.run.parallelJobs = 5;
         core.run.albumPerFolder = false;
         core.run.albumsByTags = true;
+        core.run.clipping = RunSettings::Clipping::Always;
+        core.run.maxPeak = -1.5;
+        core.run.opusGain = RunSettings::OpusGain::HeaderGain;
+        core.run.id3Version = RunSettings::Id3Version::V23;
         window->resize(300, 240);
         const QSize savedSize = window->size();
         TA::saveSettings(*window);
@@ -204,6 +238,10 @@ private Q_SLOTS:
         QCOMPARE(core.run.parallelJobs, 5);
         QCOMPARE(core.run.albumPerFolder, false);
         QCOMPARE(core.run.albumsByTags, true);
+        QCOMPARE(core.run.clipping, RunSettings::Clipping::Always);
+        QCOMPARE(core.run.maxPeak, std::optional<double>(-1.5));
+        QCOMPARE(core.run.opusGain, RunSettings::OpusGain::HeaderGain);
+        QCOMPARE(core.run.id3Version, RunSettings::Id3Version::V23);
         QVERIFY(core.run.tools.mp3gainFound && core.run.tools.aacgainFound &&
                 core.run.tools.vorbisgainFound && core.run.tools.metaflacFound);
         QCOMPARE(window->size(), savedSize);
@@ -320,6 +358,40 @@ private Q_SLOTS:
         QTest::newRow("album per folder off") << "albumPerFolder"
                                               << "false"
                                               << "false";
+        // The scanner's choices: what is not one of them reads as the standard.
+        QTest::newRow("clipping off") << "clipping"
+                                      << "0"
+                                      << "0";
+        QTest::newRow("clipping unknown") << "clipping"
+                                          << "7"
+                                          << "1";
+        QTest::newRow("max peak with a comma") << "maxPeak"
+                                               << "-1,5"
+                                               << "-1.5";
+        QTest::newRow("max peak rounded") << "maxPeak"
+                                          << "-2.004"
+                                          << "-2";
+        QTest::newRow("max peak above full scale") << "maxPeak"
+                                                   << "3"
+                                                   << "";
+        QTest::newRow("max peak no number") << "maxPeak"
+                                            << "loud"
+                                            << "";
+        QTest::newRow("max peak nan") << "maxPeak"
+                                      << "nan"
+                                      << "";
+        QTest::newRow("opus header") << "opusGain"
+                                     << "2"
+                                     << "2";
+        QTest::newRow("opus unknown") << "opusGain"
+                                      << "-1"
+                                      << "0";
+        QTest::newRow("id3 2.3") << "id3Version"
+                                 << "3"
+                                 << "3";
+        QTest::newRow("id3 2.2 is not written") << "id3Version"
+                                                << "2"
+                                                << "0";
     }
     void checkedValuesOnLoad() {
         QFETCH(QString, key);
@@ -338,7 +410,11 @@ private Q_SLOTS:
             {"filesProcessed", QString::number(core.statistics.filesProcessed)},
             {"installDate", core.statistics.installDate.toString(Qt::ISODate)},
             {"parallelJobs", QString::number(core.run.parallelJobs)},
-            {"albumPerFolder", core.run.albumPerFolder ? "true" : "false"}};
+            {"albumPerFolder", core.run.albumPerFolder ? "true" : "false"},
+            {"clipping", QString::number(int(core.run.clipping))},
+            {"maxPeak", core.run.maxPeak ? QString::number(*core.run.maxPeak) : QString()},
+            {"opusGain", QString::number(int(core.run.opusGain))},
+            {"id3Version", QString::number(int(core.run.id3Version))}};
         QCOMPARE(read.value(key), loaded);
         QCOMPARE(store().value(key).toString(), stored);
         store().remove(key);

@@ -40,6 +40,7 @@ bool LogEntry::isFailure() const {
     case ScannerStandsIn:
     case MixedAlbumScanned:
     case PictureKept:
+    case ClippingLowered:
         return false;
     default:
         return true;
@@ -293,6 +294,11 @@ QString html(const LogEntry& entry) {
                                             "different albums (%2) -> not named after one, no "
                                             "cover searched</font> :: %1<br>"))
             .arg(path, e(entry.detail));
+    case LogEntry::ClippingLowered:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>Files whose gain the clipping "
+                                          "prevention lowered: %1</font><br>"))
+            .arg(entry.code);
     case LogEntry::PathTooLong:
         return gainText(QT_TRANSLATE_NOOP("Sonvel",
                                           "<font color='red'>Path is longer than the system "

@@ -81,6 +81,8 @@ struct LogEntry {
         // albums
         MixedAlbumScanned,  ///< path = the album folder: its kinds need several tools, scanned
         FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name
+        // the loudness scanner, at the end of a run
+        ClippingLowered, ///< code = the files whose gain the clipping prevention lowered
     };
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };

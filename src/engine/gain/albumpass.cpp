@@ -226,7 +226,7 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
         const QList<GainRules::FileResult> results =
             GainRules::albumResults(tools, GainTools::outputText(end.output), end.end, replaced);
         for (qsizetype i = 0; i < group.files.size(); ++i)
-            Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i)));
+            Q_EMIT fileEnded(GainRules::fileEnd(group.files.at(i), results.at(i), true));
     }
     startMore();
 }

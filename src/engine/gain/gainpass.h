@@ -34,10 +34,21 @@ struct GainFileEnd {
         double trackGain = 0;
         /// Only in album mode.
         std::optional<double> albumGain;
-        /// A positive gain was lowered so that the peak stays below full scale.
+        /// The track gain was lowered so that the peak stays below the clipping limit.
         bool lowered = false;
+        /// The album gain was (album mode only).
+        bool albumLowered = false;
     };
     std::optional<Loudness> loudness;
+
+    /// What a gain tool said it changed, for the report: mp3gain's and aacgain's steps of
+    /// 1.5 dB, vorbisgain's gain; empty for the scanner and for metaflac, which says nothing.
+    struct ToolGain {
+        double db = 0;
+        /// The album's gain (an album run), not the track's.
+        bool album = false;
+    };
+    std::optional<ToolGain> toolGain = std::nullopt;
 };
 
 /// Where a gain pass stands, for the run's figures.

@@ -379,8 +379,43 @@ std::optional<Verdict> verdictBeforeRun(qint64 size) {
     return std::nullopt;
 }
 
+// mp3gain's and aacgain's words for the change they made to a file, in steps of 1.5 dB; a
+// file gained without such words ("No changes to ... are necessary", a tag brought up to
+// date) was not changed.
+static double stepsGain(const QString& said) {
+    static const QRegularExpression change(
+        QStringLiteral("Applying (?:mp3 )?gain change of (-?\\d+) to "));
+    const QRegularExpressionMatch match = change.match(said);
+    return match.hasMatch() ? match.captured(1).toInt() * 1.5 : 0.0;
+}
+
+// The first gain in dB that follows words in text ("+16.74 dB"), or nothing.
+static std::optional<double> gainAfter(const QString& words, const QString& text) {
+    const QRegularExpression gain(words + QStringLiteral("([-+]?\\d+\\.\\d+) dB"));
+    const QRegularExpressionMatch match = gain.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+static FileResult trackVerdict(Kind kind, const QString& path, const QString& text,
+                               const ToolEnd& end, bool replaced);
+
 FileResult trackResult(Kind kind, const QString& path, const QString& text, const ToolEnd& end,
                        bool replaced) {
+    FileResult result = trackVerdict(kind, path, text, end, replaced);
+    if (result.verdict != Verdict::Gained)
+        return result;
+    if (kind == Kind::Mp3 || kind == Kind::Mp4)
+        result.gain = stepsGain(result.said);
+    else if (kind == Kind::Ogg)
+        // vorbisgain's table row: "+16.74 dB |   2821 | ...".
+        result.gain = gainAfter(QStringLiteral("(?:^|\\n)"), GainTools::withoutPath(text, path));
+    return result;
+}
+
+static FileResult trackVerdict(Kind kind, const QString& path, const QString& text,
+                               const ToolEnd& end, bool replaced) {
     if (kind == Kind::Mp3 || kind == Kind::Mp4) {
         // mp3gain and aacgain name the file in each of their result lines: a line that names
         // another file says nothing about this one.
@@ -423,8 +458,28 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
     return {Verdict::NoResult, 0, text};
 }
 
+static QList<FileResult> albumVerdicts(const AlbumGroup& group, const QString& text,
+                                       const ToolEnd& end, const QList<bool>& replaced);
+
 QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end,
                                const QList<bool>& replaced) {
+    QList<FileResult> results = albumVerdicts(group, text, end, replaced);
+    const std::optional<double> albumGain =
+        group.kind == Kind::Ogg ? gainAfter(QStringLiteral("Recommended Album Gain: "), text)
+                                : std::nullopt;
+    for (FileResult& result : results) {
+        if (result.verdict != Verdict::Gained)
+            continue;
+        if (group.kind == Kind::Mp3 || group.kind == Kind::Mp4)
+            result.gain = stepsGain(result.said);
+        else
+            result.gain = albumGain;
+    }
+    return results;
+}
+
+static QList<FileResult> albumVerdicts(const AlbumGroup& group, const QString& text,
+                                       const ToolEnd& end, const QList<bool>& replaced) {
     QList<qsizetype> lastSaid;
     const QList<std::optional<FileResult>> named =
         namedResults(group.kind, group.files, text, &lastSaid);
@@ -467,9 +522,11 @@ QString mp3gainTemporaryFile(const QString& path) {
     return decoded.toUtf8() == temporary ? decoded : QString();
 }
 
-GainFileEnd fileEnd(const QString& path, const FileResult& result) {
+GainFileEnd fileEnd(const QString& path, const FileResult& result, bool album) {
     GainFileEnd end;
     end.path = path;
+    if (result.gain)
+        end.toolGain = GainFileEnd::ToolGain{*result.gain, album};
     LogEntry entry;
     entry.path = path;
     switch (result.verdict) {

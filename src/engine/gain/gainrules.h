@@ -80,12 +80,19 @@ enum class Verdict {
 };
 
 struct FileResult {
+    FileResult(Verdict verdict = Verdict::NoResult, int exitCode = 0, QString said = QString())
+        : verdict(verdict)
+        , exitCode(exitCode)
+        , said(std::move(said)) {}
+
     Verdict verdict = Verdict::NoResult;
     /// The tool's exit status, for Verdict::ExitStatus.
     int exitCode = 0;
     /// For the log: what the tool said about the file; for ExitStatus and NoResult the tool's
     /// whole output, since nothing in it named the file.
     QString said;
+    /// For a file gained: the gain in dB the tool said it applied, where it says one.
+    std::optional<double> gain;
 };
 
 /// A verdict reached before any tool runs. A zero-byte file is not valid media: mp3gain
@@ -96,7 +103,9 @@ std::optional<Verdict> verdictBeforeRun(qint64 size);
 /// The result of one track run on path. Texts of failure and of "already done" are matched
 /// against what the tool said besides the file's name; Gained needs the tool's sign of
 /// success where it gives one (mp3gain/aacgain "Applying ... gain change", vorbisgain's table
-/// row), and metaflac's, which prints nothing, is its zero exit.
+/// row), and metaflac's, which prints nothing, is its zero exit. A file gained carries the gain
+/// the tool said: mp3gain's and aacgain's steps times 1.5 dB (0 for "No changes ... are
+/// necessary"), the Gain column of vorbisgain's table.
 /// mp3gain's and aacgain's sign with a non-zero exit is believed only when replaced says the
 /// file under path is another one than before the run: the tool wrote its copy whole and
 /// renamed it over the file, so the file was changed.
@@ -110,12 +119,15 @@ FileResult trackResult(Kind kind, const QString& path, const QString& text, cons
 /// non-zero exit that no file's failure explains fails the file the tool said it gained last,
 /// unless replaced (in the order of group.files, missing entries false) says that file is
 /// another one now than before the run: a file the tool changed is never reported as failed.
+/// Files gained carry the gain the tool said: each file's steps from mp3gain and aacgain,
+/// vorbisgain's "Recommended Album Gain".
 QList<FileResult> albumResults(const AlbumGroup& group, const QString& text, const ToolEnd& end,
                                const QList<bool>& replaced = {});
 
 /// How a file of a tool run ended, as a gain pass reports it: the verdict made into an
-/// outcome and, for a failure, the log line that says why.
-GainFileEnd fileEnd(const QString& path, const FileResult& result);
+/// outcome and, for a failure, the log line that says why; the gain the tool said, as the
+/// album's with album.
+GainFileEnd fileEnd(const QString& path, const FileResult& result, bool album = false);
 
 /// A tool that could not be started fails the file at path.
 GainFileEnd notStarted(const QString& path, const QString& program);

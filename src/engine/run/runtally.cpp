@@ -12,11 +12,11 @@ void RunTally::reset(bool logSkippedFiles) {
 
 std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
     ++ended;
-    if (end.loudness && end.loudness->lowered)
-        ++lowered;
     switch (end.outcome) {
     case GainFileEnd::Outcome::Gained:
         ++gained;
+        if (end.loudness && (end.loudness->lowered || end.loudness->albumLowered))
+            ++lowered;
         return end.entry;
     case GainFileEnd::Outcome::Skipped:
         ++skipped;
@@ -120,4 +120,13 @@ QString runDoneText(const RunSummary& summary) {
         text += QLatin1Char(' ') + rest + QLatin1Char('.');
     }
     return text;
+}
+
+std::optional<LogEntry> RunTally::loweredEntry() const {
+    if (lowered == 0)
+        return std::nullopt;
+    LogEntry entry;
+    entry.kind = LogEntry::ClippingLowered;
+    entry.code = lowered;
+    return entry;
 }

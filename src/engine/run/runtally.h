@@ -67,6 +67,8 @@ public:
     PanelFigures gainFigures(const QString& status, const GainProgress& progress) const;
     /// The run's counts as the end reports them.
     RunSummary summary() const;
+    /// The line the end logs when the clipping prevention lowered any file's gain.
+    std::optional<LogEntry> loweredEntry() const;
 
     int finished() const { return ended; }
 
@@ -76,10 +78,10 @@ private:
     int ended = 0;
     int gained = 0;
     int skipped = 0;
+    int lowered = 0;
     int fileErrors = 0;
     int otherFailures = 0;
     int failureEntries = 0;
-    int lowered = 0;
     int filesRenamed = 0;
     int foldersRenamed = 0;
     int coversSaved = 0;

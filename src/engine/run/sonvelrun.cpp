@@ -865,6 +865,8 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         journal->close();
     trees.release();
 
+    if (const std::optional<LogEntry> lowered = tally.loweredEntry())
+        log(*lowered);
     RunSummary summary = tally.summary();
     summary.stopped = stopped;
     summary.noMediaFound = !stopped && files.isEmpty() && !treesBusy;

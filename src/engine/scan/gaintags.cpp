@@ -21,6 +21,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,26 +59,127 @@ QString qs(const TagLib::String& text) {
 QList<Item> itemsFor(const Values& values, bool opus) {
     const bool album = values.albumGain.has_value();
     QList<Item> items;
-    const QString marker = ScanRules::markerText(values.target, album, values.truePeak);
+    const QString marker =
+        ScanRules::markerText(values.target, album, values.truePeak, values.choices, opus);
+    using OpusGain = RunSettings::OpusGain;
+    const OpusGain opusGain = values.choices.opusGain;
+    const bool replayGain = !opus || opusGain == OpusGain::R128AndReplayGain;
     if (opus) {
-        items << Item{QLatin1String(opusTrackKey), ScanRules::opusGainText(values.trackGain)}
-              << Item{QLatin1String(opusAlbumKey),
-                      album ? ScanRules::opusGainText(*values.albumGain) : QString()};
-        for (const char* key :
-             {trackGainKey, trackPeakKey, albumGainKey, albumPeakKey, referenceKey})
-            items << Item{QLatin1String(key), QString()};
-    } else {
+        // With the header gained, the comments say what is left to gain after it.
+        const int header =
+            opusGain == OpusGain::HeaderGain
+                ? ScanRules::opusHeaderQ78(album ? *values.albumGain : values.trackGain)
+                : 0;
+        const auto r128 = [header](double gain) {
+            return QString::number(std::clamp(ScanRules::opusQ78(gain) - header, -32768, 32767));
+        };
+        items << Item{QLatin1String(opusTrackKey), r128(values.trackGain)}
+              << Item{QLatin1String(opusAlbumKey), album ? r128(*values.albumGain) : QString()};
+    }
+    if (replayGain) {
         items << Item{QLatin1String(trackGainKey), ScanRules::gainText(values.trackGain)}
               << Item{QLatin1String(trackPeakKey), ScanRules::peakText(values.trackPeak)}
               << Item{QLatin1String(albumGainKey),
                       album ? ScanRules::gainText(*values.albumGain) : QString()}
               << Item{QLatin1String(albumPeakKey),
                       album ? ScanRules::peakText(values.albumPeak.value_or(values.trackPeak))
-                            : QString()}
-              << Item{QLatin1String(referenceKey), ScanRules::referenceText(values.target)};
+                            : QString()};
+    } else {
+        for (const char* key : {trackGainKey, trackPeakKey, albumGainKey, albumPeakKey})
+            items << Item{QLatin1String(key), QString()};
     }
+    // Read by GStreamer as a level in dB, which makes it drop the gain: never written.
+    items << Item{QLatin1String(referenceKey), QString()};
     items << Item{QLatin1String(ScanRules::markerKey), marker};
     return items;
+}
+
+// ---- The output gain of an OpusHead packet ----
+
+// The CRC of an Ogg page: polynomial 0x04c11db7, no reflection, over the page with its CRC
+// field zero.
+quint32 oggCrc(const QByteArray& page) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 r = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    quint32 crc = 0;
+    for (const char c : page)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ uchar(c)) & 0xff];
+    return crc;
+}
+
+// The first page of an Ogg Opus file and where its output gain sits; nothing when the file
+// does not begin with an OpusHead packet on its own page. The file is read by its bytes'
+// name, which need not be UTF-8.
+struct OpusPage {
+    QByteArray page;
+    qsizetype gainAt = 0;
+};
+std::optional<OpusPage> opusPage(int fd) {
+    QByteArray head(27, Qt::Uninitialized);
+    if (fd < 0 || !TagWrite::readAt(fd, head.data(), size_t(head.size()), 0) ||
+        !head.startsWith("OggS"))
+        return std::nullopt;
+    const int segments = uchar(head.at(26));
+    QByteArray lacing(segments, Qt::Uninitialized);
+    if (!TagWrite::readAt(fd, lacing.data(), size_t(segments), 27))
+        return std::nullopt;
+    qsizetype body = 0;
+    for (const char length : lacing)
+        body += uchar(length);
+    OpusPage result;
+    result.page = QByteArray(27 + segments + body, Qt::Uninitialized);
+    result.gainAt = 27 + segments + 16;
+    if (body < 19 || !TagWrite::readAt(fd, result.page.data(), size_t(result.page.size()), 0) ||
+        result.page.mid(27 + segments, 8) != "OpusHead")
+        return std::nullopt;
+    return result;
+}
+
+int gainAt(const QByteArray& page, qsizetype at) {
+    return qint16(quint16(uchar(page.at(at)) | (uchar(page.at(at + 1)) << 8)));
+}
+
+std::optional<int> headerGainOf(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    const std::optional<OpusPage> page = opusPage(fd);
+    if (fd >= 0)
+        ::close(fd);
+    if (!page)
+        return std::nullopt;
+    return gainAt(page->page, page->gainAt);
+}
+
+// Adds delta to the output gain of the Opus file at name (a copy), in place; the new gain,
+// or nothing when the file has no OpusHead page or cannot be written. The page keeps its
+// size; its CRC is made anew.
+std::optional<int> gainHeader(const char* name, int delta) {
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
+    std::optional<OpusPage> page = opusPage(fd);
+    std::optional<int> gain;
+    if (page) {
+        gain = std::clamp(gainAt(page->page, page->gainAt) + delta, -32768, 32767);
+        page->page[page->gainAt] = char(quint16(*gain) & 0xff);
+        page->page[page->gainAt + 1] = char(quint16(*gain) >> 8);
+        for (int i = 22; i < 26; ++i)
+            page->page[i] = 0;
+        const quint32 crc = oggCrc(page->page);
+        for (int i = 0; i < 4; ++i)
+            page->page[22 + i] = char((crc >> (8 * i)) & 0xff);
+        if (::pwrite(fd, page->page.constData(), size_t(page->page.size()), 0) !=
+            ssize_t(page->page.size()))
+            gain.reset();
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        gain.reset();
+    return gain;
 }
 
 // ---- ID3v2 (MP3, WAV, AIFF) ----
@@ -121,7 +223,12 @@ void readId3(TagLib::ID3v2::Tag* tag, ScanRules::StoredTags* stored) {
     }
 }
 
-TagLib::ID3v2::Version versionOf(TagLib::ID3v2::Tag* tag) {
+// The version to save: the chosen one, or the tag's own (2.4 for a file without one).
+TagLib::ID3v2::Version versionOf(TagLib::ID3v2::Tag* tag, RunSettings::Id3Version chosen) {
+    if (chosen == RunSettings::Id3Version::V23)
+        return TagLib::ID3v2::v3;
+    if (chosen == RunSettings::Id3Version::V24)
+        return TagLib::ID3v2::v4;
     return tag && tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
 }
 
@@ -144,6 +251,7 @@ void readXiph(TagLib::Ogg::XiphComment* tag, ScanRules::StoredTags* stored, bool
     };
     if (has(ScanRules::markerKey))
         stored->marker = qs(fields[ScanRules::markerKey].front());
+    stored->opus = opus;
     stored->trackGain = has(opus ? opusTrackKey : trackGainKey);
     stored->albumGain = has(opus ? opusAlbumKey : albumGainKey);
 }
@@ -209,8 +317,10 @@ void readApe(TagLib::APE::Tag* tag, ScanRules::StoredTags* stored) {
     stored->albumGain = has(albumGainKey);
 }
 
-// Applies values to the file at name (a copy) and saves it; false when TagLib could not.
-bool applyTo(const char* name, MediaKind::Kind kind, const Values& values) {
+// Applies values to the file at name (a copy) and saves it; false when TagLib could not. An
+// Opus header that is gained gives its new output gain to header.
+bool applyTo(const char* name, MediaKind::Kind kind, const Values& values,
+             std::optional<int>* header) {
     using MediaKind::Kind;
     switch (kind) {
     case Kind::Mp3: {
@@ -218,7 +328,7 @@ bool applyTo(const char* name, MediaKind::Kind kind, const Values& values) {
         if (!file.isValid())
             return false;
         const TagLib::ID3v2::Version version =
-            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, values.id3Version);
         applyId3(file.ID3v2Tag(true), itemsFor(values, false));
         return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
                          TagLib::File::DoNotDuplicate);
@@ -253,21 +363,29 @@ bool applyTo(const char* name, MediaKind::Kind kind, const Values& values) {
                 return file.save();
             }
         }
-        return applyTo(name, Kind::Opus, values);
+        return applyTo(name, Kind::Opus, values, header);
     }
     case Kind::Opus: {
-        TagLib::Ogg::Opus::File file(name, false);
-        if (!file.isValid())
-            return false;
-        applyXiph(file.tag(), itemsFor(values, true));
-        return file.save();
+        {
+            TagLib::Ogg::Opus::File file(name, false);
+            if (!file.isValid())
+                return false;
+            applyXiph(file.tag(), itemsFor(values, true));
+            if (!file.save())
+                return false;
+        }
+        if (values.choices.opusGain != RunSettings::OpusGain::HeaderGain)
+            return true;
+        *header =
+            gainHeader(name, ScanRules::opusHeaderQ78(values.albumGain.value_or(values.trackGain)));
+        return header->has_value();
     }
     case Kind::Wav: {
         TagLib::RIFF::WAV::File file(name, false);
         if (!file.isValid())
             return false;
         const TagLib::ID3v2::Version version =
-            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, values.id3Version);
         applyId3(file.ID3v2Tag(), itemsFor(values, false));
         return file.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, version);
     }
@@ -275,7 +393,8 @@ bool applyTo(const char* name, MediaKind::Kind kind, const Values& values) {
         TagLib::RIFF::AIFF::File file(name, false);
         if (!file.isValid())
             return false;
-        const TagLib::ID3v2::Version version = versionOf(file.hasID3v2Tag() ? file.tag() : nullptr);
+        const TagLib::ID3v2::Version version =
+            versionOf(file.hasID3v2Tag() ? file.tag() : nullptr, values.id3Version);
         applyId3(file.tag(), itemsFor(values, false));
         return file.save(version);
     }
@@ -377,15 +496,18 @@ WriteResult write(const QString& path, const Values& values, RenameJournal* jour
             return {false, fault};
     }
     const auto carries = [&values](const std::optional<ScanRules::StoredTags>& stored) {
-        return stored && ScanRules::carriesResult(*stored, values.target,
-                                                  values.albumGain.has_value(), values.truePeak);
+        return stored &&
+               ScanRules::carriesResult(*stored, values.target, values.albumGain.has_value(),
+                                        values.truePeak, values.choices);
     };
+    std::optional<int> header;
     TagWrite::Edit edit;
-    edit.apply = [&values](const char* name, MediaKind::Kind kind) {
-        return applyTo(name, kind, values);
+    edit.apply = [&values, &header](const char* name, MediaKind::Kind kind) {
+        header.reset();
+        return applyTo(name, kind, values, &header);
     };
     edit.check = [&](const char* name, MediaKind::Kind kind) {
-        return carries(readFrom(name, kind));
+        return carries(readFrom(name, kind)) && (!header || headerGainOf(name) == header);
     };
     edit.applyFlac = [&](TagLib::FLAC::File* file) {
         applyXiph(file->xiphComment(true), itemsFor(values, false));
@@ -843,7 +965,12 @@ std::optional<ScanRules::StoredTags> readStored(const QString& path) {
     return readFrom(name.constData(), MediaKind::of(path));
 }
 
-bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak) {
+std::optional<int> opusHeaderGain(const QString& path) {
+    return headerGainOf(QFile::encodeName(path).constData());
+}
+
+bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak,
+                          const ScanRules::Choices& choices) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind != MediaKind::Kind::Mp3 && kind != MediaKind::Kind::Flac)
         return false;
@@ -852,14 +979,15 @@ bool carriesResultQuickly(const QString& path, double target, bool albumMode, bo
         return false;
     const Quick quick = kind == MediaKind::Kind::Mp3 ? quickId3(file) : quickFlac(file);
     return quick.ok && quick.haveMarker && quick.trackGain && (!albumMode || quick.albumGain) &&
-           quick.marker == ScanRules::markerText(target, albumMode, truePeak).toLatin1();
+           quick.marker == ScanRules::markerText(target, albumMode, truePeak, choices).toLatin1();
 }
 
-bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak) {
-    if (carriesResultQuickly(path, target, albumMode, truePeak))
+bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak,
+                   const ScanRules::Choices& choices) {
+    if (carriesResultQuickly(path, target, albumMode, truePeak, choices))
         return true;
     const std::optional<ScanRules::StoredTags> stored = readStored(path);
-    return stored && ScanRules::carriesResult(*stored, target, albumMode, truePeak);
+    return stored && ScanRules::carriesResult(*stored, target, albumMode, truePeak, choices);
 }
 
 bool flacCarriesReplayGain(const QString& path, bool albumMode) {

@@ -23,9 +23,14 @@ struct Values {
     /// Album mode only.
     std::optional<double> albumGain;
     std::optional<double> albumPeak;
-    /// The target in LUFS, for the reference loudness and the rerun marker.
+    /// The target in LUFS, for the rerun marker.
     double target = -18;
     bool truePeak = false;
+    /// The clipping and Opus choices the gains were worked out with, for the marker; where
+    /// an Opus file's gain goes.
+    ScanRules::Choices choices;
+    /// The ID3v2 version of MP3, WAV and AIFF files.
+    RunSettings::Id3Version id3Version = RunSettings::Id3Version::Keep;
 };
 
 /// How a write ended: done, or why not (the file is then as it was, no copy left behind).
@@ -35,7 +40,10 @@ struct WriteResult {
 };
 
 /// Writes the values into path and drops the ReplayGain tags they replace (the album ones in
-/// track mode; every REPLAYGAIN_* in Opus, which takes R128_* instead). Other tags, pictures
+/// track mode; REPLAYGAIN_REFERENCE_LOUDNESS, which GStreamer misreads; every REPLAYGAIN_* in
+/// Opus unless values.choices asks for them beside R128_*). With the header's output gain
+/// chosen for Opus, the header gains by ScanRules::opusHeaderQ78 of the track gain (the album
+/// gain in album mode) and the R128_* comments are relative to it. Other tags, pictures
 /// and the audio stay as they are. The new file is made as a hidden copy beside the old one,
 /// synced, given the old one's mode and modification time and renamed over it, so a crash
 /// leaves one or the other (TagWrite). A symbolic link is followed and the file it names is
@@ -48,12 +56,18 @@ std::optional<ScanRules::StoredTags> readStored(const QString& path);
 
 /// True when path already carries this scanner's result for target, mode and peak. MP3 and
 /// FLAC files are looked at through carriesResultQuickly first, TagLib reads the rest.
-bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak);
+bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak,
+                   const ScanRules::Choices& choices = ScanRules::Choices());
 
 /// The same answer read from the bytes of an MP3's ID3v2 tag or a FLAC's Vorbis comment block
 /// without TagLib, for reruns over many files: true only where TagLib's reading would say so;
 /// false also when it is unsure (another kind, an unusual tag), and TagLib must then tell.
-bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak);
+bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak,
+                          const ScanRules::Choices& choices = ScanRules::Choices());
+
+/// The output gain in the OpusHead packet of the Ogg Opus file at path, in 1/256 dB; nothing
+/// when the file does not begin with one.
+std::optional<int> opusHeaderGain(const QString& path);
 
 /// Why the Vorbis comment block of the FLAC file at path does not hold what it claims (more
 /// tags than it has room for, a length past its end); empty when it does, when it has none or

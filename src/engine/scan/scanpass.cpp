@@ -179,18 +179,21 @@ void ScanPass::postChecks(const QList<Queued>& files) {
     const bool albumMode = !m_settings.trackGainMode;
     const bool truePeak = m_settings.truePeak;
     const double target = m_target;
+    const ScanRules::Choices choices = ScanRules::Choices::of(m_settings);
     for (qsizetype first = 0; first < files.size(); first += chunk) {
         ++m_tasks;
-        m_pool.start([this, part = files.mid(first, chunk), stop, albumMode, truePeak, target] {
-            QList<bool> carries;
-            carries.reserve(part.size());
-            for (const Queued& file : part) {
-                carries.append(!stop->load() &&
-                               GainTags::carriesResult(file.path, target, albumMode, truePeak));
-            }
-            QMetaObject::invokeMethod(
-                this, [this, part, carries] { checked(part, carries); }, Qt::QueuedConnection);
-        });
+        m_pool.start(
+            [this, part = files.mid(first, chunk), stop, albumMode, truePeak, target, choices] {
+                QList<bool> carries;
+                carries.reserve(part.size());
+                for (const Queued& file : part) {
+                    carries.append(
+                        !stop->load() &&
+                        GainTags::carriesResult(file.path, target, albumMode, truePeak, choices));
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, part, carries] { checked(part, carries); }, Qt::QueuedConnection);
+            });
     }
 }
 
@@ -220,10 +223,12 @@ void ScanPass::post(const Queued& file) {
     const double target = m_target;
     const MediaKind::Kind kind = MediaKind::of(path);
     const bool measureOnly = m_settings.measureOnly;
+    const ScanRules::Choices choices = ScanRules::Choices::of(m_settings);
+    const RunSettings::Id3Version id3Version = m_settings.id3Version;
     // Everything the worker needs is copied in; it calls back only through queued calls on
     // this pass, which outlives its pool.
     m_pool.start([this, path, album, item, stop, albumMode, truePeak, target, kind, measureOnly,
-                  journal = m_journal] {
+                  choices, id3Version, journal = m_journal] {
         Done done;
         done.path = path;
         done.album = album;
@@ -256,12 +261,14 @@ void ScanPass::post(const Queued& file) {
         // Track mode writes at once; album mode writes when the album's gain is known. The
         // write waits on the disk (the copy is synced before it takes the name), so it runs
         // among the writers and this worker goes on to the next file meanwhile.
-        done.track =
-            ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target, truePeak);
+        done.track = ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target,
+                                        truePeak, choices);
         done.measurement.state.reset();
         GainTags::Values values;
         values.target = target;
         values.truePeak = truePeak;
+        values.choices = choices;
+        values.id3Version = id3Version;
         values.trackGain = done.track.gain;
         values.trackPeak = done.measurement.peak;
         m_writers.start([this, done, values, stop, journal, measureOnly]() mutable {
@@ -364,8 +371,9 @@ void ScanPass::settle(int index) {
     }
     double albumLufs = 0;
     const bool haveAlbum = LoudnessScan::albumLoudness(states, &albumLufs);
+    const ScanRules::Choices choices = ScanRules::Choices::of(m_settings);
     const ScanRules::Gain albumGain =
-        ScanRules::gainFor(albumLufs, albumPeak, m_target, m_settings.truePeak);
+        ScanRules::gainFor(albumLufs, albumPeak, m_target, m_settings.truePeak, choices);
 
     // The writes run in the pool too; each file is reported when its write ends.
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
@@ -380,12 +388,14 @@ void ScanPass::settle(int index) {
         LoudnessScan::Measurement m = state.measurement;
         m.state.reset();
         state.measurement.state.reset();
-        const ScanRules::Gain track = ScanRules::gainFor(m.lufs, m.peak, target, truePeak);
+        const ScanRules::Gain track = ScanRules::gainFor(m.lufs, m.peak, target, truePeak, choices);
         GainTags::Values values;
         values.trackGain = track.gain;
         values.trackPeak = m.peak;
         values.target = target;
         values.truePeak = truePeak;
+        values.choices = choices;
+        values.id3Version = m_settings.id3Version;
         if (haveAlbum) {
             values.albumGain = albumGain.gain;
             values.albumPeak = albumPeak;
@@ -405,9 +415,9 @@ void ScanPass::settle(int index) {
             if (written.written) {
                 end.outcome = GainFileEnd::Outcome::Gained;
                 end.loudness = GainFileEnd::Loudness{
-                    m.lufs, m.peak, track.gain,
-                    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
-                    track.lowered || (haveAlbum && albumGain.lowered)};
+                    m.lufs,        m.peak,
+                    track.gain,    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
+                    track.lowered, haveAlbum && albumGain.lowered};
             } else {
                 end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
             }

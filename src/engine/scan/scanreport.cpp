@@ -46,7 +46,8 @@ QString result(GainFileEnd::Outcome outcome) {
 
 QByteArray table(const QList<GainFileEnd>& ends) {
     QString text = QStringLiteral("path\tloudness (LUFS)\tpeak\ttrack gain (dB)\talbum gain "
-                                  "(dB)\tclipping lowered\tresult\n");
+                                  "(dB)\ttrack clipping\talbum clipping\tresult\n");
+    const auto yesNo = [](bool yes) { return yes ? QStringLiteral("yes") : QStringLiteral("no"); };
     for (const GainFileEnd& end : ends) {
         QStringList row{escaped(end.path)};
         if (end.loudness) {
@@ -54,9 +55,14 @@ QByteArray table(const QList<GainFileEnd>& ends) {
             row << QString::asprintf("%.2f", l.lufs) << QString::asprintf("%.6f", l.peak)
                 << QString::asprintf("%.2f", l.trackGain)
                 << (l.albumGain ? QString::asprintf("%.2f", *l.albumGain) : QString())
-                << (l.lowered ? QStringLiteral("yes") : QStringLiteral("no"));
+                << yesNo(l.lowered) << (l.albumGain ? yesNo(l.albumLowered) : QString());
+        } else if (end.toolGain) {
+            // What the gain tool said it applied, in the column of its mode.
+            const QString gain = QString::asprintf("%.2f", end.toolGain->db);
+            row << QString() << QString() << (end.toolGain->album ? QString() : gain)
+                << (end.toolGain->album ? gain : QString()) << QString() << QString();
         } else {
-            row << QString() << QString() << QString() << QString() << QString();
+            row << QString() << QString() << QString() << QString() << QString() << QString();
         }
         row << result(end.outcome);
         text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');

@@ -11,9 +11,11 @@
 namespace ScanReport {
 
 /// Tab-separated, UTF-8, a header line first: path, loudness (LUFS), peak, track gain (dB),
-/// album gain (dB), clipping-lowered (yes/no), result (gained/skipped/failed). A file without
-/// a measurement leaves the figures empty. Tabs, line breaks and backslashes in a path are
-/// written as \t, \n, \r and \\, so that every file stays on one line.
+/// album gain (dB), whether the track gain and the album gain were lowered against clipping
+/// (yes/no, each in its own column; the album's empty in track mode), result
+/// (gained/skipped/failed). A file a gain tool gained has the gain the tool said in the track
+/// or album gain column; a file without either leaves the figures empty. Tabs, line breaks and
+/// backslashes in a path are written as \t, \n, \r and \\, so that every file stays on one line.
 QByteArray table(const QList<GainFileEnd>& ends);
 
 /// Writes table(ends) to path, through a copy renamed over it; false with why when not.

@@ -11,13 +11,17 @@ double targetLufs(int volume) {
     return -18.0 + (volume - 89);
 }
 
-Gain gainFor(double lufs, double peak, double target, bool truePeak) {
+double peakLimit(bool truePeak, const Choices& choices) {
+    return choices.maxPeak.value_or(truePeak ? -1.0 : 0.0);
+}
+
+Gain gainFor(double lufs, double peak, double target, bool truePeak, const Choices& choices) {
     Gain result{target - lufs, false};
-    if (result.gain <= 0 || peak <= 0)
+    using Clipping = RunSettings::Clipping;
+    if (choices.clipping == Clipping::Off || peak <= 0 ||
+        (choices.clipping == Clipping::PositiveGains && result.gain <= 0))
         return result;
-    // -1 dBTP leaves room for the overs a lossy decoder or a resampler makes.
-    const double limit = truePeak ? std::pow(10.0, -1.0 / 20.0) : 1.0;
-    const double highest = 20.0 * std::log10(limit / peak);
+    const double highest = peakLimit(truePeak, choices) - 20.0 * std::log10(peak);
     if (result.gain > highest) {
         result.gain = highest;
         result.lowered = true;
@@ -50,15 +54,34 @@ QString opusGainText(double gain) {
     return QString::number(opusQ78(gain));
 }
 
-QString markerText(double target, bool albumMode, bool truePeak) {
-    return QStringLiteral("%1 %2 %3")
-        .arg(referenceText(target), albumMode ? QStringLiteral("album") : QStringLiteral("track"),
-             truePeak ? QStringLiteral("true-peak") : QStringLiteral("sample-peak"));
+int opusHeaderQ78(double gain) {
+    return int(std::clamp(std::round(gain * 256.0), -32768.0, 32767.0));
 }
 
-bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak) {
-    return tags.marker == markerText(target, albumMode, truePeak) && tags.trackGain &&
-           (!albumMode || tags.albumGain);
+QString markerText(double target, bool albumMode, bool truePeak, const Choices& choices,
+                   bool opus) {
+    QString text = QStringLiteral("%1 %2 %3")
+                       .arg(referenceText(target),
+                            albumMode ? QStringLiteral("album") : QStringLiteral("track"),
+                            truePeak ? QStringLiteral("true-peak") : QStringLiteral("sample-peak"));
+    using Clipping = RunSettings::Clipping;
+    if (choices.clipping == Clipping::Off)
+        text += QLatin1String(" clip-off");
+    else if (choices.clipping == Clipping::Always)
+        text += QLatin1String(" clip-always");
+    if (choices.clipping != Clipping::Off && choices.maxPeak)
+        text += QString::asprintf(" max %.2f dB", *choices.maxPeak);
+    if (opus && choices.opusGain == RunSettings::OpusGain::R128AndReplayGain)
+        text += QLatin1String(" opus-replaygain");
+    else if (opus && choices.opusGain == RunSettings::OpusGain::HeaderGain)
+        text += QLatin1String(" opus-header");
+    return text;
+}
+
+bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak,
+                   const Choices& choices) {
+    return tags.marker == markerText(target, albumMode, truePeak, choices, tags.opus) &&
+           tags.trackGain && (!albumMode || tags.albumGain);
 }
 
 QList<Album> albums(const QStringList& files, bool albumPerFolder,

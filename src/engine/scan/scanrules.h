@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/mediakind.h"
+#include "settings/runsettings.h"
 
 #include <QHash>
 #include <QList>
@@ -22,15 +23,34 @@ struct Gain {
     bool lowered = false;
 };
 
-/// gain = target - loudness; a positive gain is then lowered so that peak times gain stays at
-/// or below full scale (1.0), or at -1 dBTP when peak is a true peak. A negative gain is never
-/// changed. peak is linear (1.0 is full scale); a peak of 0 limits nothing.
-Gain gainFor(double lufs, double peak, double target, bool truePeak);
+/// The choices of a scan beside its target, mode and peak: how clipping is kept off and where
+/// an Opus file's gain goes.
+struct Choices {
+    RunSettings::Clipping clipping = RunSettings::Clipping::PositiveGains;
+    std::optional<double> maxPeak;
+    RunSettings::OpusGain opusGain = RunSettings::OpusGain::R128;
+
+    static Choices of(const RunSettings& settings) {
+        return {settings.clipping, settings.maxPeak, settings.opusGain};
+    }
+};
+
+/// The peak limit in dB: choices.maxPeak, else 0 dBFS, or -1 dBTP for true peaks (room for
+/// the overs a lossy decoder or a resampler makes).
+double peakLimit(bool truePeak, const Choices& choices = Choices());
+
+/// gain = target - loudness; then, as choices.clipping says (by default only a positive gain),
+/// the gain is lowered so that peak times gain stays at or below peakLimit(). Off changes no
+/// gain. peak is linear (1.0 is full scale); a peak of 0 limits nothing.
+Gain gainFor(double lufs, double peak, double target, bool truePeak,
+             const Choices& choices = Choices());
 
 /// The texts of the ReplayGain tags, as rsgain and loudgain write them: "-6.52 dB", "0.988553".
 QString gainText(double gain);
 QString peakText(double peak);
-/// The value REPLAYGAIN_REFERENCE_LOUDNESS holds: "-18.00 LUFS".
+/// A loudness as the marker holds it: "-18.00 LUFS". (Older versions wrote it into
+/// REPLAYGAIN_REFERENCE_LOUDNESS too; GStreamer reads that tag as a level in dB and then drops
+/// the gain, so it is no longer written and a rewrite removes it.)
 QString referenceText(double target);
 
 /// Opus keeps no ReplayGain: R128_TRACK_GAIN and R128_ALBUM_GAIN hold a Q7.8 number (a gain in
@@ -41,24 +61,34 @@ QString referenceText(double target);
 int opusQ78(double gain);
 /// The tag text of opusQ78(gain): "-1234".
 QString opusGainText(double gain);
+/// With RunSettings::OpusGain::HeaderGain: what the header's output gain gains by, in 1/256
+/// dB, so that the decoded output reaches the target itself (gain on the -18 LUFS scale, not
+/// the R128 one); the R128_* comments are then written relative to the new output.
+int opusHeaderQ78(double gain);
 
 /// The tag that tells a rerun that this scanner wrote a file's gain, and for which target,
 /// mode and peak: SONVEL_REPLAYGAIN = "-18.00 LUFS track sample-peak". The gain tools never
 /// write it, so a file they gained is measured again; a file scanned for another target, in
-/// the other mode or with the other peak is measured again too.
+/// the other mode or with the other peak is measured again too. Choices other than the
+/// defaults follow as words ("clip-off", "clip-always", "max -1.50 dB", and for Opus
+/// "opus-replaygain" or "opus-header"), so the defaults keep the marker older versions wrote.
 inline constexpr const char* markerKey = "SONVEL_REPLAYGAIN";
-QString markerText(double target, bool albumMode, bool truePeak);
+QString markerText(double target, bool albumMode, bool truePeak, const Choices& choices = Choices(),
+                   bool opus = false);
 
 /// What the tags of a file hold, as far as a rerun looks at them (keys upper case).
 struct StoredTags {
     QString marker;
     bool trackGain = false;
     bool albumGain = false;
+    /// An Opus file: the gains are its R128_* comments, and its marker names the Opus choice.
+    bool opus = false;
 };
 
 /// True when the tags hold this scanner's result for the target, mode and peak of the run:
 /// the marker matches and the gains it stands for are there (the album gain in album mode).
-bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak);
+bool carriesResult(const StoredTags& tags, double target, bool albumMode, bool truePeak,
+                   const Choices& choices = Choices());
 
 /// The files of a scan that make one album.
 struct Album {

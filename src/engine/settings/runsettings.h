@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 /// What a run is asked to do, as the settings file and the preferences hold it. A run gets a
 /// copy when it starts; the command line's options change its copy only.
 struct RunSettings {
@@ -28,6 +30,22 @@ struct RunSettings {
     /// Album mode: a folder holding several albums is split by the album its files' tags
     /// name (album artist and album, the discs of a set joined).
     bool albumsByTags = false;
+    /// When the scanner lowers a gain so that the peak stays below its limit: never, only
+    /// where the gain is positive, or always (a negative gain may go lower still).
+    enum class Clipping { Off = 0, PositiveGains = 1, Always = 2 };
+    Clipping clipping = Clipping::PositiveGains;
+    /// The highest peak the clipping prevention lets through, in dB of full scale (dBTP with
+    /// true peaks); empty: 0 dBFS for sample peaks, -1 dBTP for true peaks.
+    std::optional<double> maxPeak;
+    /// Where the scanner puts an Opus file's gain: the R128_* comments; those and the
+    /// REPLAYGAIN_* comments; or the header's output gain (which every decoder applies) with
+    /// the R128_* comments made relative to it.
+    enum class OpusGain { R128 = 0, R128AndReplayGain = 1, HeaderGain = 2 };
+    OpusGain opusGain = OpusGain::R128;
+    /// The ID3v2 version the scanner writes: the file's own (2.4 for a file without a tag),
+    /// 2.3 or 2.4.
+    enum class Id3Version { Keep = 0, V23 = 3, V24 = 4 };
+    Id3Version id3Version = Id3Version::Keep;
 
     /// The configured gain tool programs, and which of them exist.
     struct Tools {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -78,6 +79,17 @@ int parallelJobs(const QVariant& stored) {
 
 bool albumPerFolder(const QVariant& stored) {
     return stored.isValid() ? stored.toBool() : true;
+}
+
+std::optional<double> maxPeak(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double value =
+        stored.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(value >= -30.0 && value <= 0.0))
+        return std::nullopt;
+    return std::round(value * 100.0) / 100.0;
 }
 
 } // namespace SettingsRules

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 /// The rules behind loading the settings that need no window: where the tools are expected,
 /// whether a configured tool counts as there, and what a stored value that cannot be right is
 /// read as. The value functions take the QVariant as QSettings returned it (an invalid
@@ -64,5 +66,9 @@ int parallelJobs(const QVariant& stored);
 
 /// Whether each folder is one album: true unless stored says otherwise.
 bool albumPerFolder(const QVariant& stored);
+
+/// The clipping prevention's highest peak in dB: a number from -30 to 0 (text as "-1.5" or
+/// "-1,5"), rounded to hundredths; nothing (the scanner's standard limit) for anything else.
+std::optional<double> maxPeak(const QVariant& stored);
 
 } // namespace SettingsRules

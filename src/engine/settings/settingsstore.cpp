@@ -95,6 +95,33 @@ const Row rows[] = {
      [] { return QVariant(0); }},
     {"refetchCovers", SONVEL_BOOL(run.refetchCovers), [] { return QVariant(false); }},
     {"albumsByTags", SONVEL_BOOL(run.albumsByTags), [] { return QVariant(false); }},
+    // The scanner's clipping prevention, its Opus gain and its ID3v2 version.
+    {"clipping", [](const Stored& c) { return QVariant(int(c.run.clipping)); },
+     [](Stored& c, const QVariant& v) {
+         const int mode = v.toInt();
+         c.run.clipping = mode >= 0 && mode <= 2 ? RunSettings::Clipping(mode)
+                                                 : RunSettings::Clipping::PositiveGains;
+     },
+     [] { return QVariant(1); }},
+    {"maxPeak",
+     // Empty: the scanner's standard limit.
+     [](const Stored& c) { return c.run.maxPeak ? QVariant(*c.run.maxPeak) : QVariant(QString()); },
+     [](Stored& c, const QVariant& v) { c.run.maxPeak = SettingsRules::maxPeak(v); },
+     [] { return QVariant(); }},
+    {"opusGain", [](const Stored& c) { return QVariant(int(c.run.opusGain)); },
+     [](Stored& c, const QVariant& v) {
+         const int mode = v.toInt();
+         c.run.opusGain =
+             mode >= 0 && mode <= 2 ? RunSettings::OpusGain(mode) : RunSettings::OpusGain::R128;
+     },
+     [] { return QVariant(0); }},
+    {"id3Version", [](const Stored& c) { return QVariant(int(c.run.id3Version)); },
+     [](Stored& c, const QVariant& v) {
+         const int version = v.toInt();
+         c.run.id3Version = version == 3 || version == 4 ? RunSettings::Id3Version(version)
+                                                         : RunSettings::Id3Version::Keep;
+     },
+     [] { return QVariant(0); }},
 };
 
 #undef SONVEL_TEXT
