@@ -217,6 +217,13 @@
     </message>
 </context>
 <context>
+    <name>CliRun</name>
+    <message>
+        <source>Stopping: the gain tools finish the files they are on...</source>
+        <translation>Wird angehalten: Die Gain-Programme beenden die Dateien, an denen sie gerade arbeiten...</translation>
+    </message>
+</context>
+<context>
     <name>CoverDownload</name>
     <message>
         <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>

@@ -1,6 +1,7 @@
 #include "journal/journalreader.h"
 
 #include "journal/journalfiles.h"
+#include "journal/journalundo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +136,10 @@ RunInfo infoOf(const QString& path, const Journal& journal) {
                 ++info.tools;
             if (record.done && !record.failed)
                 ++(record.what == QLatin1String("picture") ? info.pictureFiles : info.gainedFiles);
+            // A tool whose end was not written down (the run was stopped or died) may have
+            // gained its file all the same.
+            else if (record.subject == Subject::Tool && unfinishedToolChanged(record))
+                ++info.gainedFiles;
         } else if (!record.failed) {
             ++(record.subject == Subject::Folder ? info.folderRenames : info.fileRenames);
             if (!record.identity)
