@@ -5,6 +5,7 @@
 #include "audiofixtures.h"
 #include "clirun.h"
 #include "journal/renamejournal.h"
+#include "scan/tagwrite.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 
@@ -197,6 +198,37 @@ private Q_SLOTS:
             if (!removedSince || file.key() != heldName)
                 QVERIFY2(back.value(file.key()) == file.value(), qPrintable(file.key()));
         }
+    }
+
+    // The hidden copy a scanner's write leaves when its process is killed before the rename is
+    // removed by the next write of that file at once; one of a process that still lives, or
+    // an older copy of the earlier naming, stays.
+    void leftoverOfAKilledWriterRemoved() {
+        QTemporaryDir music;
+        const QString song = music.filePath("a.flac");
+        QVERIFY(AudioFixtures::makeAudio(song));
+        // A real process, killed with SIGKILL: its copy names a process that is gone.
+        QProcess writer;
+        writer.start("cat");
+        QVERIFY(writer.waitForStarted());
+        const QByteArray killed = TagWrite::ownerMark(writer.processId());
+        const QString dead = music.filePath(".a.flac.sonvel-" + killed + ".1a2b3c4d.tmp");
+        const QString live =
+            music.filePath(".a.flac.sonvel-" + TagWrite::ownerMark(::getpid()) + ".5e6f7a8b.tmp");
+        const QString older = music.filePath(".a.flac.sonvel-1a2b3c4d.tmp");
+        for (const QString& copy : {dead, live, older})
+            QVERIFY(QFile::copy(song, copy));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+
+        const CliResult result = runCli({"--method", "scan", "--track", "--no-rename-files",
+                                         "--no-rename-folders", "--no-covers", song},
+                                        cliEnvironment(config.path()));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("Gained: 1"), qPrintable(result.out + result.err));
+        QVERIFY(!QFile::exists(dead));
+        QVERIFY(QFile::exists(live));
+        QVERIFY(QFile::exists(older));
     }
 };
 
