@@ -230,6 +230,30 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(live));
         QVERIFY(QFile::exists(older));
     }
+
+    // vorbisgain's temporary file, left when the tool was killed with its run, is removed
+    // before vorbisgain is handed the file again; one that a process holds open is another
+    // vorbisgain's at work, and stays.
+    void abandonedVorbisgainCopyRemoved() {
+        QTemporaryDir music;
+        const QString song = music.filePath("Song [Live].ogg");
+        QVERIFY(AudioFixtures::makeAudio(song));
+        const QString left = song + ".vgain.tmpAbC123";
+        const QString busy = song + ".vgain.tmpXyZ789";
+        for (const QString& copy : {left, busy})
+            QVERIFY(QFile::copy(song, copy));
+        QFile open(busy);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+
+        writeProgramSettings({{"isReplayGain", true}});
+        const CliResult result =
+            runCli({"--track", "--no-rename-files", "--no-rename-folders", "--no-covers", song},
+                   cliEnvironment(config.path()));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("Gained: 1"), qPrintable(result.out + result.err));
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(QFile::exists(busy));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliStop)

@@ -146,6 +146,7 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
             copies.append(copy);
         }
         file = identity.path;
+        ToolFiles::removeAbandonedCopies(file);
     }
     running.append({id, group, tools, 0, 0, {}, copies});
     setup.pool->start(

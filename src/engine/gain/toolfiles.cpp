@@ -3,8 +3,11 @@
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace ToolFiles {
 
@@ -97,6 +100,57 @@ void removeLeftoverCopies(const QStringList& files) {
             QFile::remove(temporary);
         else
             QFile::rename(temporary, path);
+    }
+}
+
+namespace {
+// Whether any process this one may look at has a file of these identities open.
+QSet<QPair<quint64, quint64>> heldOpen(const QSet<QPair<quint64, quint64>>& files) {
+    QSet<QPair<quint64, quint64>> held;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& process : processes) {
+        bool number = false;
+        process.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process);
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &info) != 0)
+                continue;
+            const QPair<quint64, quint64> key(info.st_dev, info.st_ino);
+            if (files.contains(key))
+                held.insert(key);
+        }
+    }
+    return held;
+}
+} // namespace
+
+void removeAbandonedCopies(const QString& path) {
+    if (GainTools::kindOf(path) != GainTools::Kind::Ogg)
+        return;
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QStringLiteral(".vgain.tmp");
+    QDir folder = file.absoluteDir();
+    QHash<QString, QPair<quint64, quint64>> copies;
+    // Compared by hand: a name may hold what a wildcard reads as a pattern ("[Live]").
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        struct stat info = {};
+        const QByteArray full = QFile::encodeName(folder.filePath(name));
+        if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            copies.insert(name, {info.st_dev, info.st_ino});
+    }
+    if (copies.isEmpty())
+        return;
+    const QList<QPair<quint64, quint64>> keys = copies.values();
+    const QSet<QPair<quint64, quint64>> held =
+        heldOpen(QSet<QPair<quint64, quint64>>(keys.cbegin(), keys.cend()));
+    for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
+        if (!held.contains(copy.value()))
+            folder.remove(copy.key());
     }
 }
 

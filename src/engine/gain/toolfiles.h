@@ -55,4 +55,9 @@ QString copyKey(const QString& path, const FileIdentity& identity);
 /// refusal() made sure no copy was there before they started.
 void removeLeftoverCopies(const QStringList& files);
 
+/// Before vorbisgain is handed path: the temporary files it writes beside a file ("name.ogg.
+/// vgain.tmpXXXXXX") that a killed vorbisgain left there are removed. One that a process holds
+/// open (a vorbisgain at work, of another run too) is kept.
+void removeAbandonedCopies(const QString& path);
+
 } // namespace ToolFiles
