@@ -802,6 +802,10 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Pro soubory %1 není nástroj zisku, upraví je skener programu Sonvel&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubory tohoto alba nesly různé zisky: vráceny zpět a upraveny jako jedno album&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Scanning loudness...</source>
         <translation>Měří se hlasitost...</translation>
     </message>

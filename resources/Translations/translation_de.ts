@@ -802,6 +802,10 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Kein Gain-Werkzeug für %1-Dateien, Sonvels Scanner passt sie an&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Die Dateien dieses Albums trugen verschiedene Gains: zurückgenommen und als ein Album angepasst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+    </message>
+    <message>
         <source>Scanning loudness...</source>
         <translation>Lautheit wird gemessen...</translation>
     </message>

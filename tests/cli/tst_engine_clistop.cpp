@@ -254,6 +254,52 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(left));
         QVERIFY(QFile::exists(busy));
     }
+
+    // An album left half gained (by a run stopped in the middle of it, or files added since):
+    // the next album run says so, takes back the gained files and gains the album whole, so
+    // its files come out as those of an album gained once. An album of one gain is just
+    // gained.
+    void unevenAlbumEvenedOut_data() {
+        QTest::addColumn<QStringList>("gainedBefore");
+        QTest::addColumn<bool>("uneven");
+        QTest::newRow("two of three gained") << QStringList{"a.mp3", "b.mp3"} << true;
+        QTest::newRow("none gained") << QStringList{} << false;
+    }
+
+    void unevenAlbumEvenedOut() {
+        QFETCH(QStringList, gainedBefore);
+        QFETCH(bool, uneven);
+        QTemporaryDir music;
+        makeAlbum(music);
+        QVERIFY(QDir().mkpath(music.filePath("fresh")));
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            QVERIFY(QFile::copy(music.filePath(QStringLiteral("album/") + name),
+                                music.filePath(QStringLiteral("fresh/") + name)));
+        QStringList gained;
+        for (const QString& name : gainedBefore)
+            gained << music.filePath("album/" + name);
+        if (!gained.isEmpty()) {
+            int status = -1;
+            AudioFixtures::runTool(mp3gain, QStringList{"-a", "-k", "-c", "-p"} + gained, &status);
+            QCOMPARE(status, 0);
+        }
+
+        writeProgramSettings({{"isReplayGain", true}});
+        const QStringList options{"--album", "--no-rename-files", "--no-rename-folders",
+                                  "--no-covers"};
+        const CliResult fresh =
+            runCli(options + QStringList{music.filePath("fresh")}, cliEnvironment(config.path()));
+        QCOMPARE(fresh.exitCode, 0);
+        const CliResult result =
+            runCli(options + QStringList{music.filePath("album")}, cliEnvironment(config.path()));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err.contains("carried different gains"), uneven);
+        const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(music.path());
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            QVERIFY2(hashes.value(QStringLiteral("album/") + name) ==
+                         hashes.value(QStringLiteral("fresh/") + name),
+                     name);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliStop)

@@ -39,6 +39,7 @@ bool LogEntry::isFailure() const {
     case ScanNoLoudness:
     case ScannerStandsIn:
     case PictureKept:
+    case AlbumGainsEvened:
         return false;
     default:
         return true;
@@ -305,6 +306,12 @@ QString html(const LogEntry& entry) {
                                             "<font color='red'>Could not put %1 back: "
                                             "%2</font><br>"))
             .arg(path, e(entry.detail));
+    case LogEntry::AlbumGainsEvened:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>The files of this album carried "
+                                          "different gains: taken back and gained as one "
+                                          "album</font> :: %1<br>"))
+            .arg(path);
     }
     return QString();
 }

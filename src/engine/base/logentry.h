@@ -71,6 +71,8 @@ struct LogEntry {
         UndoWriteChanged, ///< path: the file changed since the run wrote into it, left alone
         UndoWriteGone,    ///< path: the file the run wrote into is no longer there
         UndoWriteFailed,  ///< path, detail = why the file could not be put back
+        // gain tools, stopped runs
+        AlbumGainsEvened, ///< path = the album folder: its files carried different tool gains
     };
 
     Kind kind = NotValid;

@@ -103,6 +103,57 @@ void removeLeftoverCopies(const QStringList& files) {
     }
 }
 
+QByteArray mp3gainUndoOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // The APE tag ends the file, or comes right before an ID3v1 tag of 128 bytes.
+    constexpr qint64 footerSize = 32;
+    for (const qint64 end : {file.size(), file.size() - 128}) {
+        if (end < footerSize || !file.seek(end - footerSize))
+            continue;
+        const QByteArray footer = file.read(footerSize);
+        if (!footer.startsWith("APETAGEX"))
+            continue;
+        const auto number = [&footer](int at) {
+            return quint32(uchar(footer.at(at))) | quint32(uchar(footer.at(at + 1))) << 8 |
+                   quint32(uchar(footer.at(at + 2))) << 16 |
+                   quint32(uchar(footer.at(at + 3))) << 24;
+        };
+        const qint64 size = number(12); // the items and this footer
+        const quint32 count = number(16);
+        if (size < footerSize || size > end || size > (1 << 20) || !file.seek(end - size))
+            return QByteArray();
+        const QByteArray items = file.read(size - footerSize);
+        qsizetype at = 0;
+        for (quint32 i = 0; i < count && at + 8 < items.size(); ++i) {
+            const quint32 length =
+                quint32(uchar(items.at(at))) | quint32(uchar(items.at(at + 1))) << 8 |
+                quint32(uchar(items.at(at + 2))) << 16 | quint32(uchar(items.at(at + 3))) << 24;
+            const qsizetype keyEnd = items.indexOf('\0', at + 8);
+            if (keyEnd < 0 || keyEnd + 1 + qsizetype(length) > items.size())
+                return QByteArray();
+            if (items.mid(at + 8, keyEnd - at - 8).toUpper() == "MP3GAIN_UNDO")
+                return items.mid(keyEnd + 1, length);
+            at = keyEnd + 1 + length;
+        }
+        return QByteArray();
+    }
+    return QByteArray();
+}
+
+QStringList unevenlyGained(const QStringList& files) {
+    QStringList gained;
+    QSet<QByteArray> gains;
+    for (const QString& file : files) {
+        const QByteArray undo = mp3gainUndoOf(file);
+        gains.insert(undo);
+        if (!undo.isEmpty())
+            gained.append(file);
+    }
+    return gains.size() > 1 ? gained : QStringList();
+}
+
 namespace {
 // Whether any process this one may look at has a file of these identities open.
 QSet<QPair<quint64, quint64>> heldOpen(const QSet<QPair<quint64, quint64>>& files) {
