@@ -76,6 +76,8 @@ Journal readJournal(const QString& path) {
             entry.beforeSize = before.value(QStringLiteral("size")).toString().toLongLong();
             if (tool) {
                 entry.previousTags = record.value(QStringLiteral("tags")).toObject();
+                entry.beforeChange =
+                    record.value(QStringLiteral("beforeChange")).toString().toLongLong();
             } else {
                 const QJsonObject after = record.value(QStringLiteral("after")).toObject();
                 entry.sha256 = after.value(QStringLiteral("sha256")).toString().toLatin1();
@@ -136,14 +138,21 @@ RunInfo infoOf(const QString& path, const Journal& journal) {
                 ++info.tools;
             if (record.done && !record.failed)
                 ++(record.what == QLatin1String("picture") ? info.pictureFiles : info.gainedFiles);
-            // A tool whose end was not written down (the run was stopped or died) may have
-            // gained its file all the same.
-            else if (record.subject == Subject::Tool && unfinishedToolChanged(record))
-                ++info.gainedFiles;
         } else if (!record.failed) {
             ++(record.subject == Subject::Folder ? info.folderRenames : info.fileRenames);
             if (!record.identity)
                 ++info.uncheckedRenames;
+        }
+    }
+    // A tool whose end was not written down (the run was stopped or died) may have gained its
+    // file all the same: then undo has that to take back. Looked for only while nothing else
+    // offers the run, and only until one is found.
+    if (!info.offered()) {
+        for (const Record& record : journal.records) {
+            if (unfinishedToolChanged(record)) {
+                ++info.gainedFiles;
+                break;
+            }
         }
     }
     return info;

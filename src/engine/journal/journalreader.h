@@ -45,6 +45,9 @@ struct Record {
     bool done = false;
     /// Written and Tool: the file's identity before the change.
     std::optional<EntryIdentity> beforeIdentity;
+    /// Tool: the file's status change time before the tool (nanoseconds since the epoch), 0
+    /// when the journal holds none.
+    qint64 beforeChange = 0;
 };
 
 /// A file an undo gave back the content it had when its identity was was; now is its

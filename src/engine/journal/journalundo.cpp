@@ -375,8 +375,13 @@ bool changedByUnfinishedTool(const Record& record, const GivenBack& later, Entry
     }
     const bool tagsOnly =
         record.what == QLatin1String("vorbisgain") || record.what == QLatin1String("metaflac");
+    const qint64 change = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    const bool untouched = record.beforeIdentity && record.beforeIdentity->matches(info) &&
+                           record.beforeChange != 0 && record.beforeChange == change;
     bool changed = false;
-    if (tagsOnly) {
+    if (untouched) {
+        changed = false;
+    } else if (tagsOnly) {
         const std::optional<QHash<QString, QStringList>> now =
             GainTags::replayGainFields(record.newPath);
         changed = !now || *now != previousFields(record);
