@@ -362,6 +362,10 @@
         <source>, lowered against clipping</source>
         <translation>, snížen proti přebuzení</translation>
     </message>
+    <message>
+        <source>Stopping: the gain tools finish the files they are on...</source>
+        <translation>Zastavuje se: nástroje pro zisk dokončí soubory, na kterých právě pracují...</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -1135,6 +1139,10 @@
     <message>
         <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;green&apos;&gt;Soubory, jejichž zisk snížila ochrana proti přebuzení: %1&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Soubory tohoto alba nesly různé zisky: vráceny zpět a upraveny jako jedno album&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>

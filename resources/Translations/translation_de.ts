@@ -362,6 +362,10 @@
         <source>, lowered against clipping</source>
         <translation>, gegen Übersteuerung gesenkt</translation>
     </message>
+    <message>
+        <source>Stopping: the gain tools finish the files they are on...</source>
+        <translation>Wird angehalten: Die Gain-Programme beenden die Dateien, an denen sie gerade arbeiten...</translation>
+    </message>
 </context>
 <context>
     <name>CoverDownload</name>
@@ -1135,6 +1139,10 @@
     <message>
         <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
         <translation>&lt;font color=&apos;green&apos;&gt;Dateien, deren Gain der Übersteuerungsschutz gesenkt hat: %1&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
+        <translation>&lt;font color=&apos;green&apos;&gt;Die Dateien dieses Albums trugen verschiedene Gains: zurückgenommen und als ein Album angepasst&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>

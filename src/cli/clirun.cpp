@@ -47,9 +47,12 @@ int CliRun::exec(const QStringList& paths, bool gainOnly) {
 }
 
 void CliRun::interrupt() {
-    if (ended)
+    if (ended || interrupted)
         return;
     interrupted = true;
+    // The stop waits for the tools: each finishes the file (or album) it is on, so that none
+    // is left gained without its undo data. Said first, so the wait is not taken for a hang.
+    printLine(tr("Stopping: the gain tools finish the files they are on..."));
     run.stop();
 }
 

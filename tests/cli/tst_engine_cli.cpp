@@ -133,24 +133,28 @@ void TestCli::signalStopsTheRun() {
     for (int i = 0; i < 4; ++i)
         QVERIFY(AudioFixtures::writeText(music.filePath(QStringLiteral("t%1.mp3").arg(i)),
                                          "Applying mp3 gain change of -3 to x...\n"));
-    // A stand-in that takes its time over every file, and tells when it starts one.
+    // A stand-in held at a gate over its file, which tells when it starts one.
     const QString started = music.filePath("started");
     writeProgramSettings({{"MP3Gain", AudioFixtures::fake("textgain")}, {"TrackGain", true}});
     QProcess cli;
     QProcessEnvironment env = environment();
-    env.insert("SONVEL_FAKE_DELAY", "30");
+    env.insert("SONVEL_FAKE_HOLD", music.filePath("gate"));
     env.insert("SONVEL_FAKE_LOG", started);
     cli.setProcessEnvironment(env);
     cli.start(QStringLiteral(SONVEL_CLI), {music.path()});
     QVERIFY(cli.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
     ::kill(pid_t(cli.processId()), signal);
+    // The stop waits for the tool to finish its file; it is let go once the stop is seen.
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += cli.readAllStandardError()).contains("Stopping:"), 20000);
+    QVERIFY(AudioFixtures::writeText(music.filePath("gate"), ""));
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 130);
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(out.contains("Gained: 0  Skipped: 0  Errors: 0"), qPrintable(out));
-    // The stand-in was ended with the run: no process names the folder any more.
+    // The stand-ins ended with the run: no process names the folder any more.
     QProcess pgrep;
     pgrep.start("pgrep", {"-f", music.path()});
     QVERIFY(pgrep.waitForFinished());

@@ -41,6 +41,7 @@ bool LogEntry::isFailure() const {
     case MixedAlbumScanned:
     case PictureKept:
     case ClippingLowered:
+    case AlbumGainsEvened:
         return false;
     default:
         return true;
@@ -367,6 +368,12 @@ QString html(const LogEntry& entry) {
                                           "<font color='red'>Another run is working on this "
                                           "-> skipped</font> :: %1 (%2)<br>"))
             .arg(path, e(entry.target));
+    case LogEntry::AlbumGainsEvened:
+        return gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                          "<font color='green'>The files of this album carried "
+                                          "different gains: taken back and gained as one "
+                                          "album</font> :: %1<br>"))
+            .arg(path);
     }
     return QString();
 }

@@ -83,6 +83,8 @@ struct LogEntry {
         FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name
         // the loudness scanner, at the end of a run
         ClippingLowered, ///< code = the files whose gain the clipping prevention lowered
+        // gain tools, stopped runs
+        AlbumGainsEvened, ///< path = the album folder: its files carried different tool gains
     };
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };

@@ -4,6 +4,7 @@
 #include "gain/toolfiles.h"
 #include "gain/toolpool.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -148,13 +149,46 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
             copies.append(copy);
         }
         file = identity.path;
+        ToolFiles::removeAbandonedCopies(file);
     }
     QList<FileIdentity> before;
     for (const QString& file : std::as_const(tools.files))
         before.append(FileIdentity::of(file));
     running.append({id, group, tools, 0, 0, {}, copies, before});
+    const QString program = GainTools::programFor(group.kind, paths);
+    // An album some of whose files carry mp3gain's gain and others not (or another) would get
+    // its gain on top of theirs: those are taken back first, then the album is gained whole.
+    const QStringList uneven =
+        group.kind == Kind::Mp3 ? ToolFiles::unevenlyGained(tools.files) : QStringList();
+    if (uneven.isEmpty()) {
+        startTool(id, program);
+        return;
+    }
+    LogEntry entry;
+    entry.kind = LogEntry::AlbumGainsEvened;
+    entry.path = group.folder.isEmpty() ? QFileInfo(group.files.first()).path() : group.folder;
+    Q_EMIT logEntry(entry);
+    setup.pool->start(program, QStringList{QStringLiteral("-u")} + uneven,
+                      [this, id, program](const ToolRunEnd& end) {
+                          if (end.failedToStart || end.end.crashed || end.end.exitCode != 0)
+                              groupEnded(id, end);
+                          else
+                              startTool(id, program);
+                      });
+}
+
+void AlbumGainPass::startTool(int id, const QString& program) {
+    const auto group =
+        std::find_if(running.begin(), running.end(), [id](const Running& r) { return r.id == id; });
+    if (!active || group == running.end())
+        return;
+    // What the files are as the tool starts (after any evening out): a file the tool replaces
+    // is changed by it.
+    group->before.clear();
+    for (const QString& file : std::as_const(group->tools.files))
+        group->before.append(FileIdentity::of(file));
     setup.pool->start(
-        GainTools::programFor(group.kind, paths), GainRules::groupArguments(tools),
+        program, GainRules::groupArguments(group->tools),
         [this, id](const ToolRunEnd& end) { groupEnded(id, end); },
         [this, id](const QByteArray& output) { progress(id, output); });
 }

@@ -52,6 +52,8 @@ private:
 
     void startMore();
     void startGroup(GainRules::AlbumGroup group);
+    /// Starts the tool over the album of id, which is among the running ones.
+    void startTool(int id, const QString& program);
     void groupEnded(int id, const ToolRunEnd& end);
     void progress(int id, const QByteArray& output);
     void reportProgress();

@@ -102,7 +102,9 @@ public:
     /// Files dropped while the pass runs join it; identities as in GainPassSetup.
     virtual void add(const QStringList& files,
                      const FileIdentities& identities = FileIdentities()) = 0;
-    /// Ends every job under way; none of their files is reported, and neither is the end.
+    /// Ends every job under way, and returns when it has ended: a gain tool at work finishes
+    /// the file (or the album) it is on first. None of their files is reported, and neither is
+    /// the end.
     virtual void stop() = 0;
 
 Q_SIGNALS:

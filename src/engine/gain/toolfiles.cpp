@@ -3,6 +3,7 @@
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -152,6 +153,108 @@ void removeLeftoverCopies(const QStringList& files) {
             QFile::remove(temporary);
         else
             QFile::rename(temporary, path);
+    }
+}
+
+QByteArray mp3gainUndoOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // The APE tag ends the file, or comes right before an ID3v1 tag of 128 bytes.
+    constexpr qint64 footerSize = 32;
+    for (const qint64 end : {file.size(), file.size() - 128}) {
+        if (end < footerSize || !file.seek(end - footerSize))
+            continue;
+        const QByteArray footer = file.read(footerSize);
+        if (!footer.startsWith("APETAGEX"))
+            continue;
+        const auto number = [&footer](int at) {
+            return quint32(uchar(footer.at(at))) | quint32(uchar(footer.at(at + 1))) << 8 |
+                   quint32(uchar(footer.at(at + 2))) << 16 |
+                   quint32(uchar(footer.at(at + 3))) << 24;
+        };
+        const qint64 size = number(12); // the items and this footer
+        const quint32 count = number(16);
+        if (size < footerSize || size > end || size > (1 << 20) || !file.seek(end - size))
+            return QByteArray();
+        const QByteArray items = file.read(size - footerSize);
+        qsizetype at = 0;
+        for (quint32 i = 0; i < count && at + 8 < items.size(); ++i) {
+            const quint32 length =
+                quint32(uchar(items.at(at))) | quint32(uchar(items.at(at + 1))) << 8 |
+                quint32(uchar(items.at(at + 2))) << 16 | quint32(uchar(items.at(at + 3))) << 24;
+            const qsizetype keyEnd = items.indexOf('\0', at + 8);
+            if (keyEnd < 0 || keyEnd + 1 + qsizetype(length) > items.size())
+                return QByteArray();
+            if (items.mid(at + 8, keyEnd - at - 8).toUpper() == "MP3GAIN_UNDO")
+                return items.mid(keyEnd + 1, length);
+            at = keyEnd + 1 + length;
+        }
+        return QByteArray();
+    }
+    return QByteArray();
+}
+
+QStringList unevenlyGained(const QStringList& files) {
+    QStringList gained;
+    QSet<QByteArray> gains;
+    for (const QString& file : files) {
+        const QByteArray undo = mp3gainUndoOf(file);
+        gains.insert(undo);
+        if (!undo.isEmpty())
+            gained.append(file);
+    }
+    return gains.size() > 1 ? gained : QStringList();
+}
+
+namespace {
+// Whether any process this one may look at has a file of these identities open.
+QSet<QPair<quint64, quint64>> heldOpen(const QSet<QPair<quint64, quint64>>& files) {
+    QSet<QPair<quint64, quint64>> held;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& process : processes) {
+        bool number = false;
+        process.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process);
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+            struct stat info = {};
+            if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &info) != 0)
+                continue;
+            const QPair<quint64, quint64> key(info.st_dev, info.st_ino);
+            if (files.contains(key))
+                held.insert(key);
+        }
+    }
+    return held;
+}
+} // namespace
+
+void removeAbandonedCopies(const QString& path) {
+    if (GainTools::kindOf(path) != GainTools::Kind::Ogg)
+        return;
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QStringLiteral(".vgain.tmp");
+    QDir folder = file.absoluteDir();
+    QHash<QString, QPair<quint64, quint64>> copies;
+    // Compared by hand: a name may hold what a wildcard reads as a pattern ("[Live]").
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        struct stat info = {};
+        const QByteArray full = QFile::encodeName(folder.filePath(name));
+        if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            copies.insert(name, {info.st_dev, info.st_ino});
+    }
+    if (copies.isEmpty())
+        return;
+    const QList<QPair<quint64, quint64>> keys = copies.values();
+    const QSet<QPair<quint64, quint64>> held =
+        heldOpen(QSet<QPair<quint64, quint64>>(keys.cbegin(), keys.cend()));
+    for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
+        if (!held.contains(copy.value()))
+            folder.remove(copy.key());
     }
 }
 

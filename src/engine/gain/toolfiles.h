@@ -81,4 +81,20 @@ QString copyKey(const QString& path, const FileIdentity& identity);
 /// refusal() made sure no copy was there before they started.
 void removeLeftoverCopies(const QStringList& files);
 
+/// The undo data mp3gain keeps in the APE tag at the end of an MP3 file it gained
+/// (MP3GAIN_UNDO, "+003,+003,N": the steps it changed the frames by); empty when the file
+/// carries none or cannot be read.
+QByteArray mp3gainUndoOf(const QString& path);
+
+/// Of the files of one album (MP3, as the tool is handed them): those mp3gain gained already,
+/// when the album's files carry different gains (a run stopped in the middle of the album, or
+/// files added to it since); empty when they carry one gain, or none. Gaining such an album
+/// whole would add its gain to what those carry already: they are taken back first.
+QStringList unevenlyGained(const QStringList& files);
+
+/// Before vorbisgain is handed path: the temporary files it writes beside a file ("name.ogg.
+/// vgain.tmpXXXXXX") that a killed vorbisgain left there are removed. One that a process holds
+/// open (a vorbisgain at work, of another run too) is kept.
+void removeAbandonedCopies(const QString& path);
+
 } // namespace ToolFiles

@@ -3,15 +3,23 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 ToolPool::ToolPool(QObject* parent)
     : QObject(parent) {}
 
 ToolPool::~ToolPool() {
-    // A tool still running is killed with its process object; none of its ends may reach
-    // the callers, which may be going as well.
+    // None of the ends may reach the callers, which may be going as well. A tool still running
+    // finishes its file, as after a stop.
     for (Slot& slot : slots_) {
-        if (slot.process)
-            slot.process->disconnect(this);
+        if (!slot.process)
+            continue;
+        slot.process->disconnect(this);
+        if (slot.process->state() != QProcess::NotRunning) {
+            slot.process->closeWriteChannel();
+            slot.process->waitForFinished(-1);
+        }
     }
 }
 
@@ -31,6 +39,11 @@ QProcess* ToolPool::process(int index) {
         const int at = int(slots_.size());
         auto* process = new QProcess(this);
         process->setProcessChannelMode(QProcess::MergedChannels);
+        // Between fork and exec: only calls that are safe there.
+        process->setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::signal(SIGPIPE, SIG_IGN);
+        });
         connect(process, &QProcess::readyRead, this, [this, at] {
             Slot& slot = slots_[at];
             if (!slot.busy)
@@ -104,14 +117,14 @@ void ToolPool::stopAll() {
     for (Slot& slot : slots_) {
         if (!slot.busy)
             continue;
-        // Marked free first: the finished() that kill() brings finds nothing to hand on.
+        // Marked free first: the finished() of its end finds nothing to hand on.
         slot.busy = false;
         slot.done = Done();
         slot.progress = Progress();
         slot.output.clear();
         if (slot.process->state() != QProcess::NotRunning) {
-            slot.process->kill();
-            slot.process->waitForFinished(3000);
+            slot.process->closeWriteChannel();
+            slot.process->waitForFinished(-1);
         }
         slot.process->readAll();
     }

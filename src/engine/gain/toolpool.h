@@ -24,7 +24,9 @@ struct ToolRunEnd {
 
 /// Up to a limit of gain tool processes at once, each on its own job. A slot's process is
 /// kept and used again for the next job, so a limit of 1 runs the jobs one after another
-/// through one process, as a sequential pass does.
+/// through one process, as a sequential pass does. Each tool runs in a process group of its
+/// own, so that a terminal's Ctrl+C reaches the program alone, which then stops the tools in
+/// order; a tool ignores a broken pipe, so that one whose program died still finishes its file.
 class ToolPool : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +50,9 @@ public:
     int start(const QString& program, const QStringList& arguments, Done done,
               Progress progress = Progress());
 
-    /// Kills every running tool and waits for it to end; no done of theirs is called.
+    /// Ends the input of every running tool and waits until it has ended: a tool killed in the
+    /// middle of a file may leave mp3gain's gain in its frames without the undo data, so each
+    /// finishes the file (or album) it is on. No done of theirs is called.
     void stopAll();
 
     /// The process of slot (made when first asked for): for a look from outside.

@@ -107,6 +107,7 @@ void TrackGainPass::startMore() {
         }
         // A link is gained through the file it points to; the results name that file.
         const QString tool = identity.path;
+        ToolFiles::removeAbandonedCopies(tool);
         underWay.append(path);
         toolPaths.insert(path, tool);
         const QString copy = ToolFiles::copyKey(path, identity);

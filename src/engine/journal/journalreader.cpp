@@ -1,6 +1,7 @@
 #include "journal/journalreader.h"
 
 #include "journal/journalfiles.h"
+#include "journal/journalundo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,6 +180,10 @@ bool readLine(const QJsonObject& record, int line, Journal* journal,
             if (!tags.isUndefined() && !tags.isObject())
                 return false;
             entry.previousTags = tags.toObject();
+            QString change;
+            if (!optionalText(record, QStringLiteral("beforeChange"), &change))
+                return false;
+            entry.beforeChange = change.toLongLong();
         } else {
             entry.identity = EntryIdentity::fromJson(record.value(QStringLiteral("id")));
             entry.pieces = record.value(QStringLiteral("pieces"));
@@ -300,6 +305,17 @@ RunInfo infoOf(const QString& path, const Journal& journal) {
             ++(record.subject == Subject::Folder ? info.folderRenames : info.fileRenames);
             if (!record.identity)
                 ++info.uncheckedRenames;
+        }
+    }
+    // A tool whose end was not written down (the run was stopped or died) may have gained its
+    // file all the same: then undo has that to take back. Looked for only while nothing else
+    // offers the run, and only until one is found.
+    if (!info.offered()) {
+        for (const Record& record : journal.records) {
+            if (unfinishedToolChanged(record)) {
+                ++info.gainedFiles;
+                break;
+            }
         }
     }
     return info;

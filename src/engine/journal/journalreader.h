@@ -50,6 +50,9 @@ struct Record {
     QString listed;
     /// The journal's line that holds the record, from 1.
     int line = 0;
+    /// Tool: the file's status change time before the tool (nanoseconds since the epoch), 0
+    /// when the journal holds none.
+    qint64 beforeChange = 0;
 };
 
 /// An entry the run was given to walk.

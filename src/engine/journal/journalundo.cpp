@@ -489,17 +489,70 @@ QString runTool(const QString& program, const QStringList& arguments) {
     return QString();
 }
 
+// The ReplayGain tags of a journaled tool record, as GainTags reads and writes them.
+QHash<QString, QStringList> previousFields(const Record& record) {
+    QHash<QString, QStringList> fields;
+    for (auto field = record.previousTags.begin(); field != record.previousTags.end(); ++field) {
+        for (const QJsonValue& value : field.value().toArray())
+            fields[field.key()] << value.toString();
+    }
+    return fields;
+}
+
+// A file handed to a tool whose end the run did not write down (it was stopped, killed or
+// crashed while the tool worked): the tool may have changed it or not. True when it did, and
+// undo takes it back; else entry says what undo does with it. vorbisgain and metaflac change
+// the ReplayGain tags alone, and those tell; mp3gain and aacgain write a new file (or at least
+// a tag), and its identity tells.
+bool changedByUnfinishedTool(const Record& record, const GivenBack& later, Entry* entry) {
+    const QByteArray name = QFile::encodeName(record.newPath);
+    struct stat info;
+    const Presence at = presence(name, &info);
+    if (at != Presence::Present) {
+        entry->outcome = at == Presence::Absent ? Outcome::SkippedNewGone : Outcome::Failed;
+        entry->error = at == Presence::Absent ? QString() : errnoText(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        entry->outcome = Outcome::Changed;
+        return false;
+    }
+    const bool tagsOnly =
+        record.what == QLatin1String("vorbisgain") || record.what == QLatin1String("metaflac");
+    const qint64 change = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    const bool untouched = record.beforeIdentity && record.beforeIdentity->matches(info) &&
+                           record.beforeChange != 0 && record.beforeChange == change;
+    bool changed = false;
+    if (untouched) {
+        changed = false;
+    } else if (tagsOnly) {
+        const std::optional<QHash<QString, QStringList>> now =
+            GainTags::replayGainFields(record.newPath);
+        changed = !now || *now != previousFields(record);
+    } else if (record.beforeIdentity) {
+        changed = !record.beforeIdentity->matches(info) &&
+                  !givenBack(later, record.newPath, *record.beforeIdentity, info);
+    }
+    if (!changed)
+        entry->outcome = Outcome::NeverDone;
+    return changed;
+}
+
 Entry undoTool(const Record& record, const Bound& bound, const UndoTools& tools,
-               Restored* restored) {
+               const GivenBack& later, Restored* restored) {
     Entry entry = writtenEntry(record);
-    if (!record.done || record.failed) {
+    if (record.failed) {
         entry.outcome = Outcome::NeverDone;
         return entry;
     }
     if (refused(record, bound, &entry))
         return entry;
-    if (!asLeft(record, nullptr, restored, &entry))
+    if (!record.done) {
+        if (!changedByUnfinishedTool(record, later, &entry))
+            return entry;
+    } else if (!asLeft(record, nullptr, restored, &entry)) {
         return entry;
+    }
     QString error;
     const bool mp3gain = record.what == QLatin1String("mp3gain");
     if (mp3gain || record.what == QLatin1String("aacgain")) {
@@ -516,13 +569,8 @@ Entry undoTool(const Record& record, const Bound& bound, const UndoTools& tools,
             error = runTool(program, {QStringLiteral("-s"), QStringLiteral("d"), record.newPath});
     } else if (record.what == QLatin1String("vorbisgain") ||
                record.what == QLatin1String("metaflac")) {
-        QHash<QString, QStringList> fields;
-        for (auto field = record.previousTags.begin(); field != record.previousTags.end();
-             ++field) {
-            for (const QJsonValue& value : field.value().toArray())
-                fields[field.key()] << value.toString();
-        }
-        const GainTags::WriteResult put = GainTags::restoreReplayGain(record.newPath, fields);
+        const GainTags::WriteResult put =
+            GainTags::restoreReplayGain(record.newPath, previousFields(record));
         error = put.written ? QString() : put.why;
     } else {
         entry.outcome = Outcome::Refused;
@@ -699,7 +747,7 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
             report.entries << undoWrite(*record, judgement, &restored);
             break;
         case Subject::Tool:
-            report.entries << undoTool(*record, judgement, tools, &restored);
+            report.entries << undoTool(*record, judgement, tools, later, &restored);
             break;
         case Subject::File:
         case Subject::Folder:
@@ -741,6 +789,13 @@ UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles, IfUndone
         report.markedUndone = markUndone(journalPath, endsWithNewline, &report.error);
     }
     return report;
+}
+
+bool unfinishedToolChanged(const Record& record) {
+    if (record.subject != Subject::Tool || record.done || record.failed)
+        return false;
+    Entry entry;
+    return changedByUnfinishedTool(record, GivenBack(), &entry);
 }
 
 } // namespace JournalUndo

@@ -100,4 +100,9 @@ enum class IfUndone {
 UndoReport undoRun(const QString& journalPath, bool removeCreatedFiles,
                    IfUndone ifUndone = IfUndone::GoThrough, const UndoTools& tools = {});
 
+/// A file handed to a gain tool whose end the run did not write down (it was stopped, killed
+/// or crashed while the tool worked): whether the tool changed it, so that undo has it to take
+/// back. False for every other record.
+bool unfinishedToolChanged(const Record& record);
+
 } // namespace JournalUndo

@@ -373,8 +373,15 @@ int RenameJournal::recordTools(const QList<ToolChange>& changes) {
                            {QStringLiteral("tags"), change.previousTags},
                            {QStringLiteral("time"), JournalFormat::now()}};
         addListed(&record, change.path, change.listed);
-        if (const std::optional<EntryIdentity> identity = EntryIdentity::of(change.path))
-            record.insert(QStringLiteral("beforeId"), identity->toJson());
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(change.path).constData(), &info) == 0) {
+            record.insert(QStringLiteral("beforeId"), EntryIdentity::fromStat(info).toJson());
+            // Any write changes it, one that keeps the size and the time (metaflac's with
+            // --preserve-modtime) too: undo knows by it a file no tool touched.
+            record.insert(
+                QStringLiteral("beforeChange"),
+                QString::number(qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec));
+        }
         lines += JournalFormat::line(record);
     }
     return append(lines) ? first : 0;

@@ -28,6 +28,16 @@
 namespace TagWrite {
 
 namespace {
+std::optional<QByteArray> startOf(qint64 pid);
+QByteArray bootMark();
+} // namespace
+
+QByteArray ownerMark(qint64 pid) {
+    const std::optional<QByteArray> start = startOf(pid);
+    return bootMark() + "." + QByteArray::number(pid) + "." + start.value_or(QByteArray("0"));
+}
+
+namespace {
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -67,11 +77,68 @@ int copyInto(const QByteArray& from, int to) {
     return error;
 }
 
-// The hidden copy beside name: ".name.sonvel-1a2b3c4d.tmp", the name cut so that the whole
-// stays within what a folder entry may hold; made with O_EXCL, so nothing is ever overwritten.
+// The hidden copy beside name: ".name.sonvel-<owner>.1a2b3c4d.tmp", the name cut so that the
+// whole stays within what a folder entry may hold; made with O_EXCL, so nothing is ever
+// overwritten. The owner mark names the process that writes it (see ownerMark()), so that a
+// later write knows at once a copy whose process is gone.
+
+// This boot of the machine: a process id of an earlier boot names nobody now.
+QByteArray bootMark() {
+    static const QByteArray mark = [] {
+        QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        QByteArray id = boot.open(QIODevice::ReadOnly) ? boot.readAll() : QByteArray();
+        id.replace('-', QByteArray());
+        id = id.trimmed().left(8);
+        return id.size() == 8 ? id : QByteArray("00000000");
+    }();
+    return mark;
+}
+
+// When the process pid began, in clock ticks since the boot: with the id it names one process.
+std::optional<QByteArray> startOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold spaces: the fields are counted after its end.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 22 of the line, the 20th after the name.
+    if (fields.size() < 20 || fields.at(1) == "Z")
+        return std::nullopt;
+    return fields.at(19);
+}
+
+bool isHex(const QByteArray& text, int longest) {
+    return !text.isEmpty() && text.size() <= longest &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uchar(c)); });
+}
+
+bool isDigits(const QByteArray& text) {
+    return !text.isEmpty() && text.size() <= 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(uchar(c)); });
+}
+
+// Whether the copy's middle part (between ".sonvel-" and ".tmp") names a process that is gone.
+// A copy of the older naming (no owner) is judged by its age: untouched for an hour.
+bool ownerGone(const QByteArray& middle, const struct stat& info) {
+    const QList<QByteArray> parts = middle.split('.');
+    if (parts.size() == 1)
+        return isHex(middle, 8) && info.st_ctim.tv_sec < ::time(nullptr) - 3600;
+    if (parts.size() != 4 || !isHex(parts.at(0), 8) || !isDigits(parts.at(1)) ||
+        !isDigits(parts.at(2)) || !isHex(parts.at(3), 8))
+        return false;
+    if (parts.at(0) != bootMark())
+        return true;
+    const std::optional<QByteArray> start = startOf(parts.at(1).toLongLong());
+    return !start || *start != parts.at(2);
+}
+
 // Copies of fileName a write left behind when it was killed before its rename: named as
-// createTemporary() names them and untouched for an hour, so no write under way still owns
-// them. The file itself is whole (the old one or the new one); the copy only takes room.
+// createTemporary() names them, by a process that no longer lives, so no write under way still
+// owns them. The file itself is whole (the old one or the new one); the copy only takes room.
 void removeStaleTemporaries(const QString& folder, const QString& fileName) {
     QByteArray base = QFile::encodeName(fileName);
     if (base.size() > 200)
@@ -81,20 +148,15 @@ void removeStaleTemporaries(const QString& folder, const QString& fileName) {
     DIR* dir = ::opendir(folderName.constData());
     if (!dir)
         return;
-    const time_t hourAgo = ::time(nullptr) - 3600;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (!name.startsWith(prefix) || !name.endsWith(".tmp"))
             continue;
         const QByteArray middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-        if (middle.isEmpty() || middle.size() > 8 ||
-            !std::all_of(middle.begin(), middle.end(),
-                         [](char c) { return std::isxdigit(uchar(c)); }))
-            continue;
         const QByteArray full = folderName + "/" + name;
         struct stat info = {};
         if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_ctim.tv_sec < hourAgo)
+            ownerGone(middle, info))
             ::unlink(full.constData());
     }
     ::closedir(dir);
@@ -104,8 +166,9 @@ int createTemporary(const QString& folder, const QString& fileName, QByteArray* 
     QByteArray base = QFile::encodeName(fileName);
     if (base.size() > 200)
         base.truncate(200);
+    const QByteArray owner = ownerMark(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(folder) + "/." + base + ".sonvel-" +
+        const QByteArray name = QFile::encodeName(folder) + "/." + base + ".sonvel-" + owner + "." +
                                 QByteArray::number(QRandomGenerator::global()->generate(), 16) +
                                 ".tmp";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -452,6 +515,7 @@ Result write(const QString& path, const Edit& edit) {
     if (kind == MediaKind::Kind::Mp4 && !atomsFit(locked, 0, original.st_size, 0))
         return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
+    removeStaleTemporaries(folder, targetInfo.fileName());
     if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
         if (const std::optional<Result> result =
                 writeFlacInPlace(path, target, targetName, edit, original))
@@ -464,7 +528,6 @@ Result write(const QString& path, const Edit& edit) {
                            .arg(original.st_nlink)};
 
     QByteArray temporary;
-    removeStaleTemporaries(folder, targetInfo.fileName());
     int fd = createTemporary(folder, targetInfo.fileName(), &temporary);
     if (fd < 0)
         return {false, systemText(errno)};
@@ -557,6 +620,7 @@ Result replaceContent(const QString& path, const QByteArray& bytes) {
     if (original.st_nlink > 1)
         return writeBackInPlace(name, bytes, original);
     const QFileInfo info(path);
+    removeStaleTemporaries(info.absolutePath(), info.fileName());
     QByteArray temporary;
     int fd = createTemporary(info.absolutePath(), info.fileName(), &temporary);
     if (fd < 0)

@@ -64,4 +64,9 @@ bool readAt(int fd, char* into, size_t size, off_t offset);
 /// into a file with more than one hard link in place, when it keeps its size.
 Result replaceContent(const QString& path, const QByteArray& bytes);
 
+/// The mark a hidden copy made by the process pid carries in its name: this boot, the id and
+/// when the process began. A write removes at once the copies beside its file whose process
+/// has ended (killed, say, before its copy took the file's name); a live one's are kept.
+QByteArray ownerMark(qint64 pid);
+
 } // namespace TagWrite
