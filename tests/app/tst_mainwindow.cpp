@@ -507,10 +507,11 @@ void TestMainWindow::destroyedWhileToolsRun() {
     ToolPool* pool = w->currentRun().tools();
     pool->setLimit(3);
     for (int slot = 0; slot < 3; ++slot)
-        pool->start("sleep", {"30"}, [](const ToolRunEnd&) { QFAIL("an end reached nobody"); });
+        // Tools that end when their input closes, as a stop tells them to.
+        pool->start("cat", {}, [](const ToolRunEnd&) { QFAIL("an end reached nobody"); });
     for (int slot = 0; slot < 3; ++slot)
         QVERIFY(pool->process(slot)->waitForStarted());
-    delete w; // the tools are killed; their ends reach nothing
+    delete w; // the tools finish; their ends reach nothing
 }
 
 void TestMainWindow::catalogueFallback_data() {

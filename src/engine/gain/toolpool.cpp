@@ -16,10 +16,13 @@ ToolPool::~ToolPool() {
         if (!slot.process)
             continue;
         slot.process->disconnect(this);
-        if (slot.process->state() != QProcess::NotRunning) {
+        if (slot.process->state() != QProcess::NotRunning)
             slot.process->closeWriteChannel();
+    }
+    // Told all at once, they finish side by side.
+    for (Slot& slot : slots_) {
+        if (slot.process && slot.process->state() != QProcess::NotRunning)
             slot.process->waitForFinished(-1);
-        }
     }
 }
 
@@ -114,6 +117,7 @@ void ToolPool::finish(int index, bool failedToStart) {
 }
 
 void ToolPool::stopAll() {
+    QList<Slot*> stopping;
     for (Slot& slot : slots_) {
         if (!slot.busy)
             continue;
@@ -122,10 +126,14 @@ void ToolPool::stopAll() {
         slot.done = Done();
         slot.progress = Progress();
         slot.output.clear();
-        if (slot.process->state() != QProcess::NotRunning) {
+        if (slot.process->state() != QProcess::NotRunning)
             slot.process->closeWriteChannel();
-            slot.process->waitForFinished(-1);
-        }
-        slot.process->readAll();
+        stopping.append(&slot);
+    }
+    // Told all at once, they finish side by side.
+    for (Slot* slot : std::as_const(stopping)) {
+        if (slot->process->state() != QProcess::NotRunning)
+            slot->process->waitForFinished(-1);
+        slot->process->readAll();
     }
 }
