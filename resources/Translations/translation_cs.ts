@@ -823,6 +823,14 @@
         <source>the file&apos;s own</source>
         <translation>verze souboru</translation>
     </message>
+    <message>
+        <source>In album mode, a folder holding several albums (as downloads often are) is split by the album artist and album its files&apos; tags name; the discs of a set stay one album.</source>
+        <translation>V režimu alba se složka s více alby (jak tomu často bývá u stažených souborů) rozdělí podle interpreta alba a alba ze štítků jejích souborů; disky jedné sady zůstanou jedním albem.</translation>
+    </message>
+    <message>
+        <source>Albums by their tags</source>
+        <translation>Alba podle štítků</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>

@@ -823,6 +823,14 @@
         <source>the file&apos;s own</source>
         <translation>die der Datei</translation>
     </message>
+    <message>
+        <source>In album mode, a folder holding several albums (as downloads often are) is split by the album artist and album its files&apos; tags name; the discs of a set stay one album.</source>
+        <translation>Im Album-Modus wird ein Ordner mit mehreren Alben (wie oft bei Downloads) nach Album-Interpret und Album aus den Tags seiner Dateien geteilt; die CDs eines Sets bleiben ein Album.</translation>
+    </message>
+    <message>
+        <source>Albums by their tags</source>
+        <translation>Alben nach ihren Tags</translation>
+    </message>
 </context>
 <context>
     <name>RenamePreview</name>

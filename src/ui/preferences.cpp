@@ -94,6 +94,7 @@ void Preferences::showSettings(const RunSettings& settings) {
     refetchCovers->setChecked(settings.refetchCovers);
     parallelJobs->setValue(settings.parallelJobs);
     isAlbumPerFolder->setChecked(settings.albumPerFolder);
+    albumsByTags->setChecked(settings.albumsByTags);
     previewRenames->setChecked(settings.previewRenames);
     portableNames->setChecked(settings.portableNames);
 }
@@ -142,6 +143,7 @@ void Preferences::readSettings(RunSettings& settings) const {
         qBound(0, coverSize->currentIndex(), static_cast<int>(RunSettings::CoverSize::Largest)));
     settings.parallelJobs = parallelJobs->value();
     settings.albumPerFolder = isAlbumPerFolder->isChecked();
+    settings.albumsByTags = albumsByTags->isChecked();
     settings.previewRenames = previewRenames->isChecked();
     settings.portableNames = portableNames->isChecked();
 

@@ -655,6 +655,8 @@ private Q_SLOTS:
         d.portableNames->setChecked(false);
         d.embedCovers->setChecked(true);
         d.coverSize->setCurrentIndex(2);
+        d.refetchCovers->setChecked(true);
+        d.albumsByTags->setChecked(true);
         d.clipping->setCurrentIndex(0);
         d.opusGain->setCurrentIndex(1);
         d.id3Version->setCurrentIndex(1);
@@ -697,6 +699,8 @@ private Q_SLOTS:
         QCOMPARE(s.portableNames, false);
         QCOMPARE(s.embedCovers, true);
         QCOMPARE(s.coverSize, RunSettings::CoverSize::Largest);
+        QCOMPARE(s.refetchCovers, true);
+        QCOMPARE(s.albumsByTags, true);
     }
 
     // Through the window, changes, a chosen tool path included, survive only OK.
