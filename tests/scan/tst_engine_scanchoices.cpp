@@ -83,7 +83,8 @@ void TestScanChoices::clipping() {
 
     // The summary and the end's log line count the file, the report marks its track gain and
     // leaves the album's column empty in track mode.
-    QVERIFY2(result.out.contains(QStringLiteral("Lowered against clipping: 1")) == lowered, qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("Lowered against clipping: 1")) == lowered,
+             qPrintable(result.out));
     QVERIFY2(result.err.contains(
                  QStringLiteral("Files whose gain the clipping prevention lowered: 1")) == lowered,
              qPrintable(result.err));
