@@ -139,9 +139,9 @@ QByteArray imageSearchPage(const QString& pictureUrl) {
            "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
 }
 
-void openFor(int ms) {
+void holdOpen() {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

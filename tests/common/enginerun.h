@@ -75,10 +75,10 @@ QByteArray imageSearchTarget(const QByteArray& cleaned);
 /// An image search page naming the given picture the way its script does.
 QByteArray imageSearchPage(const QString& pictureUrl);
 
-/// Keeps a review open for ms: an event loop of its own, as a modal dialog runs it.
-/// (QTest::qWait would also delete every object whose deletion is pending, which no dialog
-/// does.)
-void openFor(int ms);
+/// Keeps a review open while the events already posted are handled: an event loop of its own,
+/// as a modal dialog runs it. (QTest::qWait would also delete every object whose deletion is
+/// pending, which no dialog does.)
+void holdOpen();
 
 /// The reviews a person would give: each counts when it was shown and may do something then
 /// (press Stop, say); the renames are taken as planned and every cover kept.

@@ -62,16 +62,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray imageSearchTarget(const QByteArray& cleaned) {
-    return "/images?as_q=" + cleaned +
-           "&safe=images&as_st=y&tbs=isch:1,isz:ex,iszw:300,iszh:300,ift:jpg";
-}
-
-QByteArray imageSearchPage(const QString& pictureUrl) {
-    return "<html><script>var d=[\"/imgres?imgurl\\x3d" + pictureUrl.toLatin1() +
-           "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
-}
-
 } // namespace
 
 class TestAlbumPicture : public QObject {
@@ -132,8 +122,8 @@ private Q_SLOTS:
             QVERIFY(writeFile(folder + "/" + picture, own));
         const QByteArray found = jpeg(Qt::darkBlue, 400);
         server->serve("/pics/found.jpg", found);
-        server->serve(imageSearchTarget("Album+Band"),
-                      imageSearchPage(server->url("/pics/found.jpg")));
+        server->serve(EngineRun::imageSearchTarget("Album+Band"),
+                      EngineRun::imageSearchPage(server->url("/pics/found.jpg")));
 
         RunSettings settings = EngineRun::toolSettings();
         settings.replayGainEnabled = false;

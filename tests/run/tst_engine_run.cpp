@@ -223,9 +223,9 @@ void TestEngineRun::stopInEachPhase() {
         figuresAtStop = int(seen.figures.size());
     };
     if (target == Phase::ReviewingRenames && !atOnce)
-        reviews.onRenames = [&] { EngineRun::openFor(20), stop(); };
+        reviews.onRenames = [&] { EngineRun::holdOpen(), stop(); };
     if (target == Phase::ReviewingCovers && !atOnce)
-        reviews.onCovers = [&] { EngineRun::openFor(20), stop(); };
+        reviews.onCovers = [&] { EngineRun::holdOpen(), stop(); };
     connect(&run, &SonvelRun::phaseChanged, this, [&](Phase now) {
         if (now != target)
             return;
