@@ -121,6 +121,8 @@ private Q_SLOTS:
     void busyTreeInTheSameProcess();
     void toolsLeaveHardLinksWhole_data();
     void toolsLeaveHardLinksWhole();
+    void toolsKeepWhatTheFileHas_data();
+    void toolsKeepWhatTheFileHas();
 
 private:
     QTemporaryDir work;
@@ -545,6 +547,66 @@ void TestWriteSafety::toolsLeaveHardLinksWhole() {
     QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
     QCOMPARE(int(info.st_nlink), 2);
     QCOMPARE(hashOf(path), before);
+}
+
+void TestWriteSafety::toolsKeepWhatTheFileHas_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mode");
+    for (const char* mode : {"--track", "--album"}) {
+        QTest::addRow("mp3gain %s", mode) << "a.mp3" << mode;
+        QTest::addRow("vorbisgain %s", mode) << "a.ogg" << mode;
+    }
+}
+
+// mp3gain and vorbisgain write a copy renamed over the file, and so does undo's mp3gain -u:
+// the file keeps its owner, group, mode, extended attributes and ACL through the run and the
+// undo.
+void TestWriteSafety::toolsKeepWhatTheFileHas() {
+    QFETCH(QString, name);
+    QFETCH(QString, mode);
+    if (!isRoot())
+        QSKIP("giving a file to another owner needs root");
+    QTemporaryDir dir;
+    const QString path = fresh(name, dir.filePath(QStringLiteral("tree")));
+    const QByteArray encoded = QFile::encodeName(path);
+    const struct passwd* nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    QVERIFY(::chown(encoded.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    QVERIFY(::chmod(encoded.constData(), 0640) == 0);
+    QVERIFY(ScanFixtures::ran(QStringLiteral("setfattr"),
+                              {QStringLiteral("-n"), QStringLiteral("user.origin"),
+                               QStringLiteral("-v"), QStringLiteral("kept"), path}));
+    QVERIFY(ScanFixtures::ran(QStringLiteral("setfacl"),
+                              {QStringLiteral("-m"), QStringLiteral("u:daemon:r"), path}));
+    const auto what = [&] {
+        struct stat info = {};
+        ::stat(encoded.constData(), &info);
+        return QStringLiteral("%1:%2 %3\n")
+                   .arg(info.st_uid)
+                   .arg(info.st_gid)
+                   .arg(info.st_mode & 07777, 0, 8) +
+               run(QStringLiteral("getfattr"),
+                   {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("-"),
+                    QStringLiteral("--absolute-names"), path})
+                   .remove(path) +
+               run(QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-p"), path});
+    };
+    const QString before = what();
+    const QByteArray bytes = hashOf(path);
+    writeProgramSettings({{"isReplayGain", true}});
+    const CliResult gained =
+        runCli({QStringLiteral("--method"), QStringLiteral("tools"), mode,
+                QStringLiteral("--no-rename-files"), QStringLiteral("--no-rename-folders"),
+                QStringLiteral("--no-covers"), dir.filePath(QStringLiteral("tree"))},
+               cliEnvironment(config.path()));
+    QVERIFY2(gained.out.contains(QLatin1String("Gained: 1")), qPrintable(gained.out + gained.err));
+    QVERIFY(hashOf(path) != bytes);
+    QCOMPARE(what(), before);
+    const CliResult undone = runCli({QStringLiteral("--undo")}, cliEnvironment(config.path()));
+    QVERIFY2(undone.out.contains(QLatin1String("Not undone: 0")),
+             qPrintable(undone.out + undone.err));
+    QCOMPARE(what(), before);
+    QCOMPARE(hashOf(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestWriteSafety)

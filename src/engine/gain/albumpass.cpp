@@ -152,9 +152,12 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
         ToolFiles::removeAbandonedCopies(file);
     }
     QList<FileIdentity> before;
-    for (const QString& file : std::as_const(tools.files))
+    ToolFiles::Originals originals;
+    for (const QString& file : std::as_const(tools.files)) {
         before.append(FileIdentity::of(file));
-    running.append({id, group, tools, 0, 0, {}, copies, before});
+        originals.append(std::make_shared<const ToolFiles::Original>(file));
+    }
+    running.append({id, group, tools, 0, 0, {}, copies, before, originals});
     const QString program = GainTools::programFor(group.kind, paths);
     // An album some of whose files carry mp3gain's gain and others not (or another) would get
     // its gain on top of theirs: those are taken back first, then the album is gained whole.
@@ -235,8 +238,12 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
     const GainRules::AlbumGroup group = found->group;
     const GainRules::AlbumGroup tools = found->tools;
     QList<bool> replaced;
-    for (qsizetype i = 0; i < tools.files.size(); ++i)
+    for (qsizetype i = 0; i < tools.files.size(); ++i) {
         replaced.append(ToolFiles::replacedSince(found->before.value(i), tools.files.at(i)));
+        // What a stop leaves is kept as what a run's end leaves.
+        if (i < found->originals.size())
+            found->originals.at(i)->giveTo(tools.files.at(i));
+    }
     for (const QString& copy : std::as_const(found->copies))
         copiesInUse.remove(copy);
     running.erase(found);

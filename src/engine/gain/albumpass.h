@@ -48,6 +48,9 @@ private:
         // The tool's files as they were when it started, in the order of tools.files: a file
         // it replaced was changed, whatever its exit status says.
         QList<FileIdentity> before;
+        // The files as the run found them, held open: what the tool leaves gets their owner,
+        // mode and attributes.
+        ToolFiles::Originals originals;
     };
 
     void startMore();

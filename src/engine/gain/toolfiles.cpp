@@ -1,5 +1,6 @@
 #include "gain/toolfiles.h"
 
+#include "base/keptattributes.h"
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 
@@ -9,11 +10,41 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ToolFiles {
+
+Original::Original(const QString& path)
+    : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {
+    if (fd >= 0 && ::fstat(fd, &info) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+Original::~Original() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QString Original::giveTo(const QString& path) const {
+    if (fd < 0)
+        return QString();
+    const int now = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (now < 0)
+        return QString();
+    struct stat nowInfo = {};
+    QString why;
+    // The tool wrote into the file itself (metaflac where the tags fit): it is what it was.
+    if (::fstat(now, &nowInfo) == 0 &&
+        (nowInfo.st_dev != info.st_dev || nowInfo.st_ino != info.st_ino))
+        why = KeptAttributes::keep(fd, now, info);
+    ::close(now);
+    return why;
+}
 
 namespace {
 bool writesTemporaryCopy(GainTools::Kind kind) {

@@ -7,11 +7,35 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 /// What the tools' passes look at on disk around a tool run: whether a file may go to its
 /// tool, and what a killed tool left beside its file.
 namespace ToolFiles {
+
+/// A file as a tool is about to rewrite it, held open: mp3gain, aacgain and vorbisgain write a
+/// copy and rename it over the file, and the copy gets the tool's owner and mode. giveTo()
+/// gives the file the tool left the original's owner, group, mode and extended attributes
+/// (ACLs among them), as the program's own writes keep them.
+class Original {
+public:
+    explicit Original(const QString& path);
+    ~Original();
+    Original(const Original&) = delete;
+    Original& operator=(const Original&) = delete;
+
+    /// Empty when the file under path is the original still, or has been given all it had;
+    /// else why not.
+    QString giveTo(const QString& path) const;
+
+private:
+    int fd = -1;
+    struct stat info = {};
+};
+using Originals = QList<std::shared_ptr<const Original>>;
 
 /// Files given on (by a tools' pass to a tool, by the run to a pass), by the identity the walk
 /// fixed: a file reached twice (by its name and through a link, or by two spellings of its

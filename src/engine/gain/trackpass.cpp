@@ -115,10 +115,13 @@ void TrackGainPass::startMore() {
             copiesInUse.insert(copy);
         // The file as it is when its tool starts: one the tool replaced was changed.
         const FileIdentity before = FileIdentity::of(tool);
+        auto original = std::make_shared<const ToolFiles::Original>(tool);
         setup.pool->start(GainTools::programFor(kind, paths),
                           GainTools::trackArguments(kind, setup.settings.targetVolume, tool),
-                          [this, path, tool, kind, copy, before](const ToolRunEnd& end) {
+                          [this, path, tool, kind, copy, before, original](const ToolRunEnd& end) {
                               copiesInUse.remove(copy);
+                              // What a stop leaves is kept as what a run's end leaves.
+                              original->giveTo(tool);
                               fileRan(path, tool, kind, end, before);
                           });
     }

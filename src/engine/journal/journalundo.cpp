@@ -1,6 +1,7 @@
 #include "journal/journalundo.h"
 
 #include "gain/gainrules.h"
+#include "gain/toolfiles.h"
 #include "journal/filedelta.h"
 #include "journal/journalfiles.h"
 #include "rename/saferename.h"
@@ -564,9 +565,13 @@ Entry undoTool(const Record& record, const Bound& bound, const UndoTools& tools,
             entry.error = QStringLiteral("%1 is not there").arg(record.what);
             return entry;
         }
+        // The tool writes a copy over the file: it gets the file's owner, mode and attributes.
+        const ToolFiles::Original original(record.newPath);
         error = runTool(program, {QStringLiteral("-u"), record.newPath});
         if (error.isEmpty())
             error = runTool(program, {QStringLiteral("-s"), QStringLiteral("d"), record.newPath});
+        if (error.isEmpty())
+            error = original.giveTo(record.newPath);
     } else if (record.what == QLatin1String("vorbisgain") ||
                record.what == QLatin1String("metaflac")) {
         const GainTags::WriteResult put =
