@@ -8,6 +8,7 @@
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "run/sonvelrun.h"
+#include "scan/gaintags.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -104,6 +105,10 @@ QString gainedAlone(const QString& path, const QStringList& leading) {
             : GainTools::kindOf(path) == GainTools::Kind::Flac ? "metaflac"
                                                                : "mp3gain",
             leading + QStringList{copy}, &code);
+    // The run takes metaflac's reference level out again, as players misread it.
+    if (code == 0 && GainTools::kindOf(path) == GainTools::Kind::Flac &&
+        !GainTags::dropReferenceLoudness(copy).written)
+        return QString();
     return code == 0 ? sha1Of(copy) : QString();
 }
 

@@ -2,6 +2,8 @@
 // and its decoder, mutagen and beets' mediafile read each kind the scanner writes, and each
 // must come to the gain the scanner meant, within 0.01 dB (tests/scan/players.py).
 
+#include "enginerun.h"
+#include "run/sonvelrun.h"
 #include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void playersApplyTheGain_data();
     void playersApplyTheGain();
     void olderFilesStayDoneAndLoseTheReference();
+    void metaflacGainApplied_data();
+    void metaflacGainApplied();
 };
 
 void TestPlayers::playersApplyTheGain_data() {
@@ -208,6 +212,46 @@ for path in sys.argv[1:]:
         QVERIFY(std::abs(players(file, true).value(QStringLiteral("gst"), 99) -
                          ends.value(file).loudness->trackGain) <= 0.01);
     }
+}
+
+void TestPlayers::metaflacGainApplied_data() {
+    QTest::addColumn<bool>("track");
+    QTest::newRow("track") << true;
+    QTest::newRow("album") << false;
+}
+
+// Under the tools metaflac gains FLAC and writes REPLAYGAIN_REFERENCE_LOUDNESS too, which made
+// GStreamer drop the gain: the run takes it out, and every player applies what metaflac wrote.
+void TestPlayers::metaflacGainApplied() {
+    QFETCH(bool, track);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("album/a.flac"));
+    QVERIFY(makeAudio(path, QStringLiteral("synth 3 pinknoise vol 0.1")));
+    if (!track)
+        QVERIFY(makeAudio(dir.filePath(QStringLiteral("album/b.flac")),
+                          QStringLiteral("synth 3 pinknoise vol 0.2")));
+    RunSettings settings = EngineRun::toolSettings();
+    settings.trackGainMode = track;
+    SonvelRun run;
+    EngineRun::Recording* seen = EngineRun::runToEnd(run, settings, {dir.filePath("album")});
+    QVERIFY(seen->ended());
+    QCOMPARE(seen->summary->errors, 0);
+
+    const QHash<QString, QString> tags = mutagenTags(path);
+    QVERIFY(!tags.contains(QStringLiteral("replaygain_reference_loudness")));
+    const QString key =
+        track ? QStringLiteral("replaygain_track_gain") : QStringLiteral("replaygain_album_gain");
+    QVERIFY2(tags.contains(key), qPrintable(QStringList(tags.keys()).join(' ')));
+    const double written = tags.value(key).chopped(3).toDouble();
+    QVERIFY2(std::abs(written) > 1, "the fixture should need a gain");
+    const QHash<QString, double> read = players(path, track);
+    for (const char* reader : {"gst", "mutagen", "mediafile"})
+        QVERIFY2(std::abs(read.value(QLatin1String(reader), 99) - written) <= 0.01,
+                 qPrintable(QStringLiteral("%1 applies %2 dB, metaflac wrote %3 dB")
+                                .arg(QLatin1String(reader))
+                                .arg(read.value(QLatin1String(reader), 99))
+                                .arg(written)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayers)

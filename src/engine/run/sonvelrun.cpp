@@ -1,5 +1,6 @@
 #include "run/sonvelrun.h"
 
+#include "base/mediakind.h"
 #include "cover/albumpicture.h"
 #include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
@@ -812,6 +813,11 @@ void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
         const FileIdentity identity = identities.value(fileEnd.path);
         const QString target =
             identity.known && !identity.path.isEmpty() ? identity.path : fileEnd.path;
+        // metaflac writes a reference level that GStreamer's players take for a level in dB
+        // and then drop the gain: taken out before the tool's end is written down, so undo
+        // finds the file as the run left it.
+        if (record != toolRecords.constEnd() && MediaKind::of(target) == MediaKind::Kind::Flac)
+            GainTags::dropReferenceLoudness(target);
         if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, target))
             journalFailed();
     }

@@ -990,6 +990,14 @@ bool carriesResult(const QString& path, double target, bool albumMode, bool true
     return stored && ScanRules::carriesResult(*stored, target, albumMode, truePeak, choices);
 }
 
+WriteResult dropReferenceLoudness(const QString& path) {
+    std::optional<QHash<QString, QStringList>> fields = replayGainFields(path);
+    if (!fields || !fields->contains(QLatin1String(referenceKey)))
+        return {true, QString()};
+    fields->remove(QLatin1String(referenceKey));
+    return restoreReplayGain(path, *fields);
+}
+
 bool flacCarriesReplayGain(const QString& path, bool albumMode) {
     const QByteArray name = QFile::encodeName(path);
     TagLib::FLAC::File file(name.constData(), false);

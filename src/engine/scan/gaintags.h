@@ -89,4 +89,9 @@ std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path)
 /// none other; everything else stays. Written as write() writes, without a journal.
 WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields);
 
+/// Takes REPLAYGAIN_REFERENCE_LOUDNESS out of the FLAC file at path, as metaflac writes it:
+/// GStreamer reads it as a reference level and drops the file's gain. Nothing is written when
+/// the file has none.
+WriteResult dropReferenceLoudness(const QString& path);
+
 } // namespace GainTags
