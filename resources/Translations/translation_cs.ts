@@ -331,6 +331,14 @@
         <source>--id3v2 takes &quot;keep&quot;, &quot;2.3&quot; or &quot;2.4&quot;.</source>
         <translation>--id3v2 přijímá &quot;keep&quot;, &quot;2.3&quot; nebo &quot;2.4&quot;.</translation>
     </message>
+    <message>
+        <source>Album mode: the files of one folder (with its &quot;CD 1&quot;, &quot;CD 2&quot; subfolders) are one album.</source>
+        <translation>Režim alba: soubory jedné složky (s jejími podsložkami „CD 1“, „CD 2“) tvoří jedno album.</translation>
+    </message>
+    <message>
+        <source>Album mode: all files of a run are one album, whatever their folders.</source>
+        <translation>Režim alba: všechny soubory běhu tvoří jedno album bez ohledu na složky.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>

@@ -331,6 +331,14 @@
         <source>--id3v2 takes &quot;keep&quot;, &quot;2.3&quot; or &quot;2.4&quot;.</source>
         <translation>--id3v2 nimmt &quot;keep&quot;, &quot;2.3&quot; oder &quot;2.4&quot;.</translation>
     </message>
+    <message>
+        <source>Album mode: the files of one folder (with its &quot;CD 1&quot;, &quot;CD 2&quot; subfolders) are one album.</source>
+        <translation>Album-Modus: Die Dateien eines Ordners (mit seinen Unterordnern „CD 1“, „CD 2“) sind ein Album.</translation>
+    </message>
+    <message>
+        <source>Album mode: all files of a run are one album, whatever their folders.</source>
+        <translation>Album-Modus: Alle Dateien eines Laufs sind ein Album, gleich in welchen Ordnern.</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>

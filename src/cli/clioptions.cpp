@@ -66,6 +66,13 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     const QCommandLineOption albumsByTags(
         QStringLiteral("albums-by-tags"),
         tr("Album mode: splits a folder of several albums by the album its files' tags name."));
+    const QCommandLineOption albumPerFolder(
+        QStringLiteral("album-per-folder"),
+        tr("Album mode: the files of one folder (with its \"CD 1\", \"CD 2\" subfolders) are "
+           "one album."));
+    const QCommandLineOption noAlbumPerFolder(
+        QStringLiteral("no-album-per-folder"),
+        tr("Album mode: all files of a run are one album, whatever their folders."));
     const QCommandLineOption volume(QStringLiteral("volume"),
                                     tr("Target volume in dB, 80 to 99 (89 is the standard)."),
                                     QStringLiteral("DB"));
@@ -165,26 +172,48 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
            "and, with gain on, measures every file with Sonvel's scanner and prints the gain it "
            "would write (--report writes the table). No gain, no covers, no rename, no "
            "journal."));
-    parser.addOptions({help,           version,
-                       track,          album,
-                       albumsByTags,   volume,
-                       noGain,         method,
-                       report,         renameFiles,
-                       renameFolders,  covers,
-                       noRenameFiles,  noRenameFolders,
-                       noCovers,       embedCovers,
-                       refetchCovers,  fileTemplate,
-                       folderTemplate, service,
-                       coverSize,      fallback,
-                       noFallback,     truePeak,
-                       noTruePeak,     portable,
-                       noPortable,     preview,
-                       givenFolders,   mp3gain,
-                       aacgain,        vorbisgain,
-                       metaflac,       json,
-                       jobs,           logSkipped,
-                       quiet,          undo,
-                       list,           dryRun});
+    parser.addOptions({help,
+                       version,
+                       track,
+                       album,
+                       albumsByTags,
+                       albumPerFolder,
+                       noAlbumPerFolder,
+                       volume,
+                       noGain,
+                       method,
+                       report,
+                       renameFiles,
+                       renameFolders,
+                       covers,
+                       noRenameFiles,
+                       noRenameFolders,
+                       noCovers,
+                       embedCovers,
+                       refetchCovers,
+                       fileTemplate,
+                       folderTemplate,
+                       service,
+                       coverSize,
+                       fallback,
+                       noFallback,
+                       truePeak,
+                       noTruePeak,
+                       portable,
+                       noPortable,
+                       preview,
+                       givenFolders,
+                       mp3gain,
+                       aacgain,
+                       vorbisgain,
+                       metaflac,
+                       json,
+                       jobs,
+                       logSkipped,
+                       quiet,
+                       undo,
+                       list,
+                       dryRun});
     // The scanner's choices.
     const QCommandLineOption clipping(
         QStringLiteral("clipping"),
@@ -359,6 +388,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.embedCovers = parser.isSet(embedCovers);
     options.refetchCovers = parser.isSet(refetchCovers);
     options.albumsByTags = parser.isSet(albumsByTags);
+    if (parser.isSet(albumPerFolder) && parser.isSet(noAlbumPerFolder))
+        return usageError(tr("An option and its --no- twin exclude each other."));
+    if (parser.isSet(albumPerFolder) || parser.isSet(noAlbumPerFolder))
+        options.albumPerFolder = parser.isSet(albumPerFolder);
     if ((options.renameFiles && options.noRenameFiles) ||
         (options.renameFolders && options.noRenameFolders) ||
         ((options.covers || options.embedCovers || options.refetchCovers) && options.noCovers))
@@ -405,6 +438,8 @@ bool CliOptions::applyTo(RunSettings& settings, QString* why) const {
         settings.targetVolume = *volume;
     if (albumsByTags)
         settings.albumsByTags = true;
+    if (albumPerFolder)
+        settings.albumPerFolder = *albumPerFolder;
     if (noGain)
         settings.replayGainEnabled = false;
     if (method)

@@ -42,6 +42,7 @@ public:
     /// Fetch a cover even for an album that has a picture of its own.
     bool refetchCovers = false;
     bool albumsByTags = false;
+    std::optional<bool> albumPerFolder;
     std::optional<QString> fileTemplate;
     std::optional<QString> folderTemplate;
     std::optional<int> service;

@@ -275,6 +275,45 @@ private Q_SLOTS:
                  qPrintable(result.out));
     }
 
+    // Album mode's folders: one album a folder, or the run's files as one album, whatever the
+    // settings say. A loud and a quiet file in two folders share their album gain only then.
+    void albumPerFolderSwitch_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("one album a folder") << "--album-per-folder" << false;
+        QTest::newRow("the run's files one album") << "--no-album-per-folder" << true;
+    }
+    void albumPerFolderSwitch() {
+        QFETCH(QString, argument);
+        QFETCH(bool, shared);
+        QTemporaryDir music;
+        for (const auto& [name, volume] : {std::pair{"a/quiet", "0.05"}, {"b/loud", "0.4"}}) {
+            const QString wav = music.filePath(QStringLiteral("%1.wav").arg(name));
+            QVERIFY(QDir().mkpath(QFileInfo(wav).path()));
+            int code = -1;
+            AudioFixtures::runTool("sox",
+                                   {"-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "3",
+                                    "pinknoise", "vol", volume},
+                                   &code);
+            QCOMPARE(code, 0);
+            AudioFixtures::runTool("lame", {"--quiet", wav, QString(wav).replace(".wav", ".mp3")},
+                                   &code);
+            QCOMPARE(code, 0);
+            QVERIFY(QFile::remove(wav));
+        }
+        writeProgramSettings({{"albumPerFolder", !shared}});
+        const CliResult result =
+            run({argument, "--album", "--method", "scan", "--dry-run", "--no-rename-files",
+                 "--no-rename-folders", "--no-covers", music.path()});
+        QCOMPARE(result.exitCode, 0);
+        const QRegularExpression albumGain(QStringLiteral("album gain (-?[0-9.]+) dB"));
+        QStringList gains;
+        for (auto match = albumGain.globalMatch(result.out); match.hasNext();)
+            gains << match.next().captured(1);
+        QCOMPARE(gains.size(), 2);
+        QCOMPARE(gains.first() == gains.last(), shared);
+    }
+
     // The cover service by its name, and the switches' refusals.
     void switchValues_data() {
         QTest::addColumn<QStringList>("arguments");
