@@ -167,7 +167,7 @@ int main(int argc, char* argv[]) {
     int status = cli.exec(options.paths);
     if (!options.reportPath.isEmpty()) {
         QString why;
-        if (!ScanReport::save(options.reportPath, reportRows, &why)) {
+        if (!ScanReport::save(options.reportPath, reportRows, &why, options.dryRun)) {
             print(stderr,
                   QStringLiteral("sonvel-cli: ") +
                       CliRun::printable(CliOptions::tr("The report could not be written to %1: %2")

@@ -246,7 +246,7 @@ void TestScanRules::reportTable() {
     GainFileEnd failed;
     failed.path = QStringLiteral("/m/broken.mp3");
     GainFileEnd skipped;
-    skipped.path = QStringLiteral("/m/old.opus");
+    skipped.path = QStringLiteral("/m/\x1b[2Jold\u009b.opus");
     skipped.outcome = GainFileEnd::Outcome::Skipped;
 
     // A file a gain tool gained: what the tool said, in the column of its mode.
@@ -266,9 +266,12 @@ void TestScanRules::reportTable() {
         QStringLiteral("/m/a\\tb\\\\c\\nd.flac\t-21.08\t0.283501\t3.08\t-2.50\tyes\tno\tgained"));
     QCOMPARE(lines.at(2), QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\t\tgained"));
     QCOMPARE(lines.at(3), QStringLiteral("/m/broken.mp3\t\t\t\t\t\t\tfailed"));
-    QCOMPARE(lines.at(4), QStringLiteral("/m/old.opus\t\t\t\t\t\t\tskipped"));
+    QCOMPARE(lines.at(4), QStringLiteral("/m/\\x1b[2Jold\\x9b.opus\t\t\t\t\t\t\tskipped"));
     QCOMPARE(lines.at(5), QStringLiteral("/m/t.mp3\t\t\t\t-4.50\t\t\tgained"));
     QCOMPARE(lines.at(6), QString());
+    // A dry run gains nothing: it says what it would.
+    QCOMPARE(QString::fromUtf8(ScanReport::table({track}, true)).split(QLatin1Char('\n')).at(1),
+             QStringLiteral("/m/ä.mp3\t-21.08\t0.283501\t3.08\t\tno\t\twould gain"));
 
     QTemporaryDir dir;
     QString why;

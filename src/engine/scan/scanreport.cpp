@@ -24,16 +24,21 @@ QString escaped(const QString& path) {
             text += QLatin1String("\\r");
             break;
         default:
-            text += c;
+            // Other control characters (an escape sequence in a name) would act on the
+            // terminal or the spreadsheet that shows the table.
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+                text += QString::asprintf("\\x%02x", unsigned(c.unicode()));
+            else
+                text += c;
         }
     }
     return text;
 }
 
-QString result(GainFileEnd::Outcome outcome) {
+QString result(GainFileEnd::Outcome outcome, bool measureOnly) {
     switch (outcome) {
     case GainFileEnd::Outcome::Gained:
-        return QStringLiteral("gained");
+        return measureOnly ? QStringLiteral("would gain") : QStringLiteral("gained");
     case GainFileEnd::Outcome::Skipped:
         return QStringLiteral("skipped");
     case GainFileEnd::Outcome::Failed:
@@ -44,7 +49,7 @@ QString result(GainFileEnd::Outcome outcome) {
 
 } // namespace
 
-QByteArray table(const QList<GainFileEnd>& ends) {
+QByteArray table(const QList<GainFileEnd>& ends, bool measureOnly) {
     QString text = QStringLiteral("path\tloudness (LUFS)\tpeak\ttrack gain (dB)\talbum gain "
                                   "(dB)\ttrack clipping\talbum clipping\tresult\n");
     const auto yesNo = [](bool yes) { return yes ? QStringLiteral("yes") : QStringLiteral("no"); };
@@ -64,15 +69,16 @@ QByteArray table(const QList<GainFileEnd>& ends) {
         } else {
             row << QString() << QString() << QString() << QString() << QString() << QString();
         }
-        row << result(end.outcome);
+        row << result(end.outcome, measureOnly);
         text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }
 
-bool save(const QString& path, const QList<GainFileEnd>& ends, QString* why) {
+bool save(const QString& path, const QList<GainFileEnd>& ends, QString* why, bool measureOnly) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(table(ends)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(table(ends, measureOnly)) < 0 ||
+        !file.commit()) {
         if (why)
             *why = file.errorString();
         return false;
