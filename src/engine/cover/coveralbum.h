@@ -33,6 +33,10 @@ struct CoverSettings {
     /// Whether the other JSON services are asked when the chosen one finds no cover.
     bool fallback = true;
     CoverSize size = CoverSize::Standard;
+    /// Where the services are.
+    CoverHosts hosts;
+    /// The saved covers go to a review before the run ends; without one every cover is kept.
+    bool review = false;
 };
 
 /// At most count requests to one service within any windowMs; count 0 sets no limit.
@@ -41,7 +45,8 @@ struct CoverPace {
     int windowMs = 0;
 };
 
-/// The waits of the cover fetcher, kept by the fetcher's clock (CoverFetcher::setClock).
+/// The waits of the cover fetcher, kept by the fetcher's clock (CoverFetcher::setClock); each
+/// provider takes the paces of its own hosts.
 struct CoverTimings {
     /// How long one request may go without its answer.
     int requestTimeoutMs = 15000;
