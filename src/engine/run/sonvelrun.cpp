@@ -125,6 +125,8 @@ SonvelRun::~SonvelRun() {
     // The jobs go with this object; nothing they still report may reach the listeners of a
     // run that is being destroyed.
     disconnect();
+    // A review still open must not answer a run that is gone.
+    closeCoverReview();
     for (PassJob& job : passes) {
         job.pass->stop();
         delete job.pass;
