@@ -2,6 +2,7 @@
 // the fetcher goes on its own thread, each step sent back as an answer, the answer Done that
 // lets the run go on, and Stop that closes the review.
 
+#include "cover/coverclock.h"
 #include "cover/coverreview.h"
 #include "httptestserver.h"
 #include "run/sonvelrun.h"
@@ -13,9 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -47,6 +51,26 @@ QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+/// The machine's clock, noting the threads its timers are made on: those of the requests'
+/// time limits and paces, which live where the fetch does.
+class ThreadNotingClock : public CoverClock {
+public:
+    qint64 now() const override { return CoverClock::system()->now(); }
+    CoverTimer* makeTimer(QObject* parent) override {
+        const QMutexLocker locked(&mutex);
+        threads.insert(QThread::currentThread());
+        return CoverClock::system()->makeTimer(parent);
+    }
+    QSet<QThread*> madeOn() {
+        const QMutexLocker locked(&mutex);
+        return threads;
+    }
+
+private:
+    QMutex mutex;
+    QSet<QThread*> threads;
+};
 
 /// A person who looks at the review and answers only when the test says so: it keeps the
 /// latest request and says each time something came.
@@ -153,7 +177,9 @@ private Q_SLOTS:
     // goes to the fetcher on its thread and comes back as the covers as they are now. Done
     // ends the review, and the run ends with every cover left.
     void stepsThenDone() {
+        ThreadNotingClock clock;
         SonvelRun run;
+        run.setCoverClock(&clock);
         HeldReview review;
         QSignalSpy ended(&run, &SonvelRun::ended);
         startUntilReview(run, review);
@@ -195,6 +221,9 @@ private Q_SLOTS:
         // Ended by the person's answer: nothing was closed from the run's side.
         QCOMPARE(review.closed, 0);
         QCOMPARE(contents(albumX + "/cover.jpg"), red);
+        // The requests were timed off the run's thread, on the fetch's own.
+        QVERIFY(!clock.madeOn().isEmpty());
+        QVERIFY(!clock.madeOn().contains(QThread::currentThread()));
 
         // An answer that comes after the end changes nothing.
         answer(CoverReviewAnswer{CoverReviewAnswer::Step::Delete, albumX});
