@@ -203,9 +203,9 @@ private:
 CoverTimings testTimings() {
     CoverTimings timings;
     // Every service of a test sits on one loopback host, which takes MusicBrainz's pace.
-    timings.musicBrainz = {1, 40};
-    timings.iTunes = {20, 1000};
-    timings.deezer = {50, 500};
+    timings.musicBrainz = CoverPace{1, 40};
+    timings.iTunes = CoverPace{20, 1000};
+    timings.deezer = CoverPace{50, 500};
     return timings;
 }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
         CoverTimings timings = testTimings();
-        timings.musicBrainz = {1, 300};
+        timings.musicBrainz = CoverPace{1, 300};
         downloader->setTimings(timings);
         runSettings.fallback = false;
         HttpTestServer::Answer found;

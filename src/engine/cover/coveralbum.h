@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 /// One album folder the cover fetcher is asked to find a cover.jpg for.
 struct CoverAlbum {
     QString folder;
@@ -45,20 +47,16 @@ struct CoverPace {
     int windowMs = 0;
 };
 
-/// The waits of the cover fetcher, kept by the fetcher's clock (CoverFetcher::setClock); each
-/// provider takes the paces of its own hosts.
+/// The waits of the cover fetcher, kept by the fetcher's clock (CoverFetcher::setClock).
 struct CoverTimings {
     /// How long one request may go without its answer.
     int requestTimeoutMs = 15000;
-    /// MusicBrainz asks every program for one request a second at most; a little more keeps
-    /// it so where the requests arrive, whatever the network's jitter.
-    CoverPace musicBrainz{1, 1050};
-    /// Apple's search API allows about 20 calls a minute.
-    CoverPace iTunes{20, 60000};
-    /// Deezer's API allows 50 requests in 5 s.
-    CoverPace deezer{50, 5000};
-    /// The Cover Art Archive documents no limit of its own.
-    CoverPace coverArtArchive{};
+    /// A pace of a test's own for a service's host; unset, the service keeps its own (its
+    /// provider's).
+    std::optional<CoverPace> musicBrainz;
+    std::optional<CoverPace> iTunes;
+    std::optional<CoverPace> deezer;
+    std::optional<CoverPace> coverArtArchive;
     /// The wait after a busy answer (its Retry-After, or the default) is multiplied by this.
     double retryScale = 1.0;
 };

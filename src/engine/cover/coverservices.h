@@ -60,10 +60,6 @@ bool fetchable(const QUrl& url);
 /// an https request is not sent on over plain http.
 bool redirectFollowable(const QUrl& from, const QUrl& to);
 
-/// The least time between two requests to the MusicBrainz host, which asks every program for
-/// one request a second at most (see RequestPacer).
-constexpr int musicBrainzIntervalMs = 1000;
-
 /// A name for comparison: diacritics taken off (NFKD, combining marks dropped), case folded,
 /// punctuation and symbols dropped, runs of blanks made one, a leading "the " dropped.
 QString comparableName(const QString& name);

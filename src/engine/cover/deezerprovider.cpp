@@ -8,7 +8,7 @@ QString DeezerProvider::serviceName() {
 }
 
 QList<QPair<QUrl, CoverPace>> DeezerProvider::paces(const CoverTimings& timings) const {
-    return {{QUrl(hosts.deezer), timings.deezer}};
+    return {{QUrl(hosts.deezer), timings.deezer.value_or(pace)}};
 }
 
 QUrl DeezerProvider::searchUrl(const CoverHosts& hosts, const QString& artist,

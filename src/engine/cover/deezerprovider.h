@@ -8,6 +8,9 @@ class DeezerProvider : public JsonCoverProvider {
 public:
     using JsonCoverProvider::JsonCoverProvider;
 
+    /// Deezer's API allows 50 requests in 5 s.
+    static constexpr CoverPace pace{50, 5000};
+
     static QString serviceName();
     QString name() const override { return serviceName(); }
     QList<QPair<QUrl, CoverPace>> paces(const CoverTimings& timings) const override;

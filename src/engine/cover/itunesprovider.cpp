@@ -15,7 +15,7 @@ QString ITunesProvider::serviceName() {
 }
 
 QList<QPair<QUrl, CoverPace>> ITunesProvider::paces(const CoverTimings& timings) const {
-    return {{QUrl(hosts.iTunes), timings.iTunes}};
+    return {{QUrl(hosts.iTunes), timings.iTunes.value_or(pace)}};
 }
 
 QUrl ITunesProvider::searchUrl(const CoverHosts& hosts, const QString& artist,

@@ -8,6 +8,9 @@ class ITunesProvider : public JsonCoverProvider {
 public:
     using JsonCoverProvider::JsonCoverProvider;
 
+    /// Apple's search API allows about 20 calls a minute.
+    static constexpr CoverPace pace{20, 60000};
+
     static QString serviceName();
     QString name() const override { return serviceName(); }
     QList<QPair<QUrl, CoverPace>> paces(const CoverTimings& timings) const override;

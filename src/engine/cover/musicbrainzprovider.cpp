@@ -21,8 +21,8 @@ QString MusicBrainzProvider::serviceName() {
 }
 
 QList<QPair<QUrl, CoverPace>> MusicBrainzProvider::paces(const CoverTimings& timings) const {
-    return {{QUrl(hosts.musicBrainz), timings.musicBrainz},
-            {QUrl(hosts.coverArtArchive), timings.coverArtArchive}};
+    return {{QUrl(hosts.musicBrainz), timings.musicBrainz.value_or(pace)},
+            {QUrl(hosts.coverArtArchive), timings.coverArtArchive.value_or(archivePace)}};
 }
 
 QUrl MusicBrainzProvider::searchUrl(const CoverHosts& hosts, const QString& artist,

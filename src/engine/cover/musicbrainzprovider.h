@@ -8,6 +8,12 @@ class MusicBrainzProvider : public JsonCoverProvider {
 public:
     using JsonCoverProvider::JsonCoverProvider;
 
+    /// MusicBrainz asks every program for one request a second at most; a little more keeps
+    /// it so where the requests arrive, whatever the network's jitter.
+    static constexpr CoverPace pace{1, 1050};
+    /// The Cover Art Archive documents no limit of its own.
+    static constexpr CoverPace archivePace{};
+
     static QString serviceName();
     QString name() const override { return serviceName(); }
     /// MusicBrainz's host at its pace, and the archive's at its own.
