@@ -35,7 +35,8 @@ struct CoverStep {
         /// The service was still busy after every retry.
         Busy,
     };
-    /// Whether the next candidate, where there is one, is tried instead of what kind says.
+    /// Whether the next candidate, where there is one, is tried instead of what kind says:
+    /// never, always, or only while the run asks (not for the review's "Load another Cover").
     enum class Next { Never, Always, InRun };
 
     Kind kind = Kind::Ended;
