@@ -8,6 +8,7 @@
 // (default 3); the figures and the ratio's min, median and max are printed.
 #include "cover/coverfetcher.h"
 #include "httptestserver.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,13 +70,15 @@ double run(bool ownServers) {
             secondStarted = clock.nsecsElapsed();
     });
     QEventLoop loop;
-    QObject::connect(&fetcher, &CoverFetcher::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&fetcher, &CoverFetcher::ended, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     CoverSettings settings;
     settings.service = CoverServices::MusicBrainz;
     settings.fallback = true;
+    settings.hosts = storedCoverHosts();
+    fetcher.setSettings(settings);
     clock.start();
-    fetcher.start(settings);
+    fetcher.start();
     loop.exec();
     const qint64 total = clock.nsecsElapsed();
     const int asked =

@@ -1,7 +1,5 @@
 #include "ui/coverpreview.h"
 
-#include "cover/coverreviewsession.h"
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,7 +11,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <memory>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -27,11 +25,22 @@ QString coverText(const char* text) {
 CoverPreview::CoverPreview(QWidget* parent)
     : parentWidget(parent) {}
 
-void CoverPreview::reviewCovers(CoverReviewSession& covers) {
-    session = &covers;
-    const int count = covers.count();
+QDialog* CoverPreview::dialog() const {
+    return previewDialog;
+}
 
-    auto owned = std::make_unique<QDialog>(parentWidget);
+CoverPreview::~CoverPreview() {
+    answer = nullptr;
+    delete previewDialog;
+}
+
+void CoverPreview::openReview(const CoverReviewRequest& request, Answer answerWith) {
+    closeReview();
+    covers = request;
+    answer = std::move(answerWith);
+    const int count = int(covers.albums.size());
+
+    auto* owned = new QDialog(parentWidget);
     QDialog& dialog = *owned;
     dialog.resize(195, 335);
     dialog.setFixedSize(195, 335);
@@ -85,17 +94,15 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
 
     connect(closeButton, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(slider, &QSlider::valueChanged, this, &CoverPreview::showCover);
-    const QMetaObject::Connection changed =
-        connect(&covers, &CoverReviewSession::coversChanged, this, &CoverPreview::coversChanged);
-    const QMetaObject::Connection emptied =
-        connect(&covers, &CoverReviewSession::emptied, &dialog, &QDialog::accept);
+    // However the dialog closes (Close, the window's close control, Escape), the person is done.
+    connect(&dialog, &QDialog::finished, this, &CoverPreview::closed);
 
     // Offered when any album of the run has another candidate; whichever album comes first.
     QAction* loadAnother = nullptr;
     QAction* earlier = nullptr;
     bool anyOther = false;
-    for (int i = 0; i < count; ++i)
-        anyOther = anyOther || covers.hasAnotherCover(i);
+    for (const CoverReviewAlbum& album : std::as_const(covers.albums))
+        anyOther = anyOther || album.candidatesLeft > 0;
     if (anyOther) {
         loadAnother = new QAction(
             QIcon(QStringLiteral(":/Icons/Download.png")),
@@ -130,79 +137,107 @@ void CoverPreview::reviewCovers(CoverReviewSession& covers) {
     earlierAction = earlier;
 
     showCover(1);
-    dialog.exec();
+    dialog.open();
+}
 
-    disconnect(changed);
-    disconnect(emptied);
-    owned.reset();
+void CoverPreview::updateReview(const CoverReviewRequest& request) {
+    if (!previewDialog)
+        return;
+    // The album shown stays shown, where it is still under review.
+    const QString folder = shownFolder();
+    int position = coverSlider->value();
+    for (int i = 0; i < request.albums.size(); ++i) {
+        if (request.albums.at(i).album.folder == folder)
+            position = i + 1;
+    }
+    covers = request;
+    showCover(position);
+}
+
+void CoverPreview::closeReview() {
+    answer = nullptr;
+    if (previewDialog)
+        previewDialog->accept();
+}
+
+void CoverPreview::closed() {
+    const Answer done = std::move(answer);
+    answer = nullptr;
+    if (previewDialog)
+        previewDialog->deleteLater();
+    previewDialog = nullptr;
     coverTitleLabel = nullptr;
     coverPictureLabel = nullptr;
     coverFactsLabel = nullptr;
     coverSlider = nullptr;
     loadAnotherAction = nullptr;
     earlierAction = nullptr;
-    session = nullptr;
+    if (done)
+        done(CoverReviewAnswer{CoverReviewAnswer::Step::Done, QString()});
 }
 
-void CoverPreview::coversChanged() {
-    if (previewDialog)
-        showCover(coverSlider->value());
+QString CoverPreview::shownFolder() const {
+    if (!coverSlider)
+        return QString();
+    const int index = coverSlider->value() - 1;
+    return index >= 0 && index < covers.albums.size() ? covers.albums.at(index).album.folder
+                                                      : QString();
+}
+
+void CoverPreview::send(CoverReviewAnswer::Step step) {
+    const QString folder = shownFolder();
+    // The answer may close the review, and with it drop what answer holds.
+    const Answer now = answer;
+    if (now && !folder.isEmpty())
+        now(CoverReviewAnswer{step, folder});
 }
 
 void CoverPreview::showCover(int position) {
-    if (!previewDialog || !session)
+    if (!previewDialog)
         return;
-    const int count = session->count();
-    if (count == 0) {
-        previewDialog->accept();
+    const int count = int(covers.albums.size());
+    if (count == 0)
         return;
-    }
+    const QSignalBlocker still(coverSlider);
     coverSlider->setMaximum(count);
-    if (count == 1)
-        coverSlider->setEnabled(false);
+    coverSlider->setEnabled(count > 1);
 
     const int shown = qBound(1, position, count);
-    session->show(shown - 1);
-    coverTitleLabel->setText(session->album(shown - 1).displayName);
+    coverSlider->setValue(shown);
+    const CoverReviewAlbum& album = covers.albums.at(shown - 1);
+    coverTitleLabel->setText(album.album.displayName);
     // Read from disk each time: the file may have been replaced within the same second.
-    coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(session->coverPath(shown - 1))));
+    coverPictureLabel->setPixmap(QPixmap::fromImage(QImage(album.coverPath)));
     previewDialog->setWindowTitle(
         coverText(QT_TRANSLATE_NOOP("CoverDownload", "Coverpreview %1/%2")).arg(shown).arg(count));
-    const CoverReviewSession::Facts facts = session->facts(shown - 1);
     coverFactsLabel->setText(
         coverText(QT_TRANSLATE_NOOP("CoverDownload", "%1 x %2 px, %3 KB, from %4"))
-            .arg(facts.size.width())
-            .arg(facts.size.height())
-            .arg((facts.bytes + 1023) / 1024)
-            .arg(facts.source));
+            .arg(album.size.width())
+            .arg(album.size.height())
+            .arg((album.bytes + 1023) / 1024)
+            .arg(album.source));
     if (loadAnotherAction)
-        loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
+        loadAnotherAction->setEnabled(album.candidatesLeft > 0);
     if (earlierAction)
-        earlierAction->setEnabled(session->hasEarlierCover(session->shown()));
+        earlierAction->setEnabled(album.hasEarlier);
 }
 
 void CoverPreview::deleteCover() {
-    if (!previewDialog || !session)
-        return;
-    const int position = coverSlider->value();
-    session->show(position - 1);
-    session->deleteShownCover();
-    if (previewDialog)
-        showCover(qMin(position, session->count()));
+    send(CoverReviewAnswer::Step::Delete);
 }
 
 void CoverPreview::loadAnotherCover() {
-    if (!previewDialog || !session)
-        return;
-    session->show(coverSlider->value() - 1);
-    session->loadAnotherCover();
-    if (loadAnotherAction)
-        loadAnotherAction->setEnabled(session->hasAnotherCover(session->shown()));
+    // The candidate asked for is on its way: one fewer is left.
+    const QString folder = shownFolder();
+    for (CoverReviewAlbum& album : covers.albums) {
+        if (album.album.folder == folder && album.candidatesLeft > 0)
+            --album.candidatesLeft;
+        if (album.album.folder == folder && loadAnotherAction)
+            loadAnotherAction->setEnabled(album.candidatesLeft > 0);
+    }
+    send(CoverReviewAnswer::Step::LoadAnother);
 }
 
 void CoverPreview::showEarlierCover() {
-    if (!previewDialog || !session)
-        return;
-    session->show(coverSlider->value() - 1);
-    session->showEarlierCover();
+    send(CoverReviewAnswer::Step::GoBack);
 }

@@ -1,6 +1,7 @@
 #include "enginerun.h"
 
 #include "audiofixtures.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -16,6 +17,8 @@ RunSettings toolSettings() {
     settings.tools.vorbisgain = QStringLiteral("/usr/bin/vorbisgain");
     settings.tools.metaflac = QStringLiteral("/usr/bin/metaflac");
     settings.tools.aacgain = AudioFixtures::fake(QStringLiteral("aacgain"));
+    // The cover services where the test's settings store points them.
+    settings.coverHosts = storedCoverHosts();
     settings.tools.mp3gainFound = settings.tools.vorbisgainFound = true;
     settings.tools.metaflacFound = settings.tools.aacgainFound = true;
     settings.replayGainEnabled = true;
@@ -152,10 +155,11 @@ bool Reviews::reviewRenames(QList<PlannedRename>&) {
     return true;
 }
 
-void Reviews::reviewCovers(CoverReviewSession&) {
+void Reviews::openReview(const CoverReviewRequest&, Answer answer) {
     ++coversShown;
     if (onCovers)
         onCovers();
+    answer(CoverReviewAnswer{CoverReviewAnswer::Step::Done, QString()});
 }
 
 } // namespace EngineRun

@@ -81,14 +81,16 @@ QByteArray imageSearchPage(const QString& pictureUrl);
 void holdOpen();
 
 /// The reviews a person would give: each counts when it was shown and may do something then
-/// (press Stop, say); the renames are taken as planned and every cover kept.
+/// (press Stop, say); the renames are taken as planned and every cover kept (the answer Done).
 struct Reviews : RenameReview, CoverReview {
     std::function<void()> onRenames;
     std::function<void()> onCovers;
     int renamesShown = 0;
     int coversShown = 0;
     bool reviewRenames(QList<PlannedRename>& plan) override;
-    void reviewCovers(CoverReviewSession& session) override;
+    void openReview(const CoverReviewRequest& request, Answer answer) override;
+    void updateReview(const CoverReviewRequest&) override {}
+    void closeReview() override {}
 };
 
 } // namespace EngineRun

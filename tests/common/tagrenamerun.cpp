@@ -1,5 +1,7 @@
 #include "tagrenamerun.h"
 
+#include "testsupport.h"
+
 #include "base/logentry.h"
 
 #include <QSignalSpy>
@@ -27,6 +29,8 @@ TagRenameOutcome runRenamer(SonvelRun& run, const QStringList& files,
     settings.searchEngine = given.searchEngine;
     settings.coverFallback = given.coverFallback;
     settings.previewRenames = given.preview;
+    // The cover services where the test's settings store points them.
+    settings.coverHosts = storedCoverHosts();
     settings.portableNames = given.portable;
     // Every kind is listed, whichever tools this machine has.
     settings.tools.mp3gainFound = settings.tools.aacgainFound = true;

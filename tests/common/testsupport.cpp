@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "settings/settingsstore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,4 +41,11 @@ QString othersReachableTemplate(QString* whyNot) {
                                  "folder (%2 is) lets them through")
                       .arg(closedTemp, closedBuild);
     return QDir::tempPath() + pattern;
+}
+
+CoverHosts storedCoverHosts() {
+    QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+    SettingsStore::Stored stored;
+    SettingsStore::load(stored, settings);
+    return stored.run.coverHosts;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/runsettings.h"
+
 #include <QSettings>
 #include <QString>
 #include <QVariantHash>
@@ -30,3 +32,7 @@ inline void writeProgramSettings(const QVariantHash& values) {
         settings.setValue(it.key(), it.value());
     settings.sync();
 }
+
+/// Where the program's settings store (pointed at by useSettingsFolder) puts the cover
+/// services, as a run loaded from it would have them.
+CoverHosts storedCoverHosts();

@@ -7,6 +7,7 @@
 #include "audiorun.h"
 #include "cover/coverfetcher.h"
 #include "cover/coverpages.h"
+#include "coverreviewwire.h"
 #include "httptestserver.h"
 #include "testclock.h"
 #include "testsupport.h"
@@ -92,6 +93,15 @@ inline QByteArray bytesOfSize(int size, char seed = 'a') {
     if (size < whole.size())
         return whole.left(size);
     return whole + QByteArray(size - whole.size(), '\0');
+}
+
+/// Starts a run of fetcher with the hosts the test's settings store gives (as a run loaded from
+/// it has them), and with a review when review says so.
+inline void startFetch(CoverFetcher& fetcher, bool review, CoverSettings settings = {}) {
+    settings.hosts = storedCoverHosts();
+    settings.review = review;
+    fetcher.setSettings(settings);
+    fetcher.start();
 }
 
 /// Shortens the fetcher's time limit for a request.

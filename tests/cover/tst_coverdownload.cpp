@@ -99,10 +99,10 @@ class tst_CoverDownload : public QObject {
     void buildDownloader() {
         downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
-        downloader->setReview(preview.get());
+        wireReview(*downloader, *preview);
         // A time limit runs out only when a test moves the clock.
         downloader->setClock(&clock);
-        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::ended);
         updates = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::progressChanged);
         log.clear();
         figures.clear();
@@ -170,7 +170,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, QString::fromUtf8("Björk - Homogenic"), QString::fromUtf8("Björk"),
                    "Homogenic", folder, CoverPages::StoreSearch);
         QCOMPARE(downloader->albumCount(), 1);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(downloader->isRunning());
         QVERIFY(waitForSignals(*finished, 1));
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         server->serve("/pics/a%2520b11.jpg", kept);
         server->serve(imageSearch("Many"), imageSearchPage(urls));
         queueAlbum(*downloader, "A - Many", QString(), "Many", folder, CoverPages::ImageSearch);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
 
         QList<QByteArray> expected{imageSearch("Many"), "/pics/a%20b1.jpg"};
@@ -287,7 +287,7 @@ private Q_SLOTS:
         if (pictures.value(saved) == "302")
             bodies[saved] = "moved";
 
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
 
         // A connection closed before any answer is tried once more by the network layer.
@@ -319,7 +319,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QLabel*>("coverTitleLabel")->text(),
                      QStringLiteral("Artist - Second"));
         });
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
 
         QCOMPARE(log.size(), 1);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         const QString second = makeAlbum(*albums, "Live2");
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", first, 0);
         queueAlbum(*downloader, "Tom & Jerry - <Live>", "Tom & Jerry", "Live", second, 0);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
 
         const QString line =
@@ -375,7 +375,7 @@ private Q_SLOTS:
         server->serve("/dp/1", "<html><img src=\"elsewhere.jpg\" id=\"prodImage\"></html>");
         server->serve("/dp/2", productPage(*server, "/images/2.jpg"));
         queueAlbum(*downloader, "A & B", QString(), "Album", folder, 0);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(server->requests(), (QList<QByteArray>{storeSearch("Album"), "/dp/1"}));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A &amp; B'</b><br>"});
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(downloader->albumCount(), 1);
         QCOMPARE(downloader->progress().alreadyPresent, 1);
 
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         // The albums passed over still count while the run shows its figures.
         QCOMPARE(figures, (QList<Figures>{{0, 1, 0, 1}}));
@@ -405,7 +405,7 @@ private Q_SLOTS:
         const QString folder = makeAlbum(*albums, "Has");
         QVERIFY(writeCover(folder, "mine"));
         queueAlbum(*downloader, "X - Has", "X", "Has", folder, 0);
-        downloader->start();
+        startFetch(*downloader, true);
         QCOMPARE(finished->count(), 1);
         QCOMPARE(updates->count(), 0);
         QCOMPARE(downloader->progress().alreadyPresent, 0);
@@ -415,11 +415,12 @@ private Q_SLOTS:
     void startDuringRunIsRefused() {
         QList<QByteArray> bodies;
         const QString folder = imageAlbum(QStringLiteral("Album"), {"200:5000"}, &bodies);
-        downloader->start();
-        downloader->start();
-        QCOMPARE(finished->count(), 1);
+        startFetch(*downloader, true);
+        // A job ends once: a second start while it runs is passed over.
+        startFetch(*downloader, true);
+        QCOMPARE(finished->count(), 0);
         QVERIFY(downloader->isRunning());
-        QVERIFY(waitForSignals(*finished, 2));
+        QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(readCover(folder), bodies.first());
         QCOMPARE(updates->count(), 1);
     }
@@ -428,7 +429,7 @@ private Q_SLOTS:
         const QString folder = makeAlbum(*albums, "Album");
         queueAlbum(*downloader, "A - Album", "A", "Album", folder, 5);
         QCOMPARE(downloader->albumCount(), 1);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Album'</b><br>"});
         QVERIFY(server->requests().isEmpty());
@@ -472,7 +473,7 @@ private Q_SLOTS:
         }
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
         const qint64 started = clock.now();
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForRequest(*server, firstTarget));
 
         // The limit runs out on the clock, not a moment before.
@@ -514,7 +515,7 @@ private Q_SLOTS:
         queueAlbum(*downloader, "A - First", QString(), "First", first, 0);
         QList<QByteArray> bodies;
         const QString second = imageAlbum(QStringLiteral("Second"), {"200:5000"}, &bodies);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForRequest(*server, storeSearch("First")));
         clock.advance(249);
         QCOMPARE(log, QStringList());
@@ -557,17 +558,19 @@ private Q_SLOTS:
         connect(server.get(), &HttpTestServer::requestReceived, this,
                 [this, cancelAt, &stopped](const QByteArray& target) {
                     if (target.startsWith(cancelAt)) {
-                        downloader->stop();
+                        downloader->stopNow();
                         stopped = true;
                     }
                 });
         QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(handleEventsUntil([&] { return stopped; }));
 
-        // A stop ends the run at once, without finished(): the run that asked for it has ended
-        // already. Nothing of it is left to run: no request, no time limit, no turn.
-        QCOMPARE(finished->count(), 0);
+        // A stop ends the run at once, with ended(true) as its last word. Nothing of it is left
+        // to run: no request, no time limit, no turn.
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(finished->first().at(0).toBool(), true);
+        finished->clear();
         QVERIFY(!downloader->isRunning());
         QCOMPARE(downloader->albumCount(), 0);
         QCOMPARE(clock.running(), 0);
@@ -581,7 +584,7 @@ private Q_SLOTS:
         // The next run is the next run's alone: the answer of the one stopped is not taken.
         const QString next = makeAlbum(*albums, "Next");
         queueAlbum(*downloader, "A - Next", QString(), "Next", next, 5);
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"<b>Can't find cover artwork for 'A - Next'</b><br>"});
         QCOMPARE(server->requests().size(), cancelAt.startsWith("/images") ? 1 : 2);
@@ -594,7 +597,7 @@ private Q_SLOTS:
         const QString gone = imageAlbum(QStringLiteral("Gone"), {"200:5000"});
         const QString kept = imageAlbum(QStringLiteral("Kept"), {"200:5000"}, &bodies);
         QVERIFY(QDir(gone).removeRecursively());
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(log, QStringList{"Can't save cover: " + gone + "/cover.jpg<br>"});
         QCOMPARE(readCover(kept), bodies.first());

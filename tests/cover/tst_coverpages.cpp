@@ -1,4 +1,6 @@
 #include "cover/coverpages.h"
+#include "cover/imagesearchprovider.h"
+#include "cover/storeprovider.h"
 
 #include <QTest>
 
@@ -22,6 +24,12 @@ QString storeResult(const QString& product) {
 
 QString imageResult(const QString& url) {
     return QStringLiteral("imgurl\\x3d%1\\x26imgrefurl").arg(url);
+}
+
+/// The candidates of a search page of either page service.
+QList<QString> candidatesOf(int engine, const CoverHosts& hosts, const QString& page) {
+    return engine == ImageSearch ? ImageSearchProvider::pictureUrls(page)
+                                 : StoreProvider::productPages(hosts, page);
 }
 
 } // namespace
@@ -74,15 +82,13 @@ void tst_CoverPages::cleanSearchText() {
 
 void tst_CoverPages::searchUrls() {
     const CoverHosts hosts = testHosts();
-    QCOMPARE(searchUrl(StoreSearch, hosts, QStringLiteral("A+B")),
+    QCOMPARE(StoreProvider::searchUrl(hosts, QStringLiteral("A+B")),
              QStringLiteral("http://store.test:8080/s?search-alias=aps&field-keywords=A+B"));
-    QCOMPARE(searchUrl(ImageSearch, hosts, QStringLiteral("A+B")),
+    QCOMPARE(ImageSearchProvider::searchUrl(hosts, QStringLiteral("A+B")),
              QStringLiteral("http://pics.test/images?as_q=A+B&safe=images&as_st=y&tbs=isch:1,"
                             "isz:ex,iszw:300,iszh:300,ift:jpg"));
-    QCOMPARE(searchUrl(2, hosts, QStringLiteral("A+B")), QString());
-    QCOMPARE(searchUrl(-1, hosts, QStringLiteral("A+B")), QString());
     // A "%1" inside the search text is not a second placeholder.
-    QCOMPARE(searchUrl(StoreSearch, hosts, QStringLiteral("%1%2")),
+    QCOMPARE(StoreProvider::searchUrl(hosts, QStringLiteral("%1%2")),
              QStringLiteral("http://store.test:8080/s?search-alias=aps&field-keywords=%1%2"));
 }
 
@@ -137,8 +143,6 @@ void tst_CoverPages::searchCandidates_data() {
         << int(ImageSearch) << "imgurl\\x3dhttp://a.test/1.jpg" << QStringList{};
     QTest::newRow("image search page read as a store page")
         << int(StoreSearch) << imageResult("http://a.test/1.jpg") << QStringList{};
-    QTest::newRow("unknown service reads like the store")
-        << 7 << storeResult("dp/1") << QStringList{"http://store.test:8080/dp/1"};
     QTest::newRow("empty page") << int(StoreSearch) << QString() << QStringList{};
 }
 
@@ -146,7 +150,7 @@ void tst_CoverPages::searchCandidates() {
     QFETCH(int, engine);
     QFETCH(QString, page);
     QFETCH(QStringList, candidates);
-    QCOMPARE(CoverPages::searchCandidates(engine, testHosts(), page), candidates);
+    QCOMPARE(candidatesOf(engine, testHosts(), page), candidates);
 }
 
 void tst_CoverPages::fifteenMatchesGiveElevenCandidates_data() {
@@ -167,7 +171,7 @@ void tst_CoverPages::fifteenMatchesGiveElevenCandidates() {
         if (i <= 11)
             expected << (i == 1 ? QString(url).replace("%25", "%") : url);
     }
-    QCOMPARE(CoverPages::searchCandidates(engine, testHosts(), page), expected);
+    QCOMPARE(candidatesOf(engine, testHosts(), page), expected);
 }
 
 void tst_CoverPages::productPictureUrl_data() {
@@ -199,7 +203,7 @@ void tst_CoverPages::productPictureUrl_data() {
 void tst_CoverPages::productPictureUrl() {
     QFETCH(QString, page);
     QFETCH(QString, url);
-    QCOMPARE(CoverPages::productPictureUrl(testHosts(), page), url);
+    QCOMPARE(StoreProvider::pictureUrl(testHosts(), page), url);
 }
 
 void tst_CoverPages::pictureAccepted_data() {

@@ -87,7 +87,7 @@ class tst_CoverPreview : public QObject {
 
     void runPreview(ModalDriver::Action act) {
         modal.arm(std::move(act));
-        downloader->start();
+        startFetch(*downloader, true);
         QVERIFY(waitForSignals(*finished, 1));
         QCOMPARE(modal.shown, 1);
     }
@@ -106,9 +106,9 @@ private Q_SLOTS:
         albums = std::make_unique<QTemporaryDir>();
         downloader = std::make_unique<CoverFetcher>();
         preview = std::make_unique<CoverPreview>();
-        downloader->setReview(preview.get());
+        wireReview(*downloader, *preview);
         downloader->setClock(&clock);
-        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::ended);
         log.clear();
         connect(downloader.get(), &CoverFetcher::logEntry, this,
                 [this](const LogEntry& entry) { log << LogFormat::html(entry); });
@@ -399,9 +399,9 @@ private Q_SLOTS:
         QVERIFY(!downloader->reviewing());
 
         // With the queue emptied a second run opens nothing.
-        downloader->start();
+        startFetch(*downloader, true);
         QCOMPARE(finished->count(), 2);
-        // A review would have shown inside start().
+        // No review was asked for.
         QCOMPARE(modal.shown, 1);
     }
 };

@@ -1,4 +1,9 @@
+#include "cover/coverproviders.h"
 #include "cover/coverservices.h"
+#include "cover/deezerprovider.h"
+#include "cover/itunesprovider.h"
+#include "cover/musicbrainzprovider.h"
+#include "settings/settingsstore.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -16,6 +21,25 @@ namespace {
 
 const char* const releaseId = "0d6a7fbb-1b0f-4b1c-9d9c-3f5d1e0a7a11";
 const char* const groupId = "7c3e2d41-5a6b-4c8d-9e0f-112233445566";
+
+// Each JSON service's own pure functions, by its number, for the tables below.
+QUrl searchUrl(int service, const Hosts& hosts, const QString& artist, const QString& album) {
+    if (service == MusicBrainz)
+        return MusicBrainzProvider::searchUrl(hosts, artist, album);
+    if (service == ITunes)
+        return ITunesProvider::searchUrl(hosts, artist, album);
+    if (service == Deezer)
+        return DeezerProvider::searchUrl(hosts, artist, album);
+    return QUrl();
+}
+
+QList<Candidate> candidates(int service, const Hosts& hosts, const QByteArray& json) {
+    if (service == MusicBrainz)
+        return MusicBrainzProvider::candidates(hosts, json);
+    if (service == ITunes)
+        return ITunesProvider::candidates(json);
+    return DeezerProvider::candidates(json);
+}
 
 Hosts testHosts() {
     Hosts hosts;
@@ -161,11 +185,15 @@ private Q_SLOTS:
 };
 
 void tst_CoverServices::serviceNames() {
-    QCOMPARE(serviceName(2), QStringLiteral("MusicBrainz / Cover Art Archive"));
-    QCOMPARE(serviceName(3), QStringLiteral("iTunes"));
-    QCOMPARE(serviceName(4), QStringLiteral("Deezer"));
-    QCOMPARE(serviceName(1), QString());
-    QCOMPARE(serviceName(5), QString());
+    // The preferences' list, in its order: the settings file keeps a service by its number.
+    QCOMPARE(CoverProviders::count(), 5);
+    QStringList names;
+    for (int service = 0; service < CoverProviders::count(); ++service)
+        names << CoverProviders::name(service);
+    QCOMPARE(names, (QStringList{"Amazon.com", "Google Images Search",
+                                 "MusicBrainz / Cover Art Archive", "iTunes", "Deezer"}));
+    QCOMPARE(CoverProviders::name(-1), QString());
+    QCOMPARE(CoverProviders::name(5), QString());
 }
 
 void tst_CoverServices::hostsFromSettings() {
@@ -173,7 +201,13 @@ void tst_CoverServices::hostsFromSettings() {
     QVERIFY(folder.isValid());
     useSettingsFolder(folder.path());
 
-    const Hosts defaults = Hosts::fromSettings();
+    const auto load = [] {
+        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        SettingsStore::Stored stored;
+        SettingsStore::load(stored, settings);
+        return stored.run.coverHosts;
+    };
+    const Hosts defaults = load();
     QCOMPARE(defaults.musicBrainz, QStringLiteral("https://musicbrainz.org"));
     QCOMPARE(defaults.coverArtArchive, QStringLiteral("https://coverartarchive.org"));
     QCOMPARE(defaults.iTunes, QStringLiteral("https://itunes.apple.com"));
@@ -186,11 +220,24 @@ void tst_CoverServices::hostsFromSettings() {
         settings.setValue(QStringLiteral("CoverHosts/musicbrainz"), "https://127.0.0.1:1");
         settings.setValue(QStringLiteral("CoverHosts/deezer"), "http://127.0.0.1:2");
     }
-    const Hosts pointed = Hosts::fromSettings();
+    const Hosts pointed = load();
     QCOMPARE(pointed.musicBrainz, QStringLiteral("https://127.0.0.1:1"));
     QCOMPARE(pointed.coverArtArchive, defaults.coverArtArchive);
     QCOMPARE(pointed.iTunes, defaults.iTunes);
     QCOMPARE(pointed.deezer, QStringLiteral("http://127.0.0.1:2"));
+
+    // Saving the settings leaves the hosts as the file gives them: they are never written.
+    {
+        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        SettingsStore::Stored stored;
+        SettingsStore::load(stored, settings);
+        stored.run.coverHosts.iTunes = QStringLiteral("http://127.0.0.1:3");
+        QCOMPARE(SettingsStore::save(stored, settings), QSettings::NoError);
+        QVERIFY(!settings.contains(QStringLiteral("CoverHosts/itunes")));
+        QVERIFY(!settings.contains(QStringLiteral("CoverHosts/store")));
+        QCOMPARE(settings.value(QStringLiteral("CoverHosts/deezer")).toString(),
+                 QStringLiteral("http://127.0.0.1:2"));
+    }
 }
 
 void tst_CoverServices::searchUrls_data() {
@@ -280,7 +327,7 @@ void tst_CoverServices::musicBrainzAnswer() {
 
     Hosts local = testHosts();
     local.coverArtArchive = QStringLiteral("file:///var/cache");
-    QVERIFY(musicBrainzCandidates(local, ::musicBrainzAnswer()).isEmpty());
+    QVERIFY(MusicBrainzProvider::candidates(local, ::musicBrainzAnswer()).isEmpty());
 }
 
 void tst_CoverServices::iTunesAnswer() {
@@ -307,10 +354,10 @@ void tst_CoverServices::deezerAnswer() {
     QCOMPARE(found[1].picture.toString(),
              QStringLiteral("https://e-cdns-images.dzcdn.net/images/cover/ff/500x500.jpg"));
 
-    QVERIFY(deezerQuotaExceeded(
+    QVERIFY(DeezerProvider::quotaExceeded(
         R"({"error":{"type":"Exception","message":"Quota limit exceeded","code":4}})"));
-    QVERIFY(!deezerQuotaExceeded(::deezerAnswer()));
-    QVERIFY(!deezerQuotaExceeded("garbage"));
+    QVERIFY(!DeezerProvider::quotaExceeded(::deezerAnswer()));
+    QVERIFY(!DeezerProvider::quotaExceeded("garbage"));
 }
 
 void tst_CoverServices::badAnswers_data() {
@@ -335,7 +382,7 @@ void tst_CoverServices::badAnswers() {
     QFETCH(QByteArray, json);
     for (const int service : {int(MusicBrainz), int(ITunes), int(Deezer)})
         QVERIFY2(candidates(service, testHosts(), json).isEmpty(),
-                 qPrintable(serviceName(service)));
+                 qPrintable(CoverProviders::name(service)));
 }
 
 void tst_CoverServices::fetchable_data() {

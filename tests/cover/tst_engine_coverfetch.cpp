@@ -3,9 +3,13 @@
 // services where a fault of theirs is mended.
 
 #include "cover/coverfetcher.h"
+#include "cover/coverpages.h"
 #include "cover/coverreview.h"
-#include "cover/coverreviewsession.h"
 #include "cover/coverservices.h"
+#include "cover/deezerprovider.h"
+#include "cover/itunesprovider.h"
+#include "cover/musicbrainzprovider.h"
+#include "coverreviewwire.h"
 #include "httptestserver.h"
 #include "run/runtally.h"
 #include "testclock.h"
@@ -18,7 +22,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,8 +118,10 @@ HttpTestServer::Answer busy(int status, const QByteArray& retryAfter) {
 /// A search request's target as the fetcher sends it.
 QByteArray searchTarget(int service, const CoverServices::Hosts& hosts, const QString& artist,
                         const QString& album) {
-    return CoverServices::searchUrl(service, hosts, artist, album)
-        .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QUrl url = service == MusicBrainz ? MusicBrainzProvider::searchUrl(hosts, artist, album)
+                     : service == ITunes    ? ITunesProvider::searchUrl(hosts, artist, album)
+                                            : DeezerProvider::searchUrl(hosts, artist, album);
+    return url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
 }
 
 /// Moves clock on whenever the fetcher waits for it alone (a service's turn, the wait before a
@@ -161,32 +166,36 @@ private:
 };
 
 /// Stands in for the window's preview: asks for another cover of the first album as often as
-/// it is told and keeps each cover it saw.
+/// it is told, each time the one before has come, and keeps each cover it saw.
 class SteppingReview : public CoverReview {
 public:
-    explicit SteppingReview(ClockDriver& driver)
-        : driver(driver) {}
-
     int steps = 0;
     QList<QByteArray> seen;
     QList<bool> another;
 
-    void reviewCovers(CoverReviewSession& session) override {
-        seen << readFile(session.coverPath(0));
-        another << session.hasAnotherCover(0);
-        for (int i = 0; i < steps && session.hasAnotherCover(0); ++i) {
-            QSignalSpy changed(&session, &CoverReviewSession::coversChanged);
-            session.show(0);
-            session.loadAnotherCover();
-            if (!driver.until([&] { return changed.count() > 0; }))
-                return;
-            seen << readFile(session.coverPath(0));
-            another << session.hasAnotherCover(0);
+    void openReview(const CoverReviewRequest& request, Answer answerWith) override {
+        answer = std::move(answerWith);
+        look(request);
+    }
+    void updateReview(const CoverReviewRequest& request) override { look(request); }
+    void closeReview() override { answer = nullptr; }
+
+private:
+    void look(const CoverReviewRequest& request) {
+        const CoverReviewAlbum& first = request.albums.first();
+        seen << readFile(first.coverPath);
+        another << (first.candidatesLeft > 0);
+        const Answer now = answer;
+        if (taken < steps && first.candidatesLeft > 0) {
+            ++taken;
+            now(CoverReviewAnswer{CoverReviewAnswer::Step::LoadAnother, first.album.folder});
+        } else {
+            now(CoverReviewAnswer{CoverReviewAnswer::Step::Done, QString()});
         }
     }
 
-private:
-    ClockDriver& driver;
+    Answer answer;
+    int taken = 0;
 };
 
 /// The waits of the services, all on the test's clock: what is checked is that they are kept,
@@ -194,9 +203,9 @@ private:
 CoverTimings testTimings() {
     CoverTimings timings;
     // Every service of a test sits on one loopback host, which takes MusicBrainz's pace.
-    timings.musicBrainz = {1, 40};
-    timings.iTunes = {20, 1000};
-    timings.deezer = {50, 500};
+    timings.musicBrainz = CoverPace{1, 40};
+    timings.iTunes = CoverPace{20, 1000};
+    timings.deezer = CoverPace{50, 500};
     return timings;
 }
 
@@ -220,24 +229,19 @@ class tst_EngineCoverFetch : public QObject {
     /// Points every cover host at the servers and makes a fetcher that reads them.
     void pointAt(const HttpTestServer& services, const HttpTestServer* archive = nullptr) {
         const QString base = services.url("");
-        QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
+        hosts.store = services.host();
+        hosts.storeImages = services.host();
+        hosts.imageSearch = services.host();
         hosts.musicBrainz = base;
         hosts.coverArtArchive = archive ? archive->url("") : base;
         hosts.iTunes = base;
         hosts.deezer = base;
-        settings.setValue("CoverHosts/musicbrainz", hosts.musicBrainz);
-        settings.setValue("CoverHosts/coverartarchive", hosts.coverArtArchive);
-        settings.setValue("CoverHosts/itunes", hosts.iTunes);
-        settings.setValue("CoverHosts/deezer", hosts.deezer);
-        settings.setValue("CoverHosts/store", services.host());
-        settings.setValue("CoverHosts/storeImages", services.host());
-        settings.setValue("CoverHosts/imageSearch", services.host());
-        settings.sync();
         downloader = std::make_unique<CoverFetcher>();
         downloader->setClock(&clock);
         downloader->setTimings(testTimings());
         runSettings = CoverSettings();
-        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::finished);
+        runSettings.hosts = hosts;
+        finished = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::ended);
         saved = std::make_unique<QSignalSpy>(downloader.get(), &CoverFetcher::coverSaved);
         log.clear();
         connect(downloader.get(), &CoverFetcher::logEntry, this,
@@ -254,7 +258,8 @@ class tst_EngineCoverFetch : public QObject {
     }
 
     void run() {
-        downloader->start(runSettings);
+        downloader->setSettings(runSettings);
+        downloader->start();
         QVERIFY(driver.until([this] { return finished->count() > 0; }));
         QCOMPARE(finished->count(), 1);
     }
@@ -394,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(archive.listen());
         pointAt(*server, &archive);
         CoverTimings timings = testTimings();
-        timings.musicBrainz = {1, 300};
+        timings.musicBrainz = CoverPace{1, 300};
         downloader->setTimings(timings);
         runSettings.fallback = false;
         HttpTestServer::Answer found;
@@ -535,10 +540,14 @@ private Q_SLOTS:
         server->serve("/search", busy(503, "5"));
         const QString folder = album("Homogenic");
         queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
-        downloader->start(runSettings);
+        downloader->setSettings(runSettings);
+        downloader->start();
         QVERIFY(handleEventsUntil(
             [this] { return clock.running(QStringLiteral("coverRetryWait")) == 1; }));
-        downloader->stop();
+        downloader->stopNow();
+        // The stop is the run's last word.
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(finished->takeFirst().at(0).toBool(), true);
         QCOMPARE(clock.running(), 0);
         clock.advance(CoverServices::maxRetryMs);
 
@@ -739,9 +748,10 @@ private Q_SLOTS:
         server->serve("/image/c/600x600bb.jpg", exact);
         server->serve("/image/a/600x600bb.jpg", contains);
         server->serve("/image/b/600x600bb.jpg", picture("JPG", Qt::red));
-        SteppingReview review(driver);
+        SteppingReview review;
         review.steps = 3;
-        downloader->setReview(&review);
+        wireReview(*downloader, review);
+        runSettings.review = true;
         const QString folder = album("Homogenic");
         queue(folder, QString::fromUtf8("Björk"), "Homogenic", ITunes);
         run();

@@ -694,17 +694,6 @@ private Q_SLOTS:
 
         EngineRun::Recording seen(*renamer);
         QSignalSpy ended(renamer.get(), &SonvelRun::ended);
-        // An entry of the fetcher's own reaches the run's log as the fetcher gave it.
-        bool forwarded = false;
-        connect(renamer.get(), &SonvelRun::phaseChanged, &seen, [&](SonvelRun::Phase phase) {
-            if (phase != SonvelRun::Phase::FetchingCovers || forwarded)
-                return;
-            forwarded = true;
-            LogEntry entry;
-            entry.kind = LogEntry::DownloadError;
-            entry.detail = QStringLiteral("<line>");
-            Q_EMIT renamer->covers()->logEntry(entry);
-        });
         TagRenameSettings settings;
         settings.files = false;
         settings.covers = true;
@@ -716,11 +705,12 @@ private Q_SLOTS:
                         root.filePath("c/1.mp3"), root.filePath("c/2.mp3")},
                        settings);
         QCOMPARE(run.ends, 1);
-        QVERIFY(forwarded);
-        QVERIFY(run.log.contains("Download error: &lt;line&gt;<br>"));
+        // An entry of the fetcher's own reaches the run's log as the fetcher gave it.
         QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).size(), 1);
         QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).first().detail,
                  QStringLiteral("Band - Film"));
+        QVERIFY(run.log.contains(
+            LogFormat::html(seen.entriesOf(LogEntry::SearchFoundNothing).first())));
 
         // One search for each album without a cover, on the service chosen, and the picture.
         QCOMPARE(server->count(imageSearchTarget("Film+Band")), 1);
@@ -746,8 +736,7 @@ private Q_SLOTS:
         QCOMPARE(shown,
                  (QList<QVariantList>{{"Band - Film", 2, 0, 0, 1}, {"Other - X", 1, 1, 1, 1}}));
 
-        // Whatever the fetcher still says after its end starts nothing and ends nothing.
-        Q_EMIT renamer->covers()->finished();
+        // Whatever the fetcher still had queued after its end starts nothing and ends nothing.
         QCoreApplication::processEvents();
         QCOMPARE(ended.count(), 1);
         QCOMPARE(renamer->phase(), SonvelRun::Phase::Ended);
@@ -879,8 +868,8 @@ private Q_SLOTS:
         // The request's time limit and the paces run on a clock of the test's, so that what
         // a stopped run left running can be seen and made due.
         TestClock clock;
-        renamer->covers()->setClock(&clock);
-        const auto systemClock = qScopeGuard([this] { renamer->covers()->setClock(nullptr); });
+        renamer->setCoverClock(&clock);
+        const auto systemClock = qScopeGuard([this] { renamer->setCoverClock(nullptr); });
         QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
         if (stopAt == "reading") {
@@ -901,6 +890,7 @@ private Q_SLOTS:
         settings.folderTemplate = "%Artist - %Album";
         settings.fileTemplate = "%Artist - %Song";
         settings.searchEngine = CoverPages::ImageSearch;
+        settings.coverHosts = storedCoverHosts();
         settings.tools.mp3gainFound = true;
         renamer->setSettings(settings);
         renamer->start({root.filePath("b/t.mp3"), root.filePath("a/t.mp3")});
@@ -914,7 +904,9 @@ private Q_SLOTS:
         if (stopAt == "late") {
             QSignalSpy sent(server.get(), &HttpTestServer::answerSent);
             QCOMPARE(server->release(imageSearchTarget("Live+Band")), 1);
-            QVERIFY(sent.wait(20000));
+            // The stopped fetch's thread has ended and its connection with it: the server may
+            // have seen it close already, and then tells at once.
+            QVERIFY(!sent.isEmpty() || sent.wait(20000));
         }
         clock.advance(10 * 60 * 1000);
         QCoreApplication::processEvents();

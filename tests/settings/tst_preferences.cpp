@@ -1,5 +1,5 @@
 #include "base/catalogue.h"
-#include "cover/coverservices.h"
+#include "cover/coverproviders.h"
 #include "settings/runsettings.h"
 #include "settings/settingsrules.h"
 #include "sonveltestaccess.h"
@@ -272,9 +272,10 @@ private Q_SLOTS:
         QCOMPARE(dialog.searchEngine->count(), 5);
         QCOMPARE(dialog.searchEngine->itemText(0), QStringLiteral("Amazon.com"));
         QCOMPARE(dialog.searchEngine->itemText(1), QStringLiteral("Google Images Search"));
-        // The JSON services by the names the engine knows them by.
-        for (int service = 2; service < 5; ++service)
-            QCOMPARE(dialog.searchEngine->itemText(service), CoverServices::serviceName(service));
+        // The services by the names the engine knows them by, in its order.
+        QCOMPARE(dialog.searchEngine->count(), CoverProviders::count());
+        for (int service = 0; service < CoverProviders::count(); ++service)
+            QCOMPARE(dialog.searchEngine->itemText(service), CoverProviders::name(service));
         QVERIFY(dialog.coverFallback->isChecked());
         QCOMPARE(dialog.coverFallback->text(),
                  QStringLiteral("Ask the other services when nothing is found"));

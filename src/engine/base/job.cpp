@@ -15,8 +15,10 @@ JobThread::JobThread(Job* job, QObject* parent)
     , owned(job)
     , thread(new QThread(this)) {
     owned->moveToThread(thread);
-    // The job goes on its own thread once it has ended; the thread ends after it.
-    connect(owned, &Job::ended, thread, &QThread::quit);
+    // The job goes on its own thread once it has ended; the thread ends after it. The thread
+    // is told from the job's thread itself: a run waiting for it in stopAndWait() would never
+    // see a quit queued to its own.
+    connect(owned, &Job::ended, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, owned, &QObject::deleteLater);
     connect(thread, &QThread::started, owned, &Job::start);
     thread->start();

@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 /// One album folder the cover fetcher is asked to find a cover.jpg for.
 struct CoverAlbum {
     QString folder;
@@ -33,6 +35,10 @@ struct CoverSettings {
     /// Whether the other JSON services are asked when the chosen one finds no cover.
     bool fallback = true;
     CoverSize size = CoverSize::Standard;
+    /// Where the services are.
+    CoverHosts hosts;
+    /// The saved covers go to a review before the run ends; without one every cover is kept.
+    bool review = false;
 };
 
 /// At most count requests to one service within any windowMs; count 0 sets no limit.
@@ -45,15 +51,12 @@ struct CoverPace {
 struct CoverTimings {
     /// How long one request may go without its answer.
     int requestTimeoutMs = 15000;
-    /// MusicBrainz asks every program for one request a second at most; a little more keeps
-    /// it so where the requests arrive, whatever the network's jitter.
-    CoverPace musicBrainz{1, 1050};
-    /// Apple's search API allows about 20 calls a minute.
-    CoverPace iTunes{20, 60000};
-    /// Deezer's API allows 50 requests in 5 s.
-    CoverPace deezer{50, 5000};
-    /// The Cover Art Archive documents no limit of its own.
-    CoverPace coverArtArchive{};
+    /// A pace of a test's own for a service's host; unset, the service keeps its own (its
+    /// provider's).
+    std::optional<CoverPace> musicBrainz;
+    std::optional<CoverPace> iTunes;
+    std::optional<CoverPace> deezer;
+    std::optional<CoverPace> coverArtArchive;
     /// The wait after a busy answer (its Retry-After, or the default) is multiplied by this.
     double retryScale = 1.0;
 };

@@ -1,20 +1,15 @@
 #include "cover/coverfetcher.h"
 
 #include "cover/albumpicture.h"
+#include "cover/coverprovider.h"
 #include "cover/coverproviders.h"
 #include "cover/coverrequests.h"
-#include "cover/coverreview.h"
-#include "cover/coverreviewsession.h"
 #include "cover/coversave.h"
+#include "scan/picturetags.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-
-using namespace CoverPages;
 
 namespace {
 
@@ -26,64 +21,42 @@ QString sameFolder(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-/// The service a cover came from, as the preferences name it.
-QString sourceName(int service) {
-    switch (service) {
-    case StoreSearch:
-        return QStringLiteral("Amazon.com");
-    case ImageSearch:
-        return QStringLiteral("Google Images Search");
-    default:
-        return CoverServices::serviceName(service);
-    }
-}
+/// The key of the requests sent for the run, and of those sent for the review.
+constexpr quint64 runKey = 1;
+constexpr quint64 reviewKey = 2;
 
-// What an answer that gives no picture to save holds instead: a web page (a shop's, a login's,
-// an error's), something else, a picture that does not decode whole, or one too small.
-LogEntry::PictureFault faultOf(const CoverAnswer& answer) {
-    const QByteArray start = answer.body.left(512).trimmed().toLower();
-    if (answer.contentType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive) ||
-        start.startsWith("<!doctype html") || start.contains("<html") || start.contains("<head") ||
-        start.contains("<body"))
-        return LogEntry::WebPage;
-    QBuffer buffer;
-    buffer.setData(answer.body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (reader.format().isEmpty())
-        return LogEntry::NoPicture;
-    const QImage image = reader.read();
-    if (!image.isNull() && (image.width() < CoverServices::minPictureSide ||
-                            image.height() < CoverServices::minPictureSide))
-        return LogEntry::SmallPicture;
-    return LogEntry::DamagedPicture;
+quint64 keyOf(bool ofRun) {
+    return ofRun ? runKey : reviewKey;
 }
 
 } // namespace
 
 CoverFetcher::CoverFetcher(QObject* parent)
-    : QObject(parent)
-    , requests(new CoverRequests(this))
-    , hosts(CoverHosts::fromSettings())
-    , serviceHosts(CoverServices::Hosts::fromSettings()) {
+    : Job(parent)
+    , requests(new CoverRequests(this)) {
+    qRegisterMetaType<CoverProgress>();
+    qRegisterMetaType<CoverReviewRequest>();
+    qRegisterMetaType<CoverReviewAnswer>();
     connect(requests, &CoverRequests::logEntry, this, &CoverFetcher::logEntry);
     setTimings(CoverTimings());
 }
 
 CoverFetcher::~CoverFetcher() {
     requests->cancelAll();
+    // The providers' requests go with the request layer, which is a child of this object.
+    providers.clear();
 }
 
 void CoverFetcher::setTimings(const CoverTimings& timings) {
     requests->setTimings(timings);
-    requests->setPacedHosts(QUrl(serviceHosts.musicBrainz), QUrl(serviceHosts.coverArtArchive),
-                            QUrl(serviceHosts.iTunes), QUrl(serviceHosts.deezer));
+    paced.clear();
 }
 
 void CoverFetcher::setClock(CoverClock* clock) {
     requests->setClock(clock);
     // The paces start afresh on the new clock.
-    setTimings(requests->timings());
+    paced.clear();
+    requests->setPaces({});
 }
 
 const CoverTimings& CoverFetcher::timings() const {
@@ -93,7 +66,7 @@ const CoverTimings& CoverFetcher::timings() const {
 void CoverFetcher::addAlbum(const CoverAlbum& album) {
     // A folder holding files of two albums, or files listed apart, is still one album folder.
     const QString folder = sameFolder(album.folder);
-    for (const Job& queued : std::as_const(jobs)) {
+    for (const Album& queued : std::as_const(jobs)) {
         if (sameFolder(queued.album.folder) == folder)
             return;
     }
@@ -107,7 +80,7 @@ void CoverFetcher::addAlbum(const CoverAlbum& album) {
         ++alreadyPresent;
         return;
     }
-    Job job;
+    Album job;
     job.album = album;
     jobs.append(job);
 }
@@ -127,7 +100,7 @@ CoverProgress CoverFetcher::progress() const {
 
 QList<CoverAlbum> CoverFetcher::queuedAlbums() const {
     QList<CoverAlbum> albums;
-    for (const Job& job : jobs)
+    for (const Album& job : jobs)
         albums << job.album;
     return albums;
 }
@@ -136,24 +109,42 @@ void CoverFetcher::emitProgress() {
     Q_EMIT progressChanged(progress());
 }
 
-void CoverFetcher::start(const CoverSettings& runSettings) {
-    if (running || session) {
-        Q_EMIT finished();
+CoverProvider* CoverFetcher::providerOf(const Album& album) const {
+    return album.service >= 0 && album.service < int(providers.size())
+               ? providers[size_t(album.service)].get()
+               : nullptr;
+}
+
+void CoverFetcher::start() {
+    if (running || underReview)
         return;
+    settings = next;
+    providers.clear();
+    QList<QPair<QUrl, CoverPace>> paces;
+    for (int service = 0; service < CoverProviders::count(); ++service) {
+        providers.push_back(
+            CoverProviders::make(service, *requests, settings.hosts, settings.size));
+        paces += providers.back()->paces(requests->timings());
     }
-    settings = runSettings;
-    stopped = false;
+    QString signature;
+    for (const auto& [url, pace] : std::as_const(paces))
+        signature +=
+            QStringLiteral("%1 %2 %3;").arg(url.toString()).arg(pace.count).arg(pace.windowMs);
+    if (signature != paced) {
+        requests->setPaces(paces);
+        paced = signature;
+    }
     if (jobs.isEmpty()) {
-        endRun();
+        endRun(false);
         return;
     }
-    for (Job& job : jobs) {
+    for (Album& job : jobs) {
         job.service = job.album.service >= 0 ? job.album.service : settings.service;
         job.servicesLeft.clear();
-        if (JsonCoverProvider::forService(job.service) && settings.fallback) {
-            for (const int other :
-                 {CoverServices::MusicBrainz, CoverServices::ITunes, CoverServices::Deezer}) {
-                if (other != job.service)
+        const CoverProvider* chosen = providerOf(job);
+        if (chosen && chosen->joinsFallback() && settings.fallback) {
+            for (int other = 0; other < int(providers.size()); ++other) {
+                if (other != job.service && providers[size_t(other)]->joinsFallback())
                     job.servicesLeft.append(other);
             }
         }
@@ -163,296 +154,180 @@ void CoverFetcher::start(const CoverSettings& runSettings) {
     current = 0;
     notFound = 0;
     running = true;
-    startJob();
+    startAlbum();
     emitProgress();
 }
 
-void CoverFetcher::stop() {
+void CoverFetcher::stopNow() {
     // A request left to end by itself would end a later run, and the covers found present
     // would count in the next run's figures.
-    stopped = true;
+    const bool wasUnderWay = running || underReview;
     requests->cancelAll();
-    runRequest = 0;
-    reviewRequests.clear();
     running = false;
     jobs.clear();
     current = 0;
     notFound = 0;
     alreadyPresent = 0;
-    if (session)
-        Q_EMIT session->emptied();
+    if (underReview) {
+        underReview = false;
+        Q_EMIT reviewClosed();
+    }
+    if (wasUnderWay)
+        Q_EMIT ended(true);
 }
 
-CoverFetcher::Job* CoverFetcher::jobFor(const Target& target) {
+CoverFetcher::Album* CoverFetcher::albumFor(const Target& target) {
     if (target.ofRun)
         return running && current >= 0 && current < jobs.size() ? &jobs[current] : nullptr;
-    for (Job& job : jobs) {
-        if (job.album.folder == target.folder)
+    return underReview ? reviewed(target.folder) : nullptr;
+}
+
+CoverFetcher::Album* CoverFetcher::reviewed(const QString& folder) {
+    for (Album& job : jobs) {
+        if (job.album.folder == folder)
             return &job;
     }
     return nullptr;
 }
 
-void CoverFetcher::startJob() {
-    Job& job = jobs[current];
-    const Target run;
-    if (JsonCoverProvider::forService(job.service)) {
-        searchService(run);
-        return;
-    }
-    QString url;
-    if (job.service == StoreSearch)
-        url = StorePageProvider::searchUrl(hosts, job.album);
-    else if (job.service == ImageSearch)
-        url = ImageSearchProvider::searchUrl(hosts, job.album);
-    sendPage(run, PageStep::Search, url, UrlForm::Text);
+void CoverFetcher::startAlbum() {
+    search(Target());
 }
 
 void CoverFetcher::advance() {
     ++current;
     if (current < jobs.size()) {
-        startJob();
+        startAlbum();
         emitProgress();
         return;
     }
     review();
 }
 
-void CoverFetcher::afterJob(const Target& target) {
+void CoverFetcher::afterAlbum(const Target& target) {
     if (target.ofRun)
         advance();
-    else if (session)
-        Q_EMIT session->coversChanged();
+    else if (underReview)
+        Q_EMIT reviewChanged(reviewState());
 }
 
-void CoverFetcher::jobFailed(const Target& target, LogEntry::Kind kind) {
-    if (const Job* job = jobFor(target))
+void CoverFetcher::albumFailed(const Target& target, LogEntry::Kind kind) {
+    if (const Album* job = albumFor(target))
         log(kind, QString(), job->album.displayName);
     ++notFound;
-    afterJob(target);
+    afterAlbum(target);
 }
 
 void CoverFetcher::timedOut(const Target& target) {
     const int seconds = (requests->timings().requestTimeoutMs + 999) / 1000;
-    if (const Job* job = jobFor(target))
+    if (const Album* job = albumFor(target))
         log(LogEntry::CoverTimedOut, QString(), job->album.displayName, seconds);
     if (target.ofRun) {
         // The album goes without a cover; the albums after it are still asked for.
         ++notFound;
         advance();
-    } else if (session) {
-        Q_EMIT session->coversChanged();
+    } else if (underReview) {
+        Q_EMIT reviewChanged(reviewState());
     }
 }
 
-// --- the page services -------------------------------------------------------------------------
-
-void CoverFetcher::sendPage(const Target& target, PageStep step, const QString& url, UrlForm form) {
-    CoverRequest request;
-    request.url = form == UrlForm::Text ? urlFromText(url) : urlFromEncoded(url);
-    request.redirects = CoverRequest::Redirects::AsAnswer;
-    if (url.isEmpty())
-        request.url = QUrl();
-    const quint64 id = requests->send(request, [this, target, step](const CoverAnswer& answer) {
-        if (target.ofRun)
-            runRequest = 0;
-        pageAnswered(target, step, answer);
-    });
-    if (target.ofRun)
-        runRequest = id;
-    else
-        reviewRequests.insert(id);
-}
-
-bool CoverFetcher::nextPageCandidate(const Target& target) {
-    Job* job = jobFor(target);
-    if (!job || job->candidateUrls.isEmpty())
-        return false;
-    const QString url = job->candidateUrls.takeFirst();
-    sendPage(target, job->service == ImageSearch ? PageStep::Picture : PageStep::ProductPage, url,
-             UrlForm::Encoded);
-    return true;
-}
-
-void CoverFetcher::pageAnswered(const Target& target, PageStep step, const CoverAnswer& answer) {
-    Job* job = jobFor(target);
-    if (!job)
-        return;
-    if (answer.timedOut) {
-        if (!target.ofRun || !nextPageCandidate(target))
-            timedOut(target);
-        return;
-    }
-    switch (step) {
-    case PageStep::Search: {
-        const QString page = pageText(answer.body);
-        const QList<QString> found = job->service == ImageSearch
-                                         ? ImageSearchProvider::pictureUrls(hosts, page)
-                                         : StorePageProvider::productPages(hosts, page);
-        if (found.isEmpty()) {
-            log(LogEntry::SearchFoundNothing, QString(), job->album.displayName);
-            ++notFound;
-            afterJob(target);
-            return;
-        }
-        job->candidateUrls.append(found);
-        // The first candidate comes percent-decoded, as text; the others as the page spells
-        // them.
-        const QString first = job->candidateUrls.takeFirst();
-        sendPage(target, job->service == ImageSearch ? PageStep::Picture : PageStep::ProductPage,
-                 first, UrlForm::Text);
-        return;
-    }
-    case PageStep::ProductPage: {
-        const QString picture = StorePageProvider::pictureUrl(hosts, pageText(answer.body));
-        if (!picture.isEmpty() && !answer.refused) {
-            sendPage(target, PageStep::Picture, picture, UrlForm::Text);
-            return;
-        }
-        // The store job is given up after its first product page; the other product pages
-        // are left for a time-out and for "Load another Cover".
-        log(LogEntry::CoverNotFound, QString(), job->album.displayName);
-        ++notFound;
-        afterJob(target);
-        return;
-    }
-    case PageStep::Picture:
-        break;
-    }
-
-    const bool succeeded = answer.succeeded();
-    // Whatever a picture address returns (a page, a redirect's body) must be a picture that
-    // decodes whole and is large enough, as for the JSON services.
-    const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
-    const bool accepted = pictureAccepted(succeeded, answer.contentLength) && !content.isEmpty();
-    if (!accepted && job->service == ImageSearch && nextPageCandidate(target))
-        return;
-    if (!succeeded) {
-        // A refused address and an answer cut at the limit are logged already.
-        if (!answer.refused && !answer.tooLarge)
-            log(LogEntry::DownloadError, QString(), answer.errorString);
-    } else if (content.isEmpty()) {
-        // The answer that ended the search is named in the log and counts as a failure, as
-        // one too large does; one passed over for the next candidate is not, as a time-out.
-        log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
-        if (target.ofRun)
-            ++notFound;
-    } else {
-        saveCover(*job, content, !target.ofRun);
-    }
-    afterJob(target);
-}
-
-// --- the JSON services -------------------------------------------------------------------------
-
-void CoverFetcher::searchService(const Target& target) {
-    Job* job = jobFor(target);
+void CoverFetcher::search(const Target& target) {
+    Album* job = albumFor(target);
     if (!job)
         return;
     job->candidates.clear();
-    const JsonCoverProvider* provider = JsonCoverProvider::forService(job->service);
-    // Without an artist or an album there is no telling whose cover an answer holds.
-    if (job->album.artist.trimmed().isEmpty() || job->album.album.trimmed().isEmpty()) {
-        fetchNextCandidate(target);
+    CoverProvider* provider = providerOf(*job);
+    if (!provider) {
+        // A number that is no service's (a hand-edited file) finds nothing, from the event
+        // loop as an answer would.
+        QMetaObject::invokeMethod(
+            this,
+            [this, target] {
+                if (Album* unknown = albumFor(target)) {
+                    log(LogEntry::SearchFoundNothing, QString(), unknown->album.displayName);
+                    ++notFound;
+                    afterAlbum(target);
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
-    sendJson(target, JsonStep::Search,
-             provider->searchUrl(serviceHosts, job->album.artist, job->album.album), QUrl());
+    provider->search(keyOf(target.ofRun), job->album,
+                     [this, target](const CoverStep& step) { stepEnded(target, step); });
 }
 
-void CoverFetcher::fetchNextCandidate(const Target& target) {
-    Job* job = jobFor(target);
+void CoverFetcher::fetchNext(const Target& target, const std::optional<LogEntry>& unfound) {
+    Album* job = albumFor(target);
     if (!job)
         return;
     if (job->candidates.isEmpty()) {
-        if (!target.ofRun) {
-            afterJob(target);
-        } else if (!job->servicesLeft.isEmpty()) {
+        // The album ends here, unless another service is still to be asked.
+        if (target.ofRun && !job->servicesLeft.isEmpty()) {
             job->service = job->servicesLeft.takeFirst();
-            searchService(target);
-        } else {
-            jobFailed(target, LogEntry::CoverNotFound);
+            search(target);
+            return;
         }
+        if (unfound)
+            Q_EMIT logEntry(*unfound);
+        if (target.ofRun)
+            albumFailed(target, LogEntry::CoverNotFound);
+        else
+            afterAlbum(target);
         return;
     }
     const CoverServices::Candidate candidate = job->candidates.takeFirst();
-    sendJson(target, JsonStep::Picture, candidate.picture, candidate.fallback);
+    providerOf(*job)->fetch(keyOf(target.ofRun), job->album, candidate,
+                            [this, target](const CoverStep& step) { stepEnded(target, step); });
 }
 
-void CoverFetcher::sendJson(const Target& target, JsonStep step, const QUrl& url,
-                            const QUrl& fallback) {
-    const Job* job = jobFor(target);
-    const JsonCoverProvider* provider = job ? JsonCoverProvider::forService(job->service) : nullptr;
-    CoverRequest request;
-    request.url = url;
-    request.redirects = CoverRequest::Redirects::Checked;
-    request.retryBusy = true;
-    if (step == JsonStep::Search && provider)
-        request.busyBody = [provider](const QByteArray& body) {
-            return provider->busyAnswer(body);
-        };
-    const quint64 id =
-        requests->send(request, [this, target, step, fallback](const CoverAnswer& answer) {
-            if (target.ofRun)
-                runRequest = 0;
-            jsonAnswered(target, step, fallback, answer);
-        });
-    if (target.ofRun)
-        runRequest = id;
-    else
-        reviewRequests.insert(id);
-}
-
-void CoverFetcher::jsonAnswered(const Target& target, JsonStep step, const QUrl& fallback,
-                                const CoverAnswer& answer) {
-    Job* job = jobFor(target);
+void CoverFetcher::stepEnded(const Target& target, const CoverStep& step) {
+    Album* job = albumFor(target);
     if (!job)
         return;
-    if (answer.timedOut) {
+    const bool nextFirst = step.next == CoverStep::Next::Always ||
+                           (step.next == CoverStep::Next::InRun && target.ofRun);
+    if (nextFirst && !job->candidates.isEmpty()) {
+        fetchNext(target);
+        return;
+    }
+    switch (step.kind) {
+    case CoverStep::Kind::Candidates: {
+        const CoverProvider* provider = providerOf(*job);
+        job->candidates =
+            provider && provider->namesAlbums()
+                ? CoverServices::ranked(step.candidates, job->album.artist, job->album.album)
+                : step.candidates;
+        fetchNext(target);
+        return;
+    }
+    case CoverStep::Kind::Picture:
+        saveCover(*job, step.picture, !target.ofRun);
+        afterAlbum(target);
+        return;
+    case CoverStep::Kind::Exhausted:
+        fetchNext(target, step.entry);
+        return;
+    case CoverStep::Kind::Ended:
+        if (step.entry)
+            Q_EMIT logEntry(*step.entry);
+        if (step.notFound && target.ofRun)
+            ++notFound;
+        afterAlbum(target);
+        return;
+    case CoverStep::Kind::TimedOut:
         timedOut(target);
         return;
-    }
-    if (answer.busy) {
+    case CoverStep::Kind::Busy:
+        // A service still busy after its retries is not asked for this album any more.
         if (target.ofRun)
-            jobFailed(target, LogEntry::CoverNotFound);
+            albumFailed(target, LogEntry::CoverNotFound);
         else
-            afterJob(target);
+            afterAlbum(target);
         return;
     }
-    const bool succeeded = answer.succeeded();
-    if (step == JsonStep::Search) {
-        job->candidates.clear();
-        // An answer that is no search result (an error, a page of another shape) finds
-        // nothing, like an empty one.
-        if (succeeded) {
-            const JsonCoverProvider* provider = JsonCoverProvider::forService(job->service);
-            job->candidates = CoverServices::ranked(
-                provider->candidates(serviceHosts, answer.body, settings.size), job->album.artist,
-                job->album.album);
-        }
-        fetchNextCandidate(target);
-        return;
-    }
-    if (step == JsonStep::Picture && answer.status == 404 && !fallback.isEmpty()) {
-        // A release without a picture of its own: its release group's front cover (or, for a
-        // larger size that is missing, the standard one).
-        sendJson(target, JsonStep::GroupPicture, fallback, QUrl());
-        return;
-    }
-    const QByteArray content = succeeded ? CoverServices::pictureToSave(answer.body) : QByteArray();
-    if (content.isEmpty()) {
-        const bool lastChance =
-            job->candidates.isEmpty() && (!target.ofRun || job->servicesLeft.isEmpty());
-        if (succeeded && lastChance)
-            log(LogEntry::PictureRefused, QString(), answer.address.toString(), faultOf(answer));
-        fetchNextCandidate(target);
-        return;
-    }
-    saveCover(*job, content, !target.ofRun);
-    afterJob(target);
 }
 
-bool CoverFetcher::saveCover(Job& job, const QByteArray& content, bool replace) {
+bool CoverFetcher::saveCover(Album& job, const QByteArray& content, bool replace) {
     // A picture larger than the size asked is kept at that size: a service may answer a
     // larger one than it was asked for.
     QByteArray kept = AlbumPicture::fitToSize(content, settings.size);
@@ -460,14 +335,14 @@ bool CoverFetcher::saveCover(Job& job, const QByteArray& content, bool replace) 
         kept = content;
     const QPair<QByteArray, QString> shown{job.content, job.source};
     const bool replacing = replace && job.saved;
-    if (!writeCover(job, kept, sourceName(job.service), replace))
+    if (!writeCover(job, kept, CoverProviders::name(job.service), replace))
         return false;
     if (replacing)
         job.earlier.append(shown);
     return true;
 }
 
-bool CoverFetcher::writeCover(Job& job, const QByteArray& content, const QString& source,
+bool CoverFetcher::writeCover(Album& job, const QByteArray& content, const QString& source,
                               bool replace) {
     const QString path = coverFile(job.album.folder);
     if (replace && !QFileInfo(path).isSymLink() && QFileInfo::exists(path)) {
@@ -520,91 +395,108 @@ void CoverFetcher::review() {
         if (!jobs[i].saved || !QFileInfo::exists(coverFile(jobs[i].album.folder)))
             jobs.removeAt(i);
     }
-    if (jobs.isEmpty() || !coverReview) {
-        endRun();
+    if (jobs.isEmpty() || !settings.review) {
+        endRun(false);
         return;
     }
-    CoverReviewSession reviewSession(*this);
-    session = &reviewSession;
-    Q_EMIT reviewStarted();
-    // A listener may have stopped the run as the review began: nothing is shown then.
-    if (stopped) {
-        session = nullptr;
+    underReview = true;
+    Q_EMIT reviewRequested(reviewState());
+}
+
+CoverReviewRequest CoverFetcher::reviewState() const {
+    CoverReviewRequest request;
+    if (!underReview)
+        return request;
+    for (const Album& job : jobs) {
+        CoverReviewAlbum shown;
+        shown.album = job.album;
+        shown.coverPath = coverFile(job.album.folder);
+        shown.size = PictureTags::imageSize(job.content);
+        shown.bytes = job.content.size();
+        shown.source = job.source;
+        shown.candidatesLeft = int(job.candidates.size());
+        shown.hasEarlier = !job.earlier.isEmpty();
+        request.albums.append(shown);
+    }
+    return request;
+}
+
+void CoverFetcher::answerReview(const CoverReviewAnswer& answer) {
+    if (!underReview)
+        return;
+    switch (answer.step) {
+    case CoverReviewAnswer::Step::Delete:
+        deleteCover(answer.folder);
+        return;
+    case CoverReviewAnswer::Step::LoadAnother:
+        loadAnotherCover(answer.folder);
+        return;
+    case CoverReviewAnswer::Step::GoBack:
+        showEarlierCover(answer.folder);
+        return;
+    case CoverReviewAnswer::Step::Done:
+        endReview();
+        endRun(false);
         return;
     }
-    coverReview->reviewCovers(reviewSession);
-    session = nullptr;
-    endReview();
-    // A stop during the review has ended the run already.
-    if (stopped)
-        return;
-    endRun();
 }
 
 void CoverFetcher::endReview() {
+    underReview = false;
     // A cover still on its way belongs to a review that is gone.
-    for (const quint64 id : std::as_const(reviewRequests))
-        requests->cancel(id);
-    reviewRequests.clear();
+    for (const std::unique_ptr<CoverProvider>& provider : providers)
+        provider->cancel(reviewKey);
 }
 
-void CoverFetcher::endRun() {
+void CoverFetcher::endRun(bool stopped) {
     requests->cancelAll();
-    runRequest = 0;
     running = false;
     jobs.clear();
     current = 0;
     notFound = 0;
     alreadyPresent = 0;
-    Q_EMIT finished();
+    Q_EMIT ended(stopped);
 }
 
-bool CoverFetcher::hasAnotherCover(int index) const {
-    if (index < 0 || index >= jobs.size())
-        return false;
-    const Job& job = jobs.at(index);
-    return !job.candidateUrls.isEmpty() || !job.candidates.isEmpty();
-}
-
-void CoverFetcher::loadAnotherCover(int index) {
-    if (!session || index < 0 || index >= jobs.size())
+void CoverFetcher::loadAnotherCover(const QString& folder) {
+    Album* job = reviewed(folder);
+    if (!job || job->candidates.isEmpty())
         return;
-    Job& job = jobs[index];
+    // The next of the candidates of the service that found the cover shown.
     Target target;
     target.ofRun = false;
-    target.folder = job.album.folder;
-    if (!job.candidates.isEmpty()) {
-        // The next of the ranked candidates of the service that found the cover shown.
-        fetchNextCandidate(target);
-        return;
-    }
-    nextPageCandidate(target);
+    target.folder = folder;
+    // The review hears of it when the candidate's request has ended.
+    fetchNext(target);
 }
 
-bool CoverFetcher::hasEarlierCover(int index) const {
-    return index >= 0 && index < jobs.size() && !jobs.at(index).earlier.isEmpty();
+void CoverFetcher::showEarlierCover(const QString& folder) {
+    Album* job = reviewed(folder);
+    if (!job || job->earlier.isEmpty())
+        return;
+    const QPair<QByteArray, QString> earlier = job->earlier.takeLast();
+    if (!writeCover(*job, earlier.first, earlier.second, true))
+        job->earlier.append(earlier);
+    Q_EMIT reviewChanged(reviewState());
 }
 
-void CoverFetcher::showEarlierCover(int index) {
-    if (!session || !hasEarlierCover(index))
-        return;
-    Job& job = jobs[index];
-    const QPair<QByteArray, QString> earlier = job.earlier.takeLast();
-    if (!writeCover(job, earlier.first, earlier.second, true))
-        job.earlier.append(earlier);
-    Q_EMIT session->coversChanged();
-}
-
-void CoverFetcher::deleteCover(int index) {
-    if (!session)
-        return;
-    if (index >= 0 && index < jobs.size()) {
+void CoverFetcher::deleteCover(const QString& folder) {
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].album.folder != folder)
+            continue;
         // A cover that cannot be deleted stays; its album leaves the review all the same.
-        QFile::remove(coverFile(jobs[index].album.folder));
-        jobs.removeAt(index);
+        QFile::remove(coverFile(folder));
+        jobs.removeAt(i);
+        break;
     }
-    if (jobs.isEmpty())
-        Q_EMIT session->emptied();
+    if (!jobs.isEmpty()) {
+        Q_EMIT reviewChanged(reviewState());
+        return;
+    }
+    // With every album gone the review is over.
+    Q_EMIT reviewClosed();
+    endReview();
+    endRun(false);
 }
 
 void CoverFetcher::log(LogEntry::Kind kind, const QString& path, const QString& detail, int code) {

@@ -1,34 +1,44 @@
 #pragma once
 
+#include "base/job.h"
 #include "base/logentry.h"
 #include "cover/coveralbum.h"
-#include "cover/coverpages.h"
+#include "cover/coverreview.h"
 #include "cover/coverservices.h"
 
 #include <QList>
 #include <QObject>
-#include <QSet>
+#include <QPair>
 #include <QString>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 class CoverClock;
+class CoverProvider;
 class CoverRequests;
-class CoverReview;
-class CoverReviewSession;
-struct CoverAnswer;
+struct CoverStep;
 
 /// Finds, downloads and saves a cover.jpg for each queued album folder, one album after the
-/// other, then gives the saved covers to a CoverReview.
+/// other, then asks for a review of the saved covers when the settings want one.
 ///
-/// Albums are queued with addAlbum() while the tags are read; start() fetches them. Each
-/// request has a time limit of its own: one that runs out fails its album, and the run goes
-/// on with the next one. finished() comes once per start(), after the review (or at once when
-/// there is nothing to review); never after stop().
-class CoverFetcher : public QObject {
+/// A job: albums are queued with addAlbum() and the settings given before start(); it reports
+/// by signals and ends once with ended(). It asks each album's service (a CoverProvider) and,
+/// where the person asked for it, the others in their turn; it ranks what they offer, saves the
+/// cover and keeps each request to its time limit. A request whose time runs out fails its
+/// album, and the run goes on with the next one. The review is a request (reviewRequested())
+/// the fetcher waits on without blocking: answerReview() gives it the person's steps and the
+/// answer Done that ends it. Its requests, timers and providers live on the fetcher's thread.
+class CoverFetcher : public Job {
     Q_OBJECT
 public:
     explicit CoverFetcher(QObject* parent = nullptr);
     ~CoverFetcher() override;
 
+    /// What the next run does: the service asked first, the fallback, the size, the hosts and
+    /// whether there is a review.
+    void setSettings(const CoverSettings& settings) { next = settings; }
     /// The time limit of a request, the services' paces and the waits after a busy answer;
     /// tests shorten them. Set before start(): the paces start afresh.
     void setTimings(const CoverTimings& timings);
@@ -36,48 +46,51 @@ public:
     /// What the time limits, the paces and the waits are timed by: the machine's clock unless
     /// a test gives its own, which must outlive the fetcher. Set before start().
     void setClock(CoverClock* clock);
-    /// Who reviews the saved covers at the end of a run; none keeps every cover.
-    void setReview(CoverReview* review) { coverReview = review; }
 
     /// Queues the album unless its folder has a cover.jpg already or the album a picture of its
     /// own (both counted as present), or it is queued already. A cover.jpg that is a symbolic link
     /// to nothing is logged and the album is left alone: a cover is never written through a link.
     void addAlbum(const CoverAlbum& album);
-    /// Fetches the queued albums. Refused (finished() at once) while a run or its review is
-    /// under way.
-    void start(const CoverSettings& settings = CoverSettings());
-    /// Cuts the run's requests at once and forgets the queue and the figures, without
-    /// finished(): the run that asked has ended already. An open review is closed.
-    void stop();
+    /// Fetches the queued albums. Ignored while a run or its review is under way.
+    void start() override;
+    /// Ends the run at once, on the fetcher's thread: its requests are cut, the queue and the
+    /// figures forgotten, an open review is closed (reviewClosed()), and ended(true) comes.
+    void stopNow();
+    /// A step of the person in the review, or its end (Done); on the fetcher's thread.
+    void answerReview(const CoverReviewAnswer& answer);
 
     bool isRunning() const { return running; }
-    bool reviewing() const { return session != nullptr; }
+    bool reviewing() const { return underReview; }
     /// Albums queued (during a run: of this run, the ones done included).
     int albumCount() const { return int(jobs.size()); }
     CoverProgress progress() const;
     /// The albums queued, in their order.
     QList<CoverAlbum> queuedAlbums() const;
+    /// The albums under review and their covers, as a review shows them.
+    CoverReviewRequest reviewState() const;
 
 Q_SIGNALS:
     void progressChanged(const CoverProgress& progress);
-    void logEntry(const LogEntry& entry);
     /// A cover.jpg was written at path with content.
     void coverSaved(const QString& path, const QByteArray& content);
-    /// The saved covers go to the review now.
-    void reviewStarted();
-    void finished();
+    /// The saved covers wait for the person: the fetcher waits for answerReview(Done).
+    void reviewRequested(const CoverReviewRequest& request);
+    /// A cover under review changed (another one was loaded, one was deleted, a request ended).
+    void reviewChanged(const CoverReviewRequest& request);
+    /// The review ends without the person: every album under review is gone, or the run was
+    /// stopped.
+    void reviewClosed();
+
+protected:
+    void stopping() override { stopNow(); }
 
 private:
-    friend class CoverReviewSession;
-
-    struct Job {
+    struct Album {
         CoverAlbum album;
         int service = 0;
-        /// The JSON services still to ask when the present one finds no cover.
+        /// The services still to ask when the present one finds no cover.
         QList<int> servicesLeft;
-        /// The page services' candidates not tried yet.
-        QList<QString> candidateUrls;
-        /// The present JSON service's ranked candidates not tried yet.
+        /// The present service's candidates not tried yet (ranked where they name albums).
         QList<CoverServices::Candidate> candidates;
         bool saved = false;
         /// The cover saved last, and the service it came from.
@@ -92,64 +105,53 @@ private:
         bool ofRun = true;
         QString folder;
     };
-    enum class PageStep { Search, ProductPage, Picture };
-    enum class UrlForm { Text, Encoded };
 
-    Job* jobFor(const Target& target);
-    void startJob();
+    CoverProvider* providerOf(const Album& album) const;
+    Album* albumFor(const Target& target);
+    void startAlbum();
     void advance();
-    void afterJob(const Target& target);
-    void jobFailed(const Target& target, LogEntry::Kind kind);
+    void afterAlbum(const Target& target);
+    void albumFailed(const Target& target, LogEntry::Kind kind);
     void timedOut(const Target& target);
-    void endRun();
+    void endRun(bool stopped);
     void review();
     void emitProgress();
     void log(LogEntry::Kind kind, const QString& path, const QString& detail, int code = 0);
 
-    // The page services.
-    void sendPage(const Target& target, PageStep step, const QString& url, UrlForm form);
-    void pageAnswered(const Target& target, PageStep step, const CoverAnswer& answer);
-    /// The next candidate of a page service after one that failed or timed out; false when
-    /// there is none.
-    bool nextPageCandidate(const Target& target);
+    /// Asks the album's present service.
+    void search(const Target& target);
+    /// The next candidate of the album's service; with none left, the next service, or the
+    /// album's end (unfound is logged then).
+    void fetchNext(const Target& target, const std::optional<LogEntry>& unfound = {});
+    /// Acts on what a provider's step ended with.
+    void stepEnded(const Target& target, const CoverStep& step);
 
-    // The JSON services.
-    void searchService(const Target& target);
-    void fetchNextCandidate(const Target& target);
-    enum class JsonStep { Search, Picture, GroupPicture };
-    void sendJson(const Target& target, JsonStep step, const QUrl& url, const QUrl& fallback);
-    void jsonAnswered(const Target& target, JsonStep step, const QUrl& fallback,
-                      const CoverAnswer& answer);
-
-    /// Writes cover.jpg of job, scaled down to the size asked (replacing one only in the
+    /// Writes cover.jpg of album, scaled down to the size asked (replacing one only in the
     /// review); false, with its log line, when it cannot be written.
-    bool saveCover(Job& job, const QByteArray& content, bool replace);
-    /// Writes content as cover.jpg of job; the review's replacements are written aside and
+    bool saveCover(Album& album, const QByteArray& content, bool replace);
+    /// Writes content as cover.jpg of album; the review's replacements are written aside and
     /// renamed over the cover shown.
-    bool writeCover(Job& job, const QByteArray& content, const QString& source, bool replace);
+    bool writeCover(Album& album, const QByteArray& content, const QString& source, bool replace);
 
-    // What the review session asks for.
-    bool hasAnotherCover(int index) const;
-    void loadAnotherCover(int index);
-    bool hasEarlierCover(int index) const;
-    void showEarlierCover(int index);
-    void deleteCover(int index);
+    // What the review's answers ask for.
+    Album* reviewed(const QString& folder);
+    void deleteCover(const QString& folder);
+    void loadAnotherCover(const QString& folder);
+    void showEarlierCover(const QString& folder);
     void endReview();
 
     CoverRequests* requests = nullptr;
-    CoverReview* coverReview = nullptr;
-    CoverReviewSession* session = nullptr;
+    CoverSettings next;
     CoverSettings settings;
-    CoverPages::CoverHosts hosts;
-    CoverServices::Hosts serviceHosts;
-    QList<Job> jobs;
+    /// The services by their number, made for each run with its hosts and size.
+    std::vector<std::unique_ptr<CoverProvider>> providers;
+    QList<Album> jobs;
     int current = 0;
     int notFound = 0;
     int alreadyPresent = 0;
     bool running = false;
-    bool stopped = false;
-    /// The run's request in flight, 0 when none.
-    quint64 runRequest = 0;
-    /// The review's requests in flight.
-    QSet<quint64> reviewRequests;
+    bool underReview = false;
+    /// The paces the requests keep, as last set: kept from one run to the next while they
+    /// stay the same, so that a service's turn holds across runs.
+    QString paced;
 };

@@ -1,46 +1,36 @@
 #pragma once
 
+#include "settings/runsettings.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 
-/// What the cover downloader knows about the two services' requests and pages, kept free of
-/// the network so that it can be fed canned text.
+/// What the two page services share (their own addresses and patterns are their providers'),
+/// kept free of the network so that it can be fed canned text.
 namespace CoverPages {
 
-/// Index of the cover service in the settings.
+/// The page services' numbers in the preferences' list (CoverProviders).
 enum SearchEngine { StoreSearch = 0, ImageSearch = 1 };
 
-/// The three endpoints: "host" or "host:port", put into URLs and page patterns as they stand.
-struct CoverHosts {
-    QString store = QStringLiteral("www.amazon.com");
-    QString storeImages = QStringLiteral("ecx.images-amazon.com");
-    QString imageSearch = QStringLiteral("images.google.com");
+/// Where the services are (the page services' hosts).
+using CoverHosts = ::CoverHosts;
 
-    /// Reads "CoverHosts/store", "CoverHosts/storeImages" and "CoverHosts/imageSearch" of the
-    /// program's settings store; a key that is missing keeps the service's own host.
-    static CoverHosts fromSettings();
-};
+/// The most candidates taken from one search page.
+constexpr int maxCandidates = 11;
 
 /// Turns every run of blanks, "&", "$", quotes, "?" and "!" into one "+".
 QString cleanSearchText(const QString& searchText);
 
-/// The search request for an album, "%1" being the cleaned search text; empty for an
-/// unknown service.
-QString searchUrl(int searchEngine, const CoverHosts& hosts, const QString& cleanedText);
-
 /// A page body as text: one byte per character, up to the first NUL byte.
 QString pageText(const QByteArray& body);
 
-/// Candidate URLs of a search page in page order, at most 11: for the image search picture
-/// URLs, otherwise store product pages. The first one is percent-decoded, the others stay as
-/// they stand on the page.
-QList<QString> searchCandidates(int searchEngine, const CoverHosts& hosts, const QString& page);
-
-/// The percent-decoded URL of the product picture on a store product page, or an empty string.
-QString productPictureUrl(const CoverHosts& hosts, const QString& page);
+/// The first capture of each of pattern's matches on page in page order, at most
+/// maxCandidates; the first one percent-decoded, the others as they stand on the page.
+QList<QString> candidates(const QRegularExpression& pattern, const QString& page);
 
 /// Whether a downloaded picture is big enough to keep: the request succeeded and the
 /// Content-Length header (a missing one counting as 0) is above 4999.

@@ -41,23 +41,18 @@ void CoverRequests::setTimings(const CoverTimings& timings) {
     times = timings;
 }
 
-void CoverRequests::setPacedHosts(const QUrl& musicBrainz, const QUrl& coverArtArchive,
-                                  const QUrl& iTunes, const QUrl& deezer) {
+void CoverRequests::setPaces(const QList<QPair<QUrl, CoverPace>>& paces) {
     qDeleteAll(pacers);
     pacers.clear();
-    const auto add = [this](const QUrl& url, const CoverPace& pace) {
+    for (const auto& [url, pace] : paces) {
         if (url.host().isEmpty() || pace.count <= 0)
-            return;
-        // Two services on one host (a test's loopback server) share the stricter pace.
+            continue;
+        // Two services on one host (a test's loopback server) share the first one's pace.
         const QString key = hostKey(url);
         if (pacers.contains(key))
-            return;
+            continue;
         pacers.insert(key, new RequestPacer(pace.count, pace.windowMs, clock, this));
-    };
-    add(musicBrainz, times.musicBrainz);
-    add(iTunes, times.iTunes);
-    add(deezer, times.deezer);
-    add(coverArtArchive, times.coverArtArchive);
+    }
 }
 
 RequestPacer* CoverRequests::pacerFor(const QUrl& url) const {

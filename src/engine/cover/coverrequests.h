@@ -75,14 +75,14 @@ public:
     ~CoverRequests() override;
 
     /// What the time limits, the paces and the waits after a busy answer are timed by: the
-    /// machine's clock unless a test gives its own. Set before setPacedHosts().
+    /// machine's clock unless a test gives its own. Set before setPaces().
     void setClock(CoverClock* clock);
     /// The time limit and the services' paces; takes effect for the requests sent after.
     void setTimings(const CoverTimings& timings);
     const CoverTimings& timings() const { return times; }
-    /// Where the paced services are (their hosts and ports are what is paced).
-    void setPacedHosts(const QUrl& musicBrainz, const QUrl& coverArtArchive, const QUrl& iTunes,
-                       const QUrl& deezer);
+    /// The paced hosts, each with its service's pace (their hosts and ports are what is paced;
+    /// where two services share one, the first one's pace holds). Replaces the paces set before.
+    void setPaces(const QList<QPair<QUrl, CoverPace>>& paces);
 
     /// Sends request now or in its service's turn; returns its id for cancel().
     quint64 send(const CoverRequest& request, Handler handler);

@@ -5,17 +5,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QStringList>
 #include <QTimeZone>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -23,10 +19,16 @@ namespace CoverServices {
 
 namespace {
 
-const int searchLimit = 10;
+QStringList wordsOf(const QString& comparable) {
+    return comparable.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
-/// base + path, base taken with or without a trailing slash; the result is parsed strictly so
-/// that an escape already in encodedQuery stays as it is.
+int matchWeight(Match m) {
+    return static_cast<int>(m);
+}
+
+} // namespace
+
 QUrl serviceUrl(const QString& base, const QString& path, const QByteArray& encodedQuery) {
     QString text = base;
     while (text.endsWith(QLatin1Char('/')))
@@ -48,201 +50,9 @@ QJsonObject rootObject(const QByteArray& json) {
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-bool isMusicBrainzId(const QString& id) {
-    // Only the plain 36 character form: braces or other text must not reach the URL path.
-    return id.size() == 36 && !QUuid::fromString(id).isNull();
-}
-
-/// A fetchable URL from a JSON string, or an empty one.
-QUrl pictureUrl(const QString& text) {
+QUrl fetchableUrl(const QString& text) {
     const QUrl url(text);
     return fetchable(url) ? url : QUrl();
-}
-
-QStringList wordsOf(const QString& comparable) {
-    return comparable.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-int matchWeight(Match m) {
-    return static_cast<int>(m);
-}
-
-} // namespace
-
-QString serviceName(int service) {
-    switch (service) {
-    case MusicBrainz:
-        return QStringLiteral("MusicBrainz / Cover Art Archive");
-    case ITunes:
-        return QStringLiteral("iTunes");
-    case Deezer:
-        return QStringLiteral("Deezer");
-    default:
-        return QString();
-    }
-}
-
-Hosts Hosts::fromSettings() {
-    Hosts hosts;
-    const QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
-    hosts.musicBrainz =
-        settings.value(QStringLiteral("CoverHosts/musicbrainz"), hosts.musicBrainz).toString();
-    hosts.coverArtArchive =
-        settings.value(QStringLiteral("CoverHosts/coverartarchive"), hosts.coverArtArchive)
-            .toString();
-    hosts.iTunes = settings.value(QStringLiteral("CoverHosts/itunes"), hosts.iTunes).toString();
-    hosts.deezer = settings.value(QStringLiteral("CoverHosts/deezer"), hosts.deezer).toString();
-    return hosts;
-}
-
-// --- MusicBrainz and the Cover Art Archive ---------------------------------------------------
-
-QUrl musicBrainzSearch(const Hosts& hosts, const QString& artist, const QString& album) {
-    const auto phrase = [](QString value) {
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        value.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        return QLatin1Char('"') + value + QLatin1Char('"');
-    };
-    const QString query = QStringLiteral("release:") + phrase(album) +
-                          QStringLiteral(" AND artist:") + phrase(artist);
-    return serviceUrl(hosts.musicBrainz, QStringLiteral("/ws/2/release/"),
-                      "query=" + encoded(query) +
-                          "&fmt=json&limit=" + QByteArray::number(searchLimit));
-}
-
-QList<Candidate> musicBrainzCandidates(const Hosts& hosts, const QByteArray& json) {
-    QString archive = hosts.coverArtArchive;
-    while (archive.endsWith(QLatin1Char('/')))
-        archive.chop(1);
-
-    QList<Candidate> found;
-    const QJsonArray releases = rootObject(json).value(QLatin1String("releases")).toArray();
-    for (const QJsonValue& value : releases) {
-        const QJsonObject release = value.toObject();
-        const QString id = release.value(QLatin1String("id")).toString();
-        if (!isMusicBrainzId(id))
-            continue;
-        Candidate candidate;
-        candidate.album = release.value(QLatin1String("title")).toString();
-        // The credit is written as the release shows it: each name followed by its join phrase
-        // (" & ", " feat. ", ...).
-        const QJsonArray credits = release.value(QLatin1String("artist-credit")).toArray();
-        for (const QJsonValue& credit : credits) {
-            const QJsonObject part = credit.toObject();
-            candidate.artist += part.value(QLatin1String("name")).toString() +
-                                part.value(QLatin1String("joinphrase")).toString();
-        }
-        // Older answers give the score as a string.
-        candidate.score = release.value(QLatin1String("score")).toVariant().toInt();
-        candidate.picture =
-            pictureUrl(archive + QStringLiteral("/release/") + id + QStringLiteral("/front-500"));
-        if (candidate.picture.isEmpty())
-            continue;
-        const QString groupId = release.value(QLatin1String("release-group"))
-                                    .toObject()
-                                    .value(QLatin1String("id"))
-                                    .toString();
-        if (isMusicBrainzId(groupId))
-            candidate.fallback = pictureUrl(archive + QStringLiteral("/release-group/") + groupId +
-                                            QStringLiteral("/front-500"));
-        found.append(candidate);
-    }
-    return found;
-}
-
-// --- iTunes ----------------------------------------------------------------------------------
-
-QUrl iTunesSearch(const Hosts& hosts, const QString& artist, const QString& album) {
-    QList<QByteArray> words;
-    for (const QString& word :
-         (artist + QLatin1Char(' ') + album)
-             .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        words.append(encoded(word));
-    return serviceUrl(hosts.iTunes, QStringLiteral("/search"),
-                      "term=" + words.join('+') +
-                          "&entity=album&limit=" + QByteArray::number(searchLimit));
-}
-
-QList<Candidate> iTunesCandidates(const QByteArray& json) {
-    QList<Candidate> found;
-    const QJsonArray results = rootObject(json).value(QLatin1String("results")).toArray();
-    for (const QJsonValue& value : results) {
-        const QJsonObject result = value.toObject();
-        Candidate candidate;
-        candidate.artist = result.value(QLatin1String("artistName")).toString();
-        candidate.album = result.value(QLatin1String("collectionName")).toString();
-        // The artwork server makes any size on request; the answer only names the 100 pixel one.
-        QString artwork = result.value(QLatin1String("artworkUrl100")).toString();
-        artwork.replace(QLatin1String("100x100bb"), QLatin1String("600x600bb"));
-        candidate.picture = pictureUrl(artwork);
-        if (!candidate.picture.isEmpty())
-            found.append(candidate);
-    }
-    return found;
-}
-
-// --- Deezer ----------------------------------------------------------------------------------
-
-QUrl deezerSearch(const Hosts& hosts, const QString& artist, const QString& album) {
-    const auto phrase = [](QString value) {
-        return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1Char(' ')) +
-               QLatin1Char('"');
-    };
-    const QString query =
-        QStringLiteral("artist:") + phrase(artist) + QStringLiteral(" album:") + phrase(album);
-    return serviceUrl(hosts.deezer, QStringLiteral("/search/album"), "q=" + encoded(query));
-}
-
-QList<Candidate> deezerCandidates(const QByteArray& json) {
-    QList<Candidate> found;
-    const QJsonArray data = rootObject(json).value(QLatin1String("data")).toArray();
-    for (const QJsonValue& value : data) {
-        const QJsonObject album = value.toObject();
-        Candidate candidate;
-        candidate.album = album.value(QLatin1String("title")).toString();
-        candidate.artist =
-            album.value(QLatin1String("artist")).toObject().value(QLatin1String("name")).toString();
-        candidate.picture = pictureUrl(album.value(QLatin1String("cover_xl")).toString());
-        if (candidate.picture.isEmpty())
-            candidate.picture = pictureUrl(album.value(QLatin1String("cover_big")).toString());
-        if (!candidate.picture.isEmpty())
-            found.append(candidate);
-    }
-    return found;
-}
-
-bool deezerQuotaExceeded(const QByteArray& json) {
-    // Deezer answers its rate limit with status 200 and an error object of code 4.
-    const QJsonValue error = rootObject(json).value(QLatin1String("error"));
-    return error.isObject() && error.toObject().value(QLatin1String("code")).toInt() == 4;
-}
-
-// --- Every service ---------------------------------------------------------------------------
-
-QUrl searchUrl(int service, const Hosts& hosts, const QString& artist, const QString& album) {
-    switch (service) {
-    case MusicBrainz:
-        return musicBrainzSearch(hosts, artist, album);
-    case ITunes:
-        return iTunesSearch(hosts, artist, album);
-    case Deezer:
-        return deezerSearch(hosts, artist, album);
-    default:
-        return QUrl();
-    }
-}
-
-QList<Candidate> candidates(int service, const Hosts& hosts, const QByteArray& json) {
-    switch (service) {
-    case MusicBrainz:
-        return musicBrainzCandidates(hosts, json);
-    case ITunes:
-        return iTunesCandidates(json);
-    case Deezer:
-        return deezerCandidates(json);
-    default:
-        return {};
-    }
 }
 
 bool fetchable(const QUrl& url) {
@@ -444,6 +254,24 @@ QByteArray pictureToSave(const QByteArray& downloaded) {
     if (!flat.save(&out, "JPG", 90))
         return QByteArray();
     return jpeg;
+}
+
+LogEntry::PictureFault faultOf(const QByteArray& body, const QString& contentType) {
+    const QByteArray start = body.left(512).trimmed().toLower();
+    if (contentType.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive) ||
+        start.startsWith("<!doctype html") || start.contains("<html") || start.contains("<head") ||
+        start.contains("<body"))
+        return LogEntry::WebPage;
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return LogEntry::NoPicture;
+    const QImage image = reader.read();
+    if (!image.isNull() && (image.width() < minPictureSide || image.height() < minPictureSide))
+        return LogEntry::SmallPicture;
+    return LogEntry::DamagedPicture;
 }
 
 } // namespace CoverServices

@@ -1,39 +1,29 @@
 #pragma once
 
+#include "base/logentry.h"
+#include "settings/runsettings.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-/// What the cover downloader knows about the three keyless JSON services (MusicBrainz with the
-/// Cover Art Archive, iTunes, Deezer): one section per service with its request URL and the
-/// reading of its answer, then what all of them share (choosing the right album among the
-/// answers, which URLs may be fetched, the User-Agent, waiting after a busy answer, checking the
-/// picture). Nothing here touches the network, so all of it can be fed canned answers.
+/// What the cover services share: the candidates they offer, choosing the right album among
+/// them, which URLs may be fetched, the User-Agent, waiting after a busy answer, checking the
+/// picture. Each service's own addresses and answers are its provider's (CoverProviders).
+/// Nothing here touches the network, so all of it can be fed canned answers.
 namespace CoverServices {
 
-/// Index of the cover service in the settings; 0 and 1 are the page services of CoverPages.
+/// The JSON services' numbers in the preferences' list (CoverProviders); 0 and 1 are the page
+/// services of CoverPages.
 enum Service { MusicBrainz = 2, ITunes = 3, Deezer = 4 };
 
-/// The name shown in the service choice; empty for an index that is none of these services.
-QString serviceName(int service);
+/// Where the services are (the JSON services' base URLs).
+using Hosts = ::CoverHosts;
 
-/// Base URLs of the services, each with its scheme and without a trailing path, e.g.
-/// "https://musicbrainz.org" or "http://127.0.0.1:4711".
-struct Hosts {
-    QString musicBrainz = QStringLiteral("https://musicbrainz.org");
-    QString coverArtArchive = QStringLiteral("https://coverartarchive.org");
-    QString iTunes = QStringLiteral("https://itunes.apple.com");
-    QString deezer = QStringLiteral("https://api.deezer.com");
-
-    /// Reads "CoverHosts/musicbrainz", "CoverHosts/coverartarchive", "CoverHosts/itunes" and
-    /// "CoverHosts/deezer" of the program's settings store, never writing them; a key that is
-    /// missing keeps the service's own address.
-    static Hosts fromSettings();
-};
-
-/// One album a service offered.
+/// One album a service offered, or one address a search page named.
 struct Candidate {
     QString artist;
     QString album;
@@ -41,54 +31,26 @@ struct Candidate {
     QUrl picture;
     /// The picture to fetch when the first one answers 404; empty when there is none.
     QUrl fallback;
+    /// A page that names the picture (a store's product page), fetched first where there is
+    /// no picture yet.
+    QUrl page;
     /// The service's own relevance (MusicBrainz: 0 to 100); 0 where the service gives none.
     int score = 0;
 };
 
-// --- MusicBrainz and the Cover Art Archive ---------------------------------------------------
+// --- What the services' own parts share ------------------------------------------------------
 
-/// {musicbrainz}/ws/2/release/?query=release:"ALBUM" AND artist:"ARTIST"&fmt=json&limit=10.
-/// The values are Lucene phrases: quotes and backslashes in them get a backslash.
-QUrl musicBrainzSearch(const Hosts& hosts, const QString& artist, const QString& album);
-
-/// The releases of a search answer in answer order. The picture is
-/// {coverartarchive}/release/ID/front-500, the fallback the release group's
-/// {coverartarchive}/release-group/RGID/front-500. A release whose id is not a MusicBrainz id
-/// is left out, and so is the fallback of one whose release group id is not.
-QList<Candidate> musicBrainzCandidates(const Hosts& hosts, const QByteArray& json);
-
-// --- iTunes ----------------------------------------------------------------------------------
-
-/// {itunes}/search?term=ARTIST+ALBUM&entity=album&limit=10: the words of artist and album joined
-/// by "+", each percent-encoded.
-QUrl iTunesSearch(const Hosts& hosts, const QString& artist, const QString& album);
-
-/// The albums of a search answer in answer order; the 100 pixel artwork URL is turned into the
-/// 600 pixel one.
-QList<Candidate> iTunesCandidates(const QByteArray& json);
-
-// --- Deezer ----------------------------------------------------------------------------------
-
-/// {deezer}/search/album?q=artist:"ARTIST" album:"ALBUM". Deezer knows no escape inside its
-/// phrases, so quotes in the values become blanks.
-QUrl deezerSearch(const Hosts& hosts, const QString& artist, const QString& album);
-
-/// The albums of a search answer in answer order, with the biggest cover offered ("cover_xl",
-/// else "cover_big").
-QList<Candidate> deezerCandidates(const QByteArray& json);
-
-/// Whether a Deezer answer is its "quota exceeded" error (code 4), which comes with status 200
-/// and is to be treated like a 429 without Retry-After.
-bool deezerQuotaExceeded(const QByteArray& json);
+/// base + path, base taken with or without a trailing slash; the result is parsed strictly so
+/// that an escape already in encodedQuery stays as it is. Empty when it is not fetchable().
+QUrl serviceUrl(const QString& base, const QString& path, const QByteArray& encodedQuery);
+/// The UTF-8 bytes of text, percent-encoded ("Ä" as %C3%84).
+QByteArray encoded(const QString& text);
+/// The object a JSON answer is; an empty one for bad JSON or another shape.
+QJsonObject rootObject(const QByteArray& json);
+/// A fetchable URL from a JSON string, or an empty one.
+QUrl fetchableUrl(const QString& text);
 
 // --- Every service ---------------------------------------------------------------------------
-
-/// The search request of service for an album; an empty URL for an index that is none of them.
-QUrl searchUrl(int service, const Hosts& hosts, const QString& artist, const QString& album);
-
-/// The albums of a search answer of service, in answer order; none for bad JSON, an answer of
-/// another shape or an index that is none of the services.
-QList<Candidate> candidates(int service, const Hosts& hosts, const QByteArray& json);
 
 /// Whether a URL may be fetched at all: a valid http or https URL with a host. Everything else
 /// (file:, ftp:, data:, ...) must never be fetched, nor followed in a redirect.
@@ -97,10 +59,6 @@ bool fetchable(const QUrl& url);
 /// Whether a redirect from one URL to another may be followed: the target is fetchable() and
 /// an https request is not sent on over plain http.
 bool redirectFollowable(const QUrl& from, const QUrl& to);
-
-/// The least time between two requests to the MusicBrainz host, which asks every program for
-/// one request a second at most (see RequestPacer).
-constexpr int musicBrainzIntervalMs = 1000;
 
 /// A name for comparison: diacritics taken off (NFKD, combining marks dropped), case folded,
 /// punctuation and symbols dropped, runs of blanks made one, a leading "the " dropped.
@@ -155,5 +113,10 @@ bool jpegWhole(const QByteArray& bytes);
 /// are no picture, do not decode whole, or the picture is smaller than minPictureSide either
 /// way.
 QByteArray pictureToSave(const QByteArray& downloaded);
+
+/// What an answer that gives no picture to save holds instead: a web page (a shop's, a
+/// login's, an error's), something else, a picture that does not decode whole, or one too
+/// small.
+LogEntry::PictureFault faultOf(const QByteArray& body, const QString& contentType);
 
 } // namespace CoverServices

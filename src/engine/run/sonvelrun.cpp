@@ -4,6 +4,7 @@
 #include "cover/albumpicture.h"
 #include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
+#include "cover/coverreview.h"
 #include "gain/albumpass.h"
 #include "gain/gaintools.h"
 #include "gain/toolfiles.h"
@@ -117,37 +118,24 @@ SonvelRun::SonvelRun(QObject* parent)
             advance();
     });
 
-    coverFetcher = new CoverFetcher(this);
-    connect(coverFetcher, &CoverFetcher::logEntry, this, &SonvelRun::log);
-    connect(coverFetcher, &CoverFetcher::progressChanged, this, &SonvelRun::showCoverFigures);
-    connect(coverFetcher, &CoverFetcher::coverSaved, renamer, &TagRenamer::journalCover);
-    connect(coverFetcher, &CoverFetcher::coverSaved, this, [this] { tally.countCoverSaved(); });
-    connect(coverFetcher, &CoverFetcher::reviewStarted, this, [this] {
-        if (current == Phase::FetchingCovers)
-            moveTo(Phase::ReviewingCovers);
-    });
-    connect(coverFetcher, &CoverFetcher::finished, this, [this] {
-        if (current == Phase::FetchingCovers || current == Phase::ReviewingCovers)
-            advance();
-    });
+    coverRelay = new QObject(this);
 }
 
 SonvelRun::~SonvelRun() {
     // The jobs go with this object; nothing they still report may reach the listeners of a
     // run that is being destroyed.
     disconnect();
+    // A review still open must not answer a run that is gone.
+    closeCoverReview();
     for (PassJob& job : passes) {
         job.pass->stop();
         delete job.pass;
     }
     delete coverEmbedder;
-    delete coverFetcher;
+    delete coverThread;
+    delete coverJob;
     delete renamer;
     delete pool;
-}
-
-void SonvelRun::setCoverReview(CoverReview* review) {
-    coverFetcher->setReview(review);
 }
 
 void SonvelRun::setRenameReview(RenameReview* review) {
@@ -300,6 +288,7 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     toolRecords.clear();
     journalBroken = false;
     albumFolders.clear();
+    makeCoverJob();
     trees.release();
     treesBusy = false;
     clock.start();
@@ -674,8 +663,99 @@ void SonvelRun::startTags() {
     renamer->start(run, files);
 }
 
+void SonvelRun::makeCoverJob() {
+    endCoverJob();
+    if (!run.downloadCovers || gainOnly)
+        return;
+    // Made without a parent: its thread takes it when the covers start.
+    coverJob = new CoverFetcher();
+    connect(coverJob, &CoverFetcher::logEntry, coverRelay,
+            [this](const LogEntry& entry) { log(entry); });
+    connect(coverJob, &CoverFetcher::progressChanged, coverRelay,
+            [this](const CoverProgress& progress) {
+                if (current == Phase::FetchingCovers)
+                    showCoverFigures(progress);
+            });
+    // Each cover saved is written down, even one that came as the run was stopped.
+    connect(coverJob, &CoverFetcher::coverSaved, coverRelay,
+            [this](const QString& path, const QByteArray& content) {
+                renamer->journalCover(path, content);
+                tally.countCoverSaved();
+            });
+    connect(coverJob, &CoverFetcher::reviewRequested, coverRelay,
+            [this](const CoverReviewRequest& request) { coverReviewRequested(request); });
+    connect(coverJob, &CoverFetcher::reviewChanged, coverRelay,
+            [this](const CoverReviewRequest& request) {
+                if (coverReviewOpen && current == Phase::ReviewingCovers)
+                    coverReview->updateReview(request);
+            });
+    connect(coverJob, &CoverFetcher::reviewClosed, coverRelay, [this] { closeCoverReview(); });
+    connect(coverJob, &CoverFetcher::ended, coverRelay, [this] {
+        if (current != Phase::FetchingCovers && current != Phase::ReviewingCovers)
+            return;
+        closeCoverReview();
+        advance();
+    });
+    connect(this, &SonvelRun::coverReviewAnswered, coverJob, &CoverFetcher::answerReview);
+}
+
 void SonvelRun::startCovers() {
-    coverFetcher->start({run.searchEngine, run.coverFallback, run.coverSize});
+    if (!coverJob) {
+        advance();
+        return;
+    }
+    CoverSettings settings;
+    settings.service = run.searchEngine;
+    settings.fallback = run.coverFallback;
+    settings.size = run.coverSize;
+    settings.hosts = run.coverHosts;
+    settings.review = coverReview != nullptr;
+    coverJob->setSettings(settings);
+    coverJob->setClock(coverClock);
+    // The fetch and its requests live on a thread of their own from here.
+    coverThread = new JobThread(coverJob, this);
+    coverJob = nullptr;
+}
+
+void SonvelRun::endCoverJob() {
+    if (coverThread) {
+        coverThread->stopAndWait();
+        // What the fetch said before it ended is taken in now: the covers it saved are written
+        // down before the journal closes, and nothing of it comes after the run's end.
+        QCoreApplication::sendPostedEvents(coverRelay, QEvent::MetaCall);
+        delete coverThread;
+        coverThread = nullptr;
+    }
+    delete coverJob;
+    coverJob = nullptr;
+    closeCoverReview();
+}
+
+void SonvelRun::coverReviewRequested(const CoverReviewRequest& request) {
+    if (current != Phase::FetchingCovers || !coverReview)
+        return;
+    moveTo(Phase::ReviewingCovers);
+    // A listener may have stopped the run as the review began: nothing is shown then.
+    if (current != Phase::ReviewingCovers)
+        return;
+    coverReviewOpen = true;
+    coverReview->openReview(request,
+                            [this](const CoverReviewAnswer& answer) { answerCoverReview(answer); });
+}
+
+void SonvelRun::answerCoverReview(const CoverReviewAnswer& answer) {
+    if (current != Phase::ReviewingCovers || !coverReviewOpen)
+        return;
+    if (answer.step == CoverReviewAnswer::Step::Done)
+        coverReviewOpen = false;
+    Q_EMIT coverReviewAnswered(answer);
+}
+
+void SonvelRun::closeCoverReview() {
+    if (!coverReviewOpen)
+        return;
+    coverReviewOpen = false;
+    coverReview->closeReview();
 }
 
 const QStringList& SonvelRun::filesOfAlbum(const QString& folder) {
@@ -730,7 +810,8 @@ void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
     if (run.downloadCovers && !run.refetchCovers)
         album.hasPicture = !AlbumPicture::folderPicture(folder).isEmpty() ||
                            AlbumPicture::filesCarryFront(filesOfAlbum(folder));
-    coverFetcher->addAlbum(album);
+    if (coverJob)
+        coverJob->addAlbum(album);
 }
 
 QStringList SonvelRun::claimTrees(const QStringList& paths) {
@@ -861,10 +942,10 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         return;
     current = Phase::Ended;
     // Every job still under way is ended here; nothing it did after this is counted.
+    endCoverJob();
     for (PassJob& job : passes)
         job.pass->stop();
     renamer->stop();
-    coverFetcher->stop();
     coverEmbedder->stop();
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)

@@ -18,10 +18,14 @@
 
 #include <memory>
 
+class CoverClock;
 class CoverEmbedder;
 class CoverFetcher;
 struct CoverProgress;
 class CoverReview;
+struct CoverReviewAnswer;
+struct CoverReviewRequest;
+class JobThread;
 class RenameJournal;
 class RenameReview;
 class TagRenamer;
@@ -76,12 +80,19 @@ public:
     /// Time since the run started, in ms.
     qint64 elapsedMs() const { return clock.isValid() ? clock.elapsed() : 0; }
 
-    void setCoverReview(CoverReview* review);
+    /// Who reviews the saved covers; none keeps every cover. The review is shown without the
+    /// run waiting in it: the run waits for its answer (answerCoverReview()).
+    void setCoverReview(CoverReview* review) { coverReview = review; }
     void setRenameReview(RenameReview* review);
+    /// A step of the person in the cover review, or its end (Done); ignored once the review is
+    /// over.
+    void answerCoverReview(const CoverReviewAnswer& answer);
+    /// What the cover fetch of the next runs is timed by (its time limits, paces and waits): the
+    /// machine's clock unless a test gives its own, which must outlive the run.
+    void setCoverClock(CoverClock* clock) { coverClock = clock; }
 
     /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
-    CoverFetcher* covers() const { return coverFetcher; }
     /// The tag walk and the renames (a test sets its slice limit here).
     TagRenamer* tagRenamer() const { return renamer; }
 
@@ -99,6 +110,8 @@ Q_SIGNALS:
     void ended(const RunSummary& summary);
     /// The run ended and the settings ask for the program to end with it.
     void quitRequested();
+    /// What the person answered the cover review, on its way to the fetcher's thread.
+    void coverReviewAnswered(const CoverReviewAnswer& answer);
 
 private:
     /// The one place the phase changes: leaves the present phase and starts the next one.
@@ -122,6 +135,14 @@ private:
     void clearPasses();
     void startTags();
     void startCovers();
+    /// The cover fetch of this run, made as the run starts so that the albums can be queued
+    /// while the tags are read.
+    void makeCoverJob();
+    /// Ends the cover fetch and takes in what it said before it ended (the covers it saved are
+    /// written down in the journal).
+    void endCoverJob();
+    void coverReviewRequested(const CoverReviewRequest& request);
+    void closeCoverReview();
 
     void log(const LogEntry& entry);
     void fileEnded(const GainFileEnd& end);
@@ -174,7 +195,14 @@ private:
     /// The files given to a gain pass in this run, each under one of its names.
     ToolFiles::Taken given;
     TagRenamer* renamer = nullptr;
-    CoverFetcher* coverFetcher = nullptr;
+    /// The run's cover fetch, before it starts and while it runs on coverThread.
+    CoverFetcher* coverJob = nullptr;
+    JobThread* coverThread = nullptr;
+    /// Where the cover fetch's signals reach the run, queued from its thread.
+    QObject* coverRelay = nullptr;
+    CoverReview* coverReview = nullptr;
+    bool coverReviewOpen = false;
+    CoverClock* coverClock = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;
     /// The album folders the renamer found, in its order: the covers go into their files.
     QStringList albumFolders;

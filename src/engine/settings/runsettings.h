@@ -8,6 +8,21 @@
 
 #include <optional>
 
+/// Where the cover services are. The page services' entries are "host" or "host:port", put into
+/// their addresses and page patterns as they stand; the JSON services' are base URLs with their
+/// scheme and without a trailing path ("https://musicbrainz.org", "http://127.0.0.1:4711").
+/// The settings file's [CoverHosts] keys give them and are never written: tests point them at
+/// 127.0.0.1, one port per service.
+struct CoverHosts {
+    QString store = QStringLiteral("www.amazon.com");
+    QString storeImages = QStringLiteral("ecx.images-amazon.com");
+    QString imageSearch = QStringLiteral("images.google.com");
+    QString musicBrainz = QStringLiteral("https://musicbrainz.org");
+    QString coverArtArchive = QStringLiteral("https://coverartarchive.org");
+    QString iTunes = QStringLiteral("https://itunes.apple.com");
+    QString deezer = QStringLiteral("https://api.deezer.com");
+};
+
 /// What a run is asked to do, as the settings file and the preferences hold it. A run gets a
 /// copy when it starts; the command line's options change its copy only.
 struct RunSettings {
@@ -84,6 +99,8 @@ struct RunSettings {
     /// A cover is fetched even for an album that has a picture of its own (a folder.jpg, or a
     /// front cover in every file); a cover.jpg is never replaced.
     bool refetchCovers = false;
+    /// Where the services are asked.
+    CoverHosts coverHosts;
 
     // The program around the run.
     /// Files that carried their gain already are logged too.

@@ -19,11 +19,19 @@ struct Row {
     Getter get;
     Setter set;
     Fallback fallback;
+    /// Read only: a key the person or a test sets in the file, never written back.
+    bool readOnly = false;
 };
 
 #define SONVEL_TEXT(field)                                                                         \
     [](const Stored& c) { return QVariant(c.field); },                                             \
         [](Stored& c, const QVariant& v) { c.field = v.toString(); }
+// A cover host: read, never written, its default the service's own.
+#define SONVEL_HOST(key, field)                                                                    \
+    {                                                                                              \
+        "CoverHosts/" key, SONVEL_TEXT(run.coverHosts.field),                                      \
+            [] { return QVariant(CoverHosts().field); }, true                                      \
+    }
 #define SONVEL_INT(field)                                                                          \
     [](const Stored& c) { return QVariant(c.field); },                                             \
         [](Stored& c, const QVariant& v) { c.field = v.toInt(); }
@@ -122,8 +130,17 @@ const Row rows[] = {
                                                          : RunSettings::Id3Version::Keep;
      },
      [] { return QVariant(0); }},
+    // Where the cover services are.
+    SONVEL_HOST("store", store),
+    SONVEL_HOST("storeImages", storeImages),
+    SONVEL_HOST("imageSearch", imageSearch),
+    SONVEL_HOST("musicbrainz", musicBrainz),
+    SONVEL_HOST("coverartarchive", coverArtArchive),
+    SONVEL_HOST("itunes", iTunes),
+    SONVEL_HOST("deezer", deezer),
 };
 
+#undef SONVEL_HOST
 #undef SONVEL_TEXT
 #undef SONVEL_INT
 #undef SONVEL_BOOL
@@ -164,8 +181,10 @@ bool load(Stored& stored, QSettings& settings) {
 }
 
 QSettings::Status save(const Stored& stored, QSettings& settings) {
-    for (const Row& row : rows)
-        settings.setValue(QLatin1String(row.key), row.get(stored));
+    for (const Row& row : rows) {
+        if (!row.readOnly)
+            settings.setValue(QLatin1String(row.key), row.get(stored));
+    }
     settings.sync();
     return settings.status();
 }
