@@ -7,7 +7,7 @@
 
 #include "benchsupport.h"
 #include "journal/renamejournal.h"
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "media/saferename.h"
 #include "rename/nametemplate.h"
-#include "rename/saferename.h"
 #include "ui/resources.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "enginerun.h"
+#include "media/gaintags.h"
 #include "run/sonvelrun.h"
-#include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
 #include "scanfixtures.h"

@@ -1,4 +1,4 @@
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
 #include "scanfixtures.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 
 #include "base/mediakind.h"
 #include "journal/renamejournal.h"
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "cover/coverreviewsession.h"
 
 #include "cover/coverfetcher.h"
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
 
 CoverReviewSession::CoverReviewSession(CoverFetcher& fetcher)
     : fetcher(fetcher) {}

@@ -2,10 +2,10 @@
 
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
+#include "media/saferename.h"
+#include "media/tagreader.h"
 #include "rename/nametemplate.h"
 #include "rename/planconflicts.h"
-#include "rename/saferename.h"
-#include "rename/tagreader.h"
 
 #include <QCoreApplication>
 #include <QDir>

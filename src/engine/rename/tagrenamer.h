@@ -2,7 +2,7 @@
 
 #include "base/logentry.h"
 #include "journal/renamejournal.h"
-#include "rename/id3tags.h"
+#include "media/id3tags.h"
 #include "rename/renameplan.h"
 #include "run/runpanel.h"
 #include "settings/runsettings.h"

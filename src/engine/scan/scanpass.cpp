@@ -1,6 +1,6 @@
 #include "scan/scanpass.h"
 
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
 
 #include <QRunnable>
 

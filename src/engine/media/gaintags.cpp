@@ -1,6 +1,6 @@
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
 
-#include "scan/tagwrite.h"
+#include "media/tagwrite.h"
 
 #include <QFile>
 #include <QFileInfo>

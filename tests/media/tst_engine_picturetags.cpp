@@ -1,6 +1,6 @@
+#include "../scan/scanfixtures.h"
 #include "cover/coverembed.h"
-#include "scan/picturetags.h"
-#include "scanfixtures.h"
+#include "media/picturetags.h"
 
 #include <QtTest>
 

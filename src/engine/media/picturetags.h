@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/mediakind.h"
-#include "scan/tagwrite.h"
+#include "media/tagwrite.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "scan/tagwrite.h"
+#include "media/tagwrite.h"
 
 #include "base/keptattributes.h"
 #include "gain/toolfiles.h"

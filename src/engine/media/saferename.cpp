@@ -1,4 +1,4 @@
-#include "rename/saferename.h"
+#include "media/saferename.h"
 
 #include <QFile>
 

@@ -3,11 +3,11 @@
 // a file far beyond its tags is refused, and the new copy keeps the owner, mode, extended
 // attributes, ACLs and hard links of the file it replaces. Real files, real tools.
 
+#include "../scan/scanfixtures.h"
 #include "clirun.h"
 #include "enginerun.h"
-#include "scan/gaintags.h"
-#include "scan/tagwrite.h"
-#include "scanfixtures.h"
+#include "media/gaintags.h"
+#include "media/tagwrite.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>

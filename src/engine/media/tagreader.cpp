@@ -1,4 +1,4 @@
-#include "rename/tagreader.h"
+#include "media/tagreader.h"
 
 #include "base/mediakind.h"
 

@@ -1,6 +1,6 @@
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
 
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
 #include "scan/loudnessscan.h"
 
 #include <QBuffer>
