@@ -1,7 +1,6 @@
 #include "cover/coverembed.h"
 
 #include "base/mediakind.h"
-#include "journal/renamejournal.h"
 #include "media/picturetags.h"
 
 #include <QFile>
@@ -19,7 +18,7 @@ LogEntry entryOf(LogEntry::Kind kind, const QString& path, const QString& detail
 
 // What became of one file: nothing to say, or its log line.
 std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& picture,
-                              RenameJournal* journal, const std::atomic<bool>* stop) {
+                              WriteLog* journal, const std::atomic<bool>* stop) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind == MediaKind::Kind::None)
         return std::nullopt;
@@ -52,7 +51,7 @@ CoverEmbedder::~CoverEmbedder() {
 }
 
 void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
-                          std::shared_ptr<RenameJournal> journal) {
+                          std::shared_ptr<WriteLog> journal) {
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_pool.setMaxThreadCount(std::max(1, jobs));
     m_total = 0;

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-class RenameJournal;
+class WriteLog;
 
 /// One album whose cover goes into its files.
 struct EmbedAlbum {
@@ -31,7 +31,7 @@ public:
     /// Stops what runs and waits for the workers.
     ~CoverEmbedder() override;
 
-    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<RenameJournal> journal);
+    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<WriteLog> journal);
     /// Nothing more is written; the end is not reported.
     void stop();
 

@@ -1,5 +1,7 @@
 #include "cover/coversave.h"
 
+#include "media/saferename.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,19 +18,6 @@ namespace {
 
 QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-/// Renames from to to, failing with EEXIST when to is there; on a file system that knows no
-/// such rename, a hard link and an unlink do the same.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
 }
 
 } // namespace
@@ -73,7 +62,8 @@ Result save(const QString& path, const QByteArray& content, QString* error) {
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code == 0) {
-        code = renameNoReplace(temporary, target);
+        if (!renameNoReplace(temporary, target))
+            code = errno ? errno : EIO;
         if (code == EEXIST) {
             ::unlink(temporary.constData());
             return QFileInfo(path).isSymLink() ? Result::IsLink : Result::Taken;

@@ -489,7 +489,7 @@ std::optional<ScanRules::StoredTags> readFrom(const char* name, MediaKind::Kind 
 
 } // namespace
 
-WriteResult write(const QString& path, const Values& values, RenameJournal* journal) {
+WriteResult write(const QString& path, const Values& values, WriteLog* log) {
     // TagLib keeps what it could parse of a broken comment block and writes that alone back.
     if (MediaKind::of(path) == MediaKind::Kind::Flac) {
         if (const QString fault = flacCommentFault(path); !fault.isEmpty())
@@ -518,8 +518,8 @@ WriteResult write(const QString& path, const Values& values, RenameJournal* jour
         readXiph(file->xiphComment(), &stored, false);
         return carries(stored);
     };
-    edit.journal = journal;
-    edit.kind = RenameJournal::WriteKind::Gain;
+    edit.log = log;
+    edit.kind = WriteLog::WriteKind::Gain;
     const TagWrite::Result result = TagWrite::write(path, edit);
     return {result.written, result.why};
 }

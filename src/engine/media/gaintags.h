@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/renamejournal.h"
+#include "media/writelog.h"
 #include "scan/scanrules.h"
 
 #include <QHash>
@@ -47,8 +47,8 @@ struct WriteResult {
 /// and the audio stay as they are. The new file is made as a hidden copy beside the old one,
 /// synced, given the old one's mode and modification time and renamed over it, so a crash
 /// leaves one or the other (TagWrite). A symbolic link is followed and the file it names is
-/// written. With a journal, what the write replaces is written down in it first.
-WriteResult write(const QString& path, const Values& values, RenameJournal* journal = nullptr);
+/// written. With a log (the run's journal), what the write replaces is written down in it first.
+WriteResult write(const QString& path, const Values& values, WriteLog* log = nullptr);
 
 /// What the rerun rule looks at in the tags of path, read without the audio; nothing when
 /// TagLib cannot read the file.

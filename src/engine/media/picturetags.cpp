@@ -492,7 +492,7 @@ bool carries(const char* name, MediaKind::Kind kind, const QByteArray& data) {
     return pictures->size() == 1 && pictures->front().data == data;
 }
 
-TagWrite::Result write(const QString& path, const Picture& picture, RenameJournal* journal,
+TagWrite::Result write(const QString& path, const Picture& picture, WriteLog* log,
                        const std::atomic<bool>* stop) {
     using Result = LoudnessScan::Measurement::Result;
     // The scanner's refusals hold here too: a file whose tags or audio are broken is not
@@ -536,8 +536,8 @@ TagWrite::Result write(const QString& path, const Picture& picture, RenameJourna
         }
         return true;
     };
-    edit.journal = journal;
-    edit.kind = RenameJournal::WriteKind::Picture;
+    edit.log = log;
+    edit.kind = WriteLog::WriteKind::Picture;
     edit.room = picture.data.size() * 2 + (1 << 20);
     TagWrite::Result result = TagWrite::write(path, edit);
     if (!result.written && !lost.isEmpty())

@@ -42,11 +42,11 @@ std::optional<Picture> frontCover(const char* name, MediaKind::Kind kind);
 bool applyTo(const char* name, MediaKind::Kind kind, const Picture& picture);
 
 /// Puts picture into the file at path as applyTo() does, through TagWrite (a checked copy
-/// renamed over it, written down in journal first). A file the scanner would refuse (a broken
+/// renamed over it, written down in log first). A file the scanner would refuse (a broken
 /// FLAC comment block, audio that does not decode to its end) is left alone, and so is one
 /// whose written copy would not decode as far as it did or would lose a tag FFmpeg reads in
 /// it; why says which. stop, when set, ends the decoding (why is then empty).
-TagWrite::Result write(const QString& path, const Picture& picture, RenameJournal* journal,
+TagWrite::Result write(const QString& path, const Picture& picture, WriteLog* log,
                        const std::atomic<bool>* stop = nullptr);
 
 /// True when the file at name carries data and nothing else as its front cover: exactly one

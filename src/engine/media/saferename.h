@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 /// Renames the file or folder from to the path to, and never replaces anything that exists at
 /// to (plain rename(2) replaces an existing file, and an empty folder with a folder). Returns
-/// false, leaving everything in place, when to is taken or the rename fails for any reason.
+/// false, leaving everything in place, when to is taken (errno is then EEXIST) or the rename
+/// fails for any other reason (errno says which).
 bool renameNoReplace(const QString& from, const QString& to);
+/// The same for names given as the bytes the file system stores.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to);
 
 /// The way taken where the file system refuses renameat2's RENAME_NOREPLACE: a hard link
 /// and an unlink for files (the link fails on a taken name), a check before the rename

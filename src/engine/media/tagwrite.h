@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/mediakind.h"
-#include "journal/renamejournal.h"
+#include "media/writelog.h"
 
 #include <QString>
 
@@ -27,9 +27,9 @@ struct Edit {
     std::function<bool(const char* name, MediaKind::Kind kind)> check;
     std::function<bool(TagLib::FLAC::File* file)> applyFlac;
     std::function<bool(TagLib::FLAC::File* file)> checkFlac;
-    /// Where the write is written down first; none writes without a journal.
-    RenameJournal* journal = nullptr;
-    RenameJournal::WriteKind kind = RenameJournal::WriteKind::Gain;
+    /// Where the write is written down first (the run's journal); none writes without one.
+    WriteLog* log = nullptr;
+    WriteLog::WriteKind kind = WriteLog::WriteKind::Gain;
     /// The copy needs at least this much room beyond the file's size, and may grow by no more.
     qint64 room = 1 << 20;
 };
@@ -50,6 +50,20 @@ struct Result {
 /// copy, a file with more than one hard link that cannot be written in place, an MP4 whose
 /// atoms claim more than the file holds, and a copy that grows by more than edit.room.
 Result write(const QString& path, const Edit& edit);
+
+/// The one rule of whether the program lets a tool or its own scanner write into the file at
+/// path (a link is followed): 0 when it may, else the errno that says why not. A file or a
+/// folder without any write bit is refused even for root, whom access() lets through:
+/// someone made it read-only. The folder counts because a copy is written beside the file and
+/// renamed over it (by the tools, by the scanner, and by metaflac when the tags outgrow the
+/// padding).
+int writeRefusal(const QString& path);
+
+/// Whether the disk that holds the folder has room for bytes more (true when it cannot be
+/// told). The scanner asks it before it writes a copy of a file; the tools' passes before
+/// metaflac runs, which rewrites a FLAC file without room in its padding and, on a full disk,
+/// puts a cut-off copy in its place and ends with 0.
+bool hasRoom(const QString& folder, quint64 bytes);
 
 /// For tests: called with the file's path between the written copy and its rename over the
 /// file (on the writing thread), so that a test can change the file just then. None unless set.

@@ -53,7 +53,7 @@ std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::M
 
 // The write of a run that only measures: nothing is written, and the file reads as gained.
 GainTags::WriteResult writeTags(const QString& path, const GainTags::Values& values,
-                                RenameJournal* journal, bool measureOnly) {
+                                WriteLog* journal, bool measureOnly) {
     if (measureOnly)
         return {true, QString()};
     return GainTags::write(path, values, journal);
