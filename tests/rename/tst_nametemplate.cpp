@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace NameTemplate;
 
 namespace {
@@ -876,7 +878,8 @@ private Q_SLOTS:
         }
     }
 
-    // Neither way of renaming ever replaces what is at the target.
+    // Neither way of renaming ever replaces what is at the target, and a taken name says
+    // EEXIST (the cover save tells a taken cover.jpg from a failure by it).
     void noReplace_data() {
         QTest::addColumn<bool>("fallback");
         QTest::newRow("renameat2") << false;
@@ -887,11 +890,16 @@ private Q_SLOTS:
         auto rename = [fallback](const QString& from, const QString& to) {
             return fallback ? renameNoReplaceFallback(from, to) : renameNoReplace(from, to);
         };
+        // The errno of a refused rename; 0 when it was done.
+        auto refusal = [&rename](const QString& from, const QString& to) {
+            errno = 0;
+            return rename(from, to) ? 0 : errno;
+        };
         QTemporaryDir dir;
         QDir d(dir.path());
         QVERIFY(writeFile(d.filePath("a"), "A"));
         QVERIFY(writeFile(d.filePath("b"), "B"));
-        QVERIFY(!rename(d.filePath("a"), d.filePath("b")));
+        QCOMPARE(refusal(d.filePath("a"), d.filePath("b")), EEXIST);
         QCOMPARE(readFile(d.filePath("a")), QByteArray("A"));
         QCOMPARE(readFile(d.filePath("b")), QByteArray("B"));
 
@@ -903,15 +911,15 @@ private Q_SLOTS:
         QVERIFY(d.mkpath("album/sub"));
         QVERIFY(writeFile(d.filePath("album/sub/x"), "X"));
         QVERIFY(d.mkdir("empty"));
-        QVERIFY(!rename(d.filePath("album"), d.filePath("empty")));
-        QVERIFY(!rename(d.filePath("album"), d.filePath("c")));
-        QVERIFY(!rename(d.filePath("c"), d.filePath("empty")));
+        QCOMPARE(refusal(d.filePath("album"), d.filePath("empty")), EEXIST);
+        QCOMPARE(refusal(d.filePath("album"), d.filePath("c")), EEXIST);
+        QCOMPARE(refusal(d.filePath("c"), d.filePath("empty")), EEXIST);
         QCOMPARE(readFile(d.filePath("album/sub/x")), QByteArray("X"));
         QVERIFY(QFileInfo(d.filePath("empty")).isDir());
 
         QVERIFY(rename(d.filePath("album"), d.filePath("renamed")));
         QCOMPARE(readFile(d.filePath("renamed/sub/x")), QByteArray("X"));
-        QVERIFY(!rename(d.filePath("gone"), d.filePath("other")));
+        QCOMPARE(refusal(d.filePath("gone"), d.filePath("other")), ENOENT);
         QVERIFY(!rename(d.filePath("renamed"), d.filePath("renamed/sub/inside")));
         QCOMPARE(readFile(d.filePath("renamed/sub/x")), QByteArray("X"));
     }

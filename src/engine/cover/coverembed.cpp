@@ -2,6 +2,7 @@
 
 #include "base/mediakind.h"
 #include "media/picturetags.h"
+#include "scan/picturewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& p
         if (ownPixels >= newPixels)
             return entryOf(LogEntry::PictureKept, path);
     }
-    const TagWrite::Result result = PictureTags::write(path, picture, journal, stop);
+    const TagWrite::Result result = PictureWrite::write(path, picture, journal, stop);
     if (!result.written && !result.why.isEmpty())
         return entryOf(LogEntry::PictureFailed, path, result.why);
     return std::nullopt;

@@ -21,7 +21,7 @@ struct EmbedAlbum {
 /// Puts each album's cover into its files as the front cover ("Put the cover into the files
 /// too"), jobs files at once in worker threads. A file whose own front cover is as large or
 /// larger (in pixels) keeps it, with a log line; one that carries this very picture already
-/// is passed over without a word. Every write goes through PictureTags::write, written down in
+/// is passed over without a word. Every write goes through PictureWrite::write, written down in
 /// the run's journal first, so undo can take it back; a file it refuses (broken audio or tags,
 /// a written copy that would lose some) keeps what it had, with a log line.
 class CoverEmbedder : public QObject {

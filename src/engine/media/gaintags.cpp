@@ -1,98 +1,24 @@
 #include "media/gaintags.h"
 
+#include "media/mediafile.h"
+#include "media/tagfamily.h"
 #include "media/tagwrite.h"
 
 #include <QFile>
-#include <QFileInfo>
 
-#include <taglib/aifffile.h>
-#include <taglib/apetag.h>
 #include <taglib/flacfile.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
-#include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/tbytevectorstream.h>
-#include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
-#include <taglib/wavpackfile.h>
-#include <taglib/xiphcomment.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace GainTags {
 
 namespace {
-
-// The keys, upper case as Vorbis comments and APE items hold them; MP4 and ID3v2 writers
-// differ in case, so every look-up ignores it.
-const char* const trackGainKey = "REPLAYGAIN_TRACK_GAIN";
-const char* const trackPeakKey = "REPLAYGAIN_TRACK_PEAK";
-const char* const albumGainKey = "REPLAYGAIN_ALBUM_GAIN";
-const char* const albumPeakKey = "REPLAYGAIN_ALBUM_PEAK";
-const char* const referenceKey = "REPLAYGAIN_REFERENCE_LOUDNESS";
-const char* const opusTrackKey = "R128_TRACK_GAIN";
-const char* const opusAlbumKey = "R128_ALBUM_GAIN";
-
-// One key and its text; an empty text removes the key.
-struct Item {
-    QString key;
-    QString text;
-};
-
-TagLib::String ts(const QString& text) {
-    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
-}
-QString qs(const TagLib::String& text) {
-    return QString::fromStdString(text.to8Bit(true));
-}
-
-QList<Item> itemsFor(const Values& values, bool opus) {
-    const bool album = values.albumGain.has_value();
-    QList<Item> items;
-    const QString marker =
-        ScanRules::markerText(values.target, album, values.truePeak, values.choices, opus);
-    using OpusGain = RunSettings::OpusGain;
-    const OpusGain opusGain = values.choices.opusGain;
-    const bool replayGain = !opus || opusGain == OpusGain::R128AndReplayGain;
-    if (opus) {
-        // With the header gained, the comments say what is left to gain after it.
-        const int header =
-            opusGain == OpusGain::HeaderGain
-                ? ScanRules::opusHeaderQ78(album ? *values.albumGain : values.trackGain)
-                : 0;
-        const auto r128 = [header](double gain) {
-            return QString::number(std::clamp(ScanRules::opusQ78(gain) - header, -32768, 32767));
-        };
-        items << Item{QLatin1String(opusTrackKey), r128(values.trackGain)}
-              << Item{QLatin1String(opusAlbumKey), album ? r128(*values.albumGain) : QString()};
-    }
-    if (replayGain) {
-        items << Item{QLatin1String(trackGainKey), ScanRules::gainText(values.trackGain)}
-              << Item{QLatin1String(trackPeakKey), ScanRules::peakText(values.trackPeak)}
-              << Item{QLatin1String(albumGainKey),
-                      album ? ScanRules::gainText(*values.albumGain) : QString()}
-              << Item{QLatin1String(albumPeakKey),
-                      album ? ScanRules::peakText(values.albumPeak.value_or(values.trackPeak))
-                            : QString()};
-    } else {
-        for (const char* key : {trackGainKey, trackPeakKey, albumGainKey, albumPeakKey})
-            items << Item{QLatin1String(key), QString()};
-    }
-    // Read by GStreamer as a level in dB, which makes it drop the gain: never written.
-    items << Item{QLatin1String(referenceKey), QString()};
-    items << Item{QLatin1String(ScanRules::markerKey), marker};
-    return items;
-}
 
 // ---- The output gain of an OpusHead packet ----
 
@@ -182,383 +108,45 @@ std::optional<int> gainHeader(const char* name, int delta) {
     return gain;
 }
 
-// ---- ID3v2 (MP3, WAV, AIFF) ----
-
-void applyId3(TagLib::ID3v2::Tag* tag, const QList<Item>& items) {
-    for (const Item& item : items) {
-        // Every TXXX frame of the key, whatever the case of its description.
-        TagLib::ID3v2::FrameList frames = tag->frameList("TXXX");
-        for (TagLib::ID3v2::Frame* frame : frames) {
-            auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-            if (user && qs(user->description()).compare(item.key, Qt::CaseInsensitive) == 0)
-                tag->removeFrame(user);
-        }
-        if (item.text.isEmpty())
-            continue;
-        // Lower case as the ReplayGain frames of most writers; foobar2000 and rsgain alike.
-        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
-        frame->setDescription(
-            ts(item.key.startsWith(QLatin1String("REPLAYGAIN_")) ? item.key.toLower() : item.key));
-        frame->setText(ts(item.text));
-        tag->addFrame(frame);
-    }
+// What the tags of the file at name hold; nothing when TagLib cannot read it.
+std::optional<Stored> readFrom(const char* name, MediaKind::Kind kind) {
+    MediaFile file(name, kind);
+    if (!file.isValid())
+        return std::nullopt;
+    Stored stored;
+    file.carrier(false)->readGain(&stored);
+    return stored;
 }
 
-void readId3(TagLib::ID3v2::Tag* tag, ScanRules::StoredTags* stored) {
-    if (!tag)
-        return;
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("TXXX")) {
-        auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-        if (!user)
-            continue;
-        const QString key = qs(user->description()).toUpper();
-        const TagLib::StringList fields = user->fieldList();
-        const QString text = fields.size() > 1 ? qs(fields[1]) : QString();
-        if (key == QLatin1String(ScanRules::markerKey))
-            stored->marker = text;
-        else if (key == QLatin1String(trackGainKey))
-            stored->trackGain = true;
-        else if (key == QLatin1String(albumGainKey))
-            stored->albumGain = true;
-    }
-}
-
-// The version to save: the chosen one, or the tag's own (2.4 for a file without one).
-TagLib::ID3v2::Version versionOf(TagLib::ID3v2::Tag* tag, RunSettings::Id3Version chosen) {
-    if (chosen == RunSettings::Id3Version::V23)
-        return TagLib::ID3v2::v3;
-    if (chosen == RunSettings::Id3Version::V24)
-        return TagLib::ID3v2::v4;
-    return tag && tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-}
-
-// ---- Vorbis comments (FLAC, Ogg Vorbis, Ogg FLAC, Opus) ----
-
-void applyXiph(TagLib::Ogg::XiphComment* tag, const QList<Item>& items) {
-    for (const Item& item : items) {
-        tag->removeFields(ts(item.key));
-        if (!item.text.isEmpty())
-            tag->addField(ts(item.key), ts(item.text), true);
-    }
-}
-
-void readXiph(TagLib::Ogg::XiphComment* tag, ScanRules::StoredTags* stored, bool opus) {
-    if (!tag)
-        return;
-    const TagLib::Ogg::FieldListMap fields = tag->fieldListMap();
-    const auto has = [&](const char* key) {
-        return fields.contains(key) && !fields[key].isEmpty();
-    };
-    if (has(ScanRules::markerKey))
-        stored->marker = qs(fields[ScanRules::markerKey].front());
-    stored->opus = opus;
-    stored->trackGain = has(opus ? opusTrackKey : trackGainKey);
-    stored->albumGain = has(opus ? opusAlbumKey : albumGainKey);
-}
-
-// ---- MP4 freeform atoms ----
-
-QString mp4Name(const QString& key) {
-    const QString name = key.startsWith(QLatin1String("REPLAYGAIN_")) ? key.toLower() : key;
-    return QStringLiteral("----:com.apple.iTunes:") + name;
-}
-
-void applyMp4(TagLib::MP4::Tag* tag, const QList<Item>& items) {
-    for (const Item& item : items) {
-        const QString name = mp4Name(item.key);
-        QList<TagLib::String> gone;
-        for (const auto& entry : tag->itemMap()) {
-            if (qs(entry.first).compare(name, Qt::CaseInsensitive) == 0)
-                gone << entry.first;
-        }
-        for (const TagLib::String& key : gone)
-            tag->removeItem(key);
-        if (!item.text.isEmpty())
-            tag->setItem(ts(name), TagLib::MP4::Item(TagLib::StringList(ts(item.text))));
-    }
-}
-
-void readMp4(TagLib::MP4::Tag* tag, ScanRules::StoredTags* stored) {
-    if (!tag)
-        return;
-    for (const auto& entry : tag->itemMap()) {
-        const QString name = qs(entry.first);
-        const auto is = [&](const char* key) {
-            return name.compare(mp4Name(QLatin1String(key)), Qt::CaseInsensitive) == 0;
-        };
-        const TagLib::StringList texts = entry.second.toStringList();
-        if (is(ScanRules::markerKey) && !texts.isEmpty())
-            stored->marker = qs(texts.front());
-        else if (is(trackGainKey))
-            stored->trackGain = true;
-        else if (is(albumGainKey))
-            stored->albumGain = true;
-    }
-}
-
-// ---- APE (WavPack) ----
-
-void applyApe(TagLib::APE::Tag* tag, const QList<Item>& items) {
-    for (const Item& item : items) {
-        tag->removeItem(ts(item.key));
-        if (!item.text.isEmpty())
-            tag->addValue(ts(item.key), ts(item.text), true);
-    }
-}
-
-void readApe(TagLib::APE::Tag* tag, ScanRules::StoredTags* stored) {
-    if (!tag)
-        return;
-    const TagLib::APE::ItemListMap items = tag->itemListMap(); // keys upper case
-    const auto has = [&](const char* key) { return items.contains(key) && !items[key].isEmpty(); };
-    if (has(ScanRules::markerKey))
-        stored->marker = qs(items[ScanRules::markerKey].toString());
-    stored->trackGain = has(trackGainKey);
-    stored->albumGain = has(albumGainKey);
-}
-
-// Applies values to the file at name (a copy) and saves it; false when TagLib could not. An
-// Opus header that is gained gives its new output gain to header.
-bool applyTo(const char* name, MediaKind::Kind kind, const Values& values,
+// Sets what's items in the file at name (a copy) and saves it; false when TagLib could not.
+// An Opus header that is gained gives its new output gain to header.
+bool applyTo(const char* name, MediaKind::Kind kind, const Write& what,
              std::optional<int>* header) {
-    using MediaKind::Kind;
-    switch (kind) {
-    case Kind::Mp3: {
-        TagLib::MPEG::File file(name, false);
+    bool opus = false;
+    {
+        MediaFile file(name, kind);
         if (!file.isValid())
             return false;
-        const TagLib::ID3v2::Version version =
-            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, values.id3Version);
-        applyId3(file.ID3v2Tag(true), itemsFor(values, false));
-        return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
-                         TagLib::File::DoNotDuplicate);
-    }
-    case Kind::Mp4: {
-        TagLib::MP4::File file(name, false);
-        if (!file.isValid() || !file.tag())
+        opus = file.format() == MediaFile::Format::Opus;
+        if (!file.carrier(true)->writeGain(opus ? what.opusItems : what.items) ||
+            !file.save(what.id3Version))
             return false;
-        applyMp4(file.tag(), itemsFor(values, false));
-        return file.save();
     }
-    case Kind::Flac: {
-        TagLib::FLAC::File file(name, false);
-        if (!file.isValid())
-            return false;
-        applyXiph(file.xiphComment(true), itemsFor(values, false));
-        return file.save();
-    }
-    case Kind::Ogg: {
-        // ".ogg" holds Vorbis, FLAC or, now and then, Opus.
-        {
-            TagLib::Ogg::Vorbis::File file(name, false);
-            if (file.isValid()) {
-                applyXiph(file.tag(), itemsFor(values, false));
-                return file.save();
-            }
-        }
-        {
-            TagLib::Ogg::FLAC::File file(name, false);
-            if (file.isValid()) {
-                applyXiph(file.tag(), itemsFor(values, false));
-                return file.save();
-            }
-        }
-        return applyTo(name, Kind::Opus, values, header);
-    }
-    case Kind::Opus: {
-        {
-            TagLib::Ogg::Opus::File file(name, false);
-            if (!file.isValid())
-                return false;
-            applyXiph(file.tag(), itemsFor(values, true));
-            if (!file.save())
-                return false;
-        }
-        if (values.choices.opusGain != RunSettings::OpusGain::HeaderGain)
-            return true;
-        *header =
-            gainHeader(name, ScanRules::opusHeaderQ78(values.albumGain.value_or(values.trackGain)));
-        return header->has_value();
-    }
-    case Kind::Wav: {
-        TagLib::RIFF::WAV::File file(name, false);
-        if (!file.isValid())
-            return false;
-        const TagLib::ID3v2::Version version =
-            versionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, values.id3Version);
-        applyId3(file.ID3v2Tag(), itemsFor(values, false));
-        return file.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, version);
-    }
-    case Kind::Aiff: {
-        TagLib::RIFF::AIFF::File file(name, false);
-        if (!file.isValid())
-            return false;
-        const TagLib::ID3v2::Version version =
-            versionOf(file.hasID3v2Tag() ? file.tag() : nullptr, values.id3Version);
-        applyId3(file.tag(), itemsFor(values, false));
-        return file.save(version);
-    }
-    case Kind::WavPack: {
-        TagLib::WavPack::File file(name, false);
-        if (!file.isValid())
-            return false;
-        applyApe(file.APETag(true), itemsFor(values, false));
-        return file.save();
-    }
-    case Kind::None:
-        break;
-    }
-    return false;
-}
-
-std::optional<ScanRules::StoredTags> readFrom(const char* name, MediaKind::Kind kind) {
-    using MediaKind::Kind;
-    ScanRules::StoredTags stored;
-    switch (kind) {
-    case Kind::Mp3: {
-        TagLib::MPEG::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readId3(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, &stored);
-        return stored;
-    }
-    case Kind::Mp4: {
-        TagLib::MP4::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readMp4(file.tag(), &stored);
-        return stored;
-    }
-    case Kind::Flac: {
-        TagLib::FLAC::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readXiph(file.hasXiphComment() ? file.xiphComment() : nullptr, &stored, false);
-        return stored;
-    }
-    case Kind::Ogg: {
-        {
-            TagLib::Ogg::Vorbis::File file(name, false);
-            if (file.isValid()) {
-                readXiph(file.tag(), &stored, false);
-                return stored;
-            }
-        }
-        {
-            TagLib::Ogg::FLAC::File file(name, false);
-            if (file.isValid()) {
-                readXiph(file.tag(), &stored, false);
-                return stored;
-            }
-        }
-        return readFrom(name, Kind::Opus);
-    }
-    case Kind::Opus: {
-        TagLib::Ogg::Opus::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readXiph(file.tag(), &stored, true);
-        return stored;
-    }
-    case Kind::Wav: {
-        TagLib::RIFF::WAV::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readId3(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr, &stored);
-        return stored;
-    }
-    case Kind::Aiff: {
-        TagLib::RIFF::AIFF::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readId3(file.hasID3v2Tag() ? file.tag() : nullptr, &stored);
-        return stored;
-    }
-    case Kind::WavPack: {
-        TagLib::WavPack::File file(name, false);
-        if (!file.isValid())
-            return std::nullopt;
-        readApe(file.APETag(false), &stored);
-        return stored;
-    }
-    case Kind::None:
-        break;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-WriteResult write(const QString& path, const Values& values, WriteLog* log) {
-    // TagLib keeps what it could parse of a broken comment block and writes that alone back.
-    if (MediaKind::of(path) == MediaKind::Kind::Flac) {
-        if (const QString fault = flacCommentFault(path); !fault.isEmpty())
-            return {false, fault};
-    }
-    const auto carries = [&values](const std::optional<ScanRules::StoredTags>& stored) {
-        return stored &&
-               ScanRules::carriesResult(*stored, values.target, values.albumGain.has_value(),
-                                        values.truePeak, values.choices);
-    };
-    std::optional<int> header;
-    TagWrite::Edit edit;
-    edit.apply = [&values, &header](const char* name, MediaKind::Kind kind) {
-        header.reset();
-        return applyTo(name, kind, values, &header);
-    };
-    edit.check = [&](const char* name, MediaKind::Kind kind) {
-        return carries(readFrom(name, kind)) && (!header || headerGainOf(name) == header);
-    };
-    edit.applyFlac = [&](TagLib::FLAC::File* file) {
-        applyXiph(file->xiphComment(true), itemsFor(values, false));
+    if (!opus || !what.opusHeaderGain)
         return true;
-    };
-    edit.checkFlac = [&](TagLib::FLAC::File* file) {
-        ScanRules::StoredTags stored;
-        readXiph(file->xiphComment(), &stored, false);
-        return carries(stored);
-    };
-    edit.log = log;
-    edit.kind = WriteLog::WriteKind::Gain;
-    const TagWrite::Result result = TagWrite::write(path, edit);
-    return {result.written, result.why};
+    *header = gainHeader(name, *what.opusHeaderGain);
+    return header->has_value();
 }
-
-namespace {
 
 // The Vorbis comment of a FLAC or Ogg Vorbis file, for the gain tools' undo.
 template <typename Use>
 bool withXiph(const char* name, MediaKind::Kind kind, bool save, const Use& use) {
-    if (kind == MediaKind::Kind::Flac) {
-        TagLib::FLAC::File file(name, false);
-        if (!file.isValid())
-            return false;
-        use(file.xiphComment(true));
-        return !save || file.save();
-    }
-    if (kind == MediaKind::Kind::Ogg) {
-        TagLib::Ogg::Vorbis::File file(name, false);
-        if (!file.isValid() || !file.tag())
-            return false;
-        use(file.tag());
-        return !save || file.save();
-    }
-    return false;
-}
-
-QHash<QString, QStringList> replayGainOf(TagLib::Ogg::XiphComment* tag) {
-    QHash<QString, QStringList> fields;
-    if (!tag)
-        return fields;
-    const TagLib::Ogg::FieldListMap map = tag->fieldListMap();
-    for (auto field = map.begin(); field != map.end(); ++field) {
-        const QString key = qs(field->first).toUpper();
-        if (!key.startsWith(QLatin1String("REPLAYGAIN_")))
-            continue;
-        for (const TagLib::String& value : field->second)
-            fields[key] << qs(value);
-    }
-    return fields;
+    MediaFile file(name, kind);
+    const MediaFile::Format format = file.format();
+    if (format != MediaFile::Format::Flac && format != MediaFile::Format::OggVorbis)
+        return false;
+    use(file.carrier(true));
+    return !save || file.save();
 }
 
 // ---- A quick look for the marker, before TagLib ----
@@ -770,7 +358,7 @@ Quick quickId3(Bytes& file) {
             if (!fields)
                 return unsure();
             const QByteArray key = fields->texts.first().toUpper();
-            if (key == ScanRules::markerKey) {
+            if (key == markerKey) {
                 // TagLib keeps the last marker frame and its first value.
                 if (fields->ascii.size() > 1 && !fields->ascii.at(1))
                     return unsure();
@@ -850,12 +438,12 @@ Quick quickFlac(Bytes& file) {
             continue; // TagLib passes such a field over too
         const QByteArray key = entry.left(equals).toUpper();
         const QByteArray value = entry.mid(equals + 1);
-        const bool ours = key == ScanRules::markerKey || key == trackGainKey || key == albumGainKey;
+        const bool ours = key == markerKey || key == trackGainKey || key == albumGainKey;
         if (!ours)
             continue;
         if (value.isEmpty() || !isAscii(value))
             return unsure();
-        if (key == ScanRules::markerKey && !quick.haveMarker) {
+        if (key == markerKey && !quick.haveMarker) {
             quick.haveMarker = true; // the first one counts, as in TagLib's field map
             quick.marker = value;
         } else if (key == trackGainKey) {
@@ -921,46 +509,67 @@ QString flacCommentFault(const QString& path) {
     }
 }
 
+WriteResult write(const QString& path, const Write& what, WriteLog* log) {
+    // TagLib keeps what it could parse of a broken comment block and writes that alone back.
+    if (MediaKind::of(path) == MediaKind::Kind::Flac) {
+        if (const QString fault = flacCommentFault(path); !fault.isEmpty())
+            return {false, fault};
+    }
+    std::optional<int> header;
+    TagWrite::Edit edit;
+    edit.apply = [&what, &header](const char* name, MediaKind::Kind kind) {
+        header.reset();
+        return applyTo(name, kind, what, &header);
+    };
+    edit.check = [&](const char* name, MediaKind::Kind kind) {
+        const std::optional<Stored> stored = readFrom(name, kind);
+        return stored && what.holds(*stored) && (!header || headerGainOf(name) == header);
+    };
+    edit.applyInPlace = [&](MediaFile& file) { return file.carrier(true)->writeGain(what.items); };
+    edit.checkInPlace = [&](MediaFile& file) {
+        Stored stored;
+        file.carrier(false)->readGain(&stored);
+        return what.holds(stored);
+    };
+    edit.log = log;
+    edit.kind = WriteLog::WriteKind::Gain;
+    const TagWrite::Result result = TagWrite::write(path, edit);
+    return {result.written, result.why};
+}
+
 std::optional<QHash<QString, QStringList>> replayGainFields(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     QHash<QString, QStringList> fields;
     if (!withXiph(name.constData(), MediaKind::of(path), false,
-                  [&](TagLib::Ogg::XiphComment* tag) { fields = replayGainOf(tag); }))
+                  [&](TagFamily* tags) { fields = tags->replayGainFields(); }))
         return std::nullopt;
     return fields;
 }
 
 WriteResult restoreReplayGain(const QString& path, const QHash<QString, QStringList>& fields) {
-    const auto apply = [&fields](TagLib::Ogg::XiphComment* tag) {
-        for (const QString& key : replayGainOf(tag).keys())
-            tag->removeFields(ts(key));
-        for (auto field = fields.begin(); field != fields.end(); ++field) {
-            for (const QString& value : field.value())
-                tag->addField(ts(field.key()), ts(value), false);
-        }
-    };
     TagWrite::Edit edit;
     edit.apply = [&](const char* name, MediaKind::Kind kind) {
-        return withXiph(name, kind, true, apply);
+        return withXiph(name, kind, true,
+                        [&](TagFamily* tags) { tags->restoreReplayGainFields(fields); });
     };
     edit.check = [&](const char* name, MediaKind::Kind kind) {
         QHash<QString, QStringList> now;
         return withXiph(name, kind, false,
-                        [&](TagLib::Ogg::XiphComment* tag) { now = replayGainOf(tag); }) &&
+                        [&](TagFamily* tags) { now = tags->replayGainFields(); }) &&
                now == fields;
     };
-    edit.applyFlac = [&](TagLib::FLAC::File* file) {
-        apply(file->xiphComment(true));
+    edit.applyInPlace = [&](MediaFile& file) {
+        file.carrier(true)->restoreReplayGainFields(fields);
         return true;
     };
-    edit.checkFlac = [&](TagLib::FLAC::File* file) {
-        return replayGainOf(file->xiphComment()) == fields;
+    edit.checkInPlace = [&](MediaFile& file) {
+        return file.carrier(false)->replayGainFields() == fields;
     };
     const TagWrite::Result result = TagWrite::write(path, edit);
     return {result.written, result.why};
 }
 
-std::optional<ScanRules::StoredTags> readStored(const QString& path) {
+std::optional<Stored> read(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     return readFrom(name.constData(), MediaKind::of(path));
 }
@@ -969,25 +578,22 @@ std::optional<int> opusHeaderGain(const QString& path) {
     return headerGainOf(QFile::encodeName(path).constData());
 }
 
-bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak,
-                          const ScanRules::Choices& choices) {
+std::optional<Stored> readQuickly(const QString& path) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind != MediaKind::Kind::Mp3 && kind != MediaKind::Kind::Flac)
-        return false;
+        return std::nullopt;
     Bytes file(QFile::encodeName(path));
     if (file.size() < 10 || !file.readHead(quickHead))
-        return false;
+        return std::nullopt;
     const Quick quick = kind == MediaKind::Kind::Mp3 ? quickId3(file) : quickFlac(file);
-    return quick.ok && quick.haveMarker && quick.trackGain && (!albumMode || quick.albumGain) &&
-           quick.marker == ScanRules::markerText(target, albumMode, truePeak, choices).toLatin1();
-}
-
-bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak,
-                   const ScanRules::Choices& choices) {
-    if (carriesResultQuickly(path, target, albumMode, truePeak, choices))
-        return true;
-    const std::optional<ScanRules::StoredTags> stored = readStored(path);
-    return stored && ScanRules::carriesResult(*stored, target, albumMode, truePeak, choices);
+    if (!quick.ok)
+        return std::nullopt;
+    Stored stored;
+    if (quick.haveMarker)
+        stored.marker = QString::fromLatin1(quick.marker);
+    stored.trackGain = quick.trackGain;
+    stored.albumGain = quick.albumGain;
+    return stored;
 }
 
 WriteResult dropReferenceLoudness(const QString& path) {
@@ -1000,13 +606,11 @@ WriteResult dropReferenceLoudness(const QString& path) {
 
 bool flacCarriesReplayGain(const QString& path, bool albumMode) {
     const QByteArray name = QFile::encodeName(path);
-    TagLib::FLAC::File file(name.constData(), false);
-    if (!file.isValid() || !file.hasXiphComment())
+    MediaFile file(name.constData(), MediaKind::Kind::Flac);
+    if (!file.isValid())
         return false;
-    const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
-    const auto has = [&](const char* key) {
-        return fields.contains(key) && !fields[key].isEmpty();
-    };
+    const QHash<QString, QStringList> fields = file.carrier(false)->replayGainFields();
+    const auto has = [&](const char* key) { return !fields.value(QLatin1String(key)).isEmpty(); };
     return has(trackGainKey) && has(trackPeakKey) &&
            (!albumMode || (has(albumGainKey) && has(albumPeakKey)));
 }

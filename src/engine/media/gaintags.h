@@ -1,36 +1,62 @@
 #pragma once
 
 #include "media/writelog.h"
-#include "scan/scanrules.h"
+#include "settings/runsettings.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-/// Reads and writes the scanner's gain tags with TagLib, in the place each kind keeps them:
-/// ID3v2 TXXX frames in MP3 (in the ID3v2 version the file has), WAV and AIFF; freeform
+/// The gain fields inside media files, in the place each kind keeps them: ID3v2 TXXX frames in
+/// MP3 (in the ID3v2 version the file has), WAV and AIFF; freeform
 /// "----:com.apple.iTunes:replaygain_*" atoms in MP4; Vorbis comments in FLAC, Ogg Vorbis and
-/// Ogg FLAC; R128_* comments in Opus; an APE tag in WavPack. Safe to call from worker threads
-/// on different files.
+/// Ogg FLAC; R128_* comments in Opus; an APE tag in WavPack (each family's class holds its
+/// way). What the fields say is the scanner's business (ScanTags). Safe to call from worker
+/// threads on different files.
 namespace GainTags {
 
-/// What is written into one file.
-struct Values {
-    double trackGain = 0;
-    double trackPeak = 0;
-    /// Album mode only.
-    std::optional<double> albumGain;
-    std::optional<double> albumPeak;
-    /// The target in LUFS, for the rerun marker.
-    double target = -18;
-    bool truePeak = false;
-    /// The clipping and Opus choices the gains were worked out with, for the marker; where
-    /// an Opus file's gain goes.
-    ScanRules::Choices choices;
+/// The keys, upper case as Vorbis comments and APE items hold them; MP4 and ID3v2 writers
+/// differ in case, so every look-up ignores it.
+inline constexpr const char* trackGainKey = "REPLAYGAIN_TRACK_GAIN";
+inline constexpr const char* trackPeakKey = "REPLAYGAIN_TRACK_PEAK";
+inline constexpr const char* albumGainKey = "REPLAYGAIN_ALBUM_GAIN";
+inline constexpr const char* albumPeakKey = "REPLAYGAIN_ALBUM_PEAK";
+inline constexpr const char* referenceKey = "REPLAYGAIN_REFERENCE_LOUDNESS";
+inline constexpr const char* opusTrackKey = "R128_TRACK_GAIN";
+inline constexpr const char* opusAlbumKey = "R128_ALBUM_GAIN";
+/// The scanner's marker (ScanRules::markerText says what it holds).
+inline constexpr const char* markerKey = "SONVEL_REPLAYGAIN";
+
+/// One key and its text; an empty text removes the key.
+struct Item {
+    QString key;
+    QString text;
+};
+
+/// What the tags of a file hold, as far as a rerun looks at them (keys upper case).
+struct Stored {
+    QString marker;
+    bool trackGain = false;
+    bool albumGain = false;
+    /// An Opus file: the gains are its R128_* comments, and its marker names the Opus choice.
+    bool opus = false;
+};
+
+/// What write() puts into one file.
+struct Write {
+    /// The items of every kind but Opus, and those of Opus.
+    QList<Item> items;
+    QList<Item> opusItems;
+    /// Opus: what the header's output gain gains by, in 1/256 dB, when it is to gain.
+    std::optional<int> opusHeaderGain;
     /// The ID3v2 version of MP3, WAV and AIFF files.
     RunSettings::Id3Version id3Version = RunSettings::Id3Version::Keep;
+    /// Whether the tags of the written copy hold what the write meant.
+    std::function<bool(const Stored& stored)> holds;
 };
 
 /// How a write ended: done, or why not (the file is then as it was, no copy left behind).
@@ -39,31 +65,24 @@ struct WriteResult {
     QString why;
 };
 
-/// Writes the values into path and drops the ReplayGain tags they replace (the album ones in
-/// track mode; REPLAYGAIN_REFERENCE_LOUDNESS, which GStreamer misreads; every REPLAYGAIN_* in
-/// Opus unless values.choices asks for them beside R128_*). With the header's output gain
-/// chosen for Opus, the header gains by ScanRules::opusHeaderQ78 of the track gain (the album
-/// gain in album mode) and the R128_* comments are relative to it. Other tags, pictures
-/// and the audio stay as they are. The new file is made as a hidden copy beside the old one,
-/// synced, given the old one's mode and modification time and renamed over it, so a crash
-/// leaves one or the other (TagWrite). A symbolic link is followed and the file it names is
-/// written. With a log (the run's journal), what the write replaces is written down in it first.
-WriteResult write(const QString& path, const Values& values, WriteLog* log = nullptr);
+/// Writes what into path: its items (opusItems in Opus) set or removed, the Opus header
+/// gained by opusHeaderGain; other tags, pictures and the audio stay as they are. The new
+/// file is made as a hidden copy beside the old one, synced, given the old one's mode and
+/// modification time and renamed over it, so a crash leaves one or the other (TagWrite); a
+/// copy whose tags what.holds refuses does not take the file's place. A symbolic link is
+/// followed and the file it names is written. With a log (the run's journal), what the
+/// write replaces is written down in it first.
+WriteResult write(const QString& path, const Write& what, WriteLog* log = nullptr);
 
-/// What the rerun rule looks at in the tags of path, read without the audio; nothing when
-/// TagLib cannot read the file.
-std::optional<ScanRules::StoredTags> readStored(const QString& path);
+/// What the tags of path hold, read without the audio; nothing when TagLib cannot read the
+/// file.
+std::optional<Stored> read(const QString& path);
 
-/// True when path already carries this scanner's result for target, mode and peak. MP3 and
-/// FLAC files are looked at through carriesResultQuickly first, TagLib reads the rest.
-bool carriesResult(const QString& path, double target, bool albumMode, bool truePeak,
-                   const ScanRules::Choices& choices = ScanRules::Choices());
-
-/// The same answer read from the bytes of an MP3's ID3v2 tag or a FLAC's Vorbis comment block
-/// without TagLib, for reruns over many files: true only where TagLib's reading would say so;
-/// false also when it is unsure (another kind, an unusual tag), and TagLib must then tell.
-bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak,
-                          const ScanRules::Choices& choices = ScanRules::Choices());
+/// The same read from the bytes of an MP3's ID3v2 tag or a FLAC's Vorbis comment block
+/// without TagLib, for reruns over many files; nothing when it is unsure (another kind, an
+/// unusual tag), and TagLib must then tell. Where it answers, TagLib's reading would find the
+/// same marker and gains.
+std::optional<Stored> readQuickly(const QString& path);
 
 /// The output gain in the OpusHead packet of the Ogg Opus file at path, in 1/256 dB; nothing
 /// when the file does not begin with one.

@@ -1,27 +1,14 @@
 #include "media/tagreader.h"
 
 #include "base/mediakind.h"
+#include "media/mediafile.h"
+#include "media/tagfamily.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-#include <taglib/aifffile.h>
-#include <taglib/apetag.h>
-#include <taglib/flacfile.h>
 #include <taglib/id3v1genres.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
-#include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
-#include <taglib/wavpackfile.h>
-#include <taglib/xiphcomment.h>
 
 #include <sys/stat.h>
 
@@ -62,10 +49,8 @@ bool isBlank(const ID3Tags& tags) {
            tags.disc == 0;
 }
 
-// Takes every value still missing in tags from one tag's properties; the unified property
-// names let one function read ID3v2, APE, ID3v1, Vorbis comments and MP4 atoms alike. The
-// map must come from the tag's own class: TagLib's Tag::properties() is not virtual, and
-// through a Tag* it rebuilds the map from artist() and friends, which join the values.
+} // namespace
+
 void fillFrom(ID3Tags& tags, const TagLib::PropertyMap& properties) {
     if (tags.track == 0)
         tags.track = trackOf(firstValue(properties, "TRACKNUMBER"));
@@ -88,117 +73,6 @@ void fillFrom(ID3Tags& tags, const TagLib::PropertyMap& properties) {
         tags.compilation = compilationOf(firstValue(properties, "COMPILATION"));
 }
 
-template <typename TagClass> void fillFrom(ID3Tags& tags, const TagClass* tag) {
-    if (tag)
-        fillFrom(tags, tag->properties());
-}
-
-ID3Tags readMp3(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (!file.isValid())
-        return tags;
-    if (file.hasID3v2Tag())
-        fillFrom(tags, file.ID3v2Tag());
-    if (file.hasAPETag())
-        fillFrom(tags, file.APETag());
-    if (file.hasID3v1Tag())
-        fillFrom(tags, file.ID3v1Tag());
-    return tags;
-}
-
-ID3Tags readFlac(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (!file.isValid())
-        return tags;
-    if (file.hasXiphComment())
-        fillFrom(tags, file.xiphComment());
-    if (!isBlank(tags))
-        return tags;
-    if (file.hasID3v2Tag())
-        fillFrom(tags, file.ID3v2Tag());
-    if (file.hasID3v1Tag())
-        fillFrom(tags, file.ID3v1Tag());
-    return tags;
-}
-
-ID3Tags readOpus(TagLib::IOStream* stream);
-
-// ".ogg" holds Vorbis, FLAC (flac --ogg) or, now and then, Opus.
-ID3Tags readOgg(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    {
-        TagLib::Ogg::Vorbis::File file(stream, false);
-        if (file.isValid()) {
-            fillFrom(tags, file.tag());
-            return tags;
-        }
-    }
-    stream->clear();
-    stream->seek(0);
-    {
-        TagLib::Ogg::FLAC::File file(stream, false);
-        if (file.isValid()) {
-            fillFrom(tags, file.tag());
-            return tags;
-        }
-    }
-    stream->clear();
-    stream->seek(0);
-    return readOpus(stream);
-}
-
-ID3Tags readMp4(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::MP4::File file(stream, false);
-    if (file.isValid())
-        fillFrom(tags, file.tag());
-    return tags;
-}
-
-ID3Tags readOpus(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::Ogg::Opus::File file(stream, false);
-    if (file.isValid())
-        fillFrom(tags, file.tag());
-    return tags;
-}
-
-ID3Tags readWav(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::RIFF::WAV::File file(stream, false);
-    if (!file.isValid())
-        return tags;
-    if (file.hasID3v2Tag())
-        fillFrom(tags, file.ID3v2Tag());
-    if (file.hasInfoTag())
-        fillFrom(tags, file.InfoTag());
-    return tags;
-}
-
-ID3Tags readAiff(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::RIFF::AIFF::File file(stream, false);
-    if (file.isValid() && file.hasID3v2Tag())
-        fillFrom(tags, file.tag());
-    return tags;
-}
-
-ID3Tags readWavPack(TagLib::IOStream* stream) {
-    ID3Tags tags;
-    TagLib::WavPack::File file(stream, false);
-    if (!file.isValid())
-        return tags;
-    if (file.hasAPETag())
-        fillFrom(tags, file.APETag());
-    if (file.hasID3v1Tag())
-        fillFrom(tags, file.ID3v1Tag());
-    return tags;
-}
-
-} // namespace
-
 std::optional<ID3Tags> readTags(const QString& path) {
     return readTagsAt(QFile::encodeName(path));
 }
@@ -211,38 +85,13 @@ std::optional<ID3Tags> readTagsAt(const QByteArray& encodedPath) {
     const MediaKind::Kind kind = MediaKind::of(QFile::decodeName(encodedPath));
     if (kind == MediaKind::Kind::None)
         return std::nullopt;
-    TagLib::FileStream stream(encodedPath.constData(), true);
-    if (!stream.isOpen())
-        return std::nullopt;
-
     ID3Tags tags;
-    switch (kind) {
-    case MediaKind::Kind::Mp3:
-        tags = readMp3(&stream);
-        break;
-    case MediaKind::Kind::Flac:
-        tags = readFlac(&stream);
-        break;
-    case MediaKind::Kind::Ogg:
-        tags = readOgg(&stream);
-        break;
-    case MediaKind::Kind::Mp4:
-        tags = readMp4(&stream);
-        break;
-    case MediaKind::Kind::Opus:
-        tags = readOpus(&stream);
-        break;
-    case MediaKind::Kind::Wav:
-        tags = readWav(&stream);
-        break;
-    case MediaKind::Kind::Aiff:
-        tags = readAiff(&stream);
-        break;
-    case MediaKind::Kind::WavPack:
-        tags = readWavPack(&stream);
-        break;
-    case MediaKind::Kind::None:
-        break;
+    MediaFile file(encodedPath.constData(), kind, true);
+    for (const QList<const TagFamily*>& tier : file.nameTiers()) {
+        if (!isBlank(tags))
+            break;
+        for (const TagFamily* family : tier)
+            family->readNames(&tags);
     }
     if (isBlank(tags))
         return std::nullopt;

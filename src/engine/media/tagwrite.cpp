@@ -1,13 +1,12 @@
 #include "media/tagwrite.h"
 
 #include "base/keptattributes.h"
+#include "media/mediafile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <taglib/flacfile.h>
-#include <taglib/id3v2framefactory.h>
 #include <taglib/tbytevectorstream.h>
 
 #include <algorithm>
@@ -384,10 +383,10 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
 
     TagLib::ByteVectorStream stream(head);
     {
-        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid() || file.hasID3v2Tag() || file.hasID3v1Tag())
+        MediaFile file(&stream, MediaKind::Kind::Flac);
+        if (!file.isValid() || !file.isPlainFlac())
             return done(std::nullopt);
-        if (!edit.applyFlac(&file) || !file.save())
+        if (!edit.applyInPlace(file) || !file.save())
             return done(std::nullopt);
     }
     // TagLib sizes the padding after the length it sees, which is the head alone; the
@@ -397,8 +396,8 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
         return done(std::nullopt);
     {
         TagLib::ByteVectorStream check(written);
-        TagLib::FLAC::File file(&check, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid() || !edit.checkFlac(&file))
+        MediaFile file(&check, MediaKind::Kind::Flac);
+        if (!file.isValid() || !edit.checkInPlace(file))
             return done(std::nullopt);
     }
     const QByteArray oldHead(head.data(), int(head.size()));
@@ -516,7 +515,7 @@ Result write(const QString& path, const Edit& edit) {
         return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
     removeStaleTemporaries(folder, targetInfo.fileName());
-    if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
+    if (kind == MediaKind::Kind::Flac && edit.applyInPlace && edit.checkInPlace) {
         if (const std::optional<Result> result =
                 writeFlacInPlace(path, target, targetName, edit, original))
             return *result;

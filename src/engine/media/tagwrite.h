@@ -8,9 +8,7 @@
 #include <functional>
 #include <sys/types.h>
 
-namespace TagLib::FLAC {
-class File;
-}
+class MediaFile;
 
 /// The one way the program writes into a media file (gain tags, a cover picture): a crash or a
 /// power cut leaves the old file or the new one, never one that no longer plays, and the run's
@@ -19,14 +17,15 @@ class File;
 namespace TagWrite {
 
 /// What to write. apply edits the file at name (a copy) with TagLib and saves it; check reads
-/// it back and says whether it holds what it should. For FLAC, applyFlac and checkFlac do the
-/// same on the file's metadata blocks alone, which are then written in place when they keep
-/// their size (the audio is neither copied nor moved); without them FLAC is written as a copy.
+/// it back and says whether it holds what it should. For FLAC, applyInPlace and checkInPlace
+/// do the same on the file's metadata blocks alone (opened as a MediaFile of them; the caller
+/// need not save), which are then written in place when they keep their size (the audio is
+/// neither copied nor moved); without them FLAC is written as a copy.
 struct Edit {
     std::function<bool(const char* name, MediaKind::Kind kind)> apply;
     std::function<bool(const char* name, MediaKind::Kind kind)> check;
-    std::function<bool(TagLib::FLAC::File* file)> applyFlac;
-    std::function<bool(TagLib::FLAC::File* file)> checkFlac;
+    std::function<bool(MediaFile& head)> applyInPlace;
+    std::function<bool(MediaFile& head)> checkInPlace;
     /// Where the write is written down first (the run's journal); none writes without one.
     WriteLog* log = nullptr;
     WriteLog::WriteKind kind = WriteLog::WriteKind::Gain;
