@@ -11,10 +11,10 @@
 #include <QMutex>
 #include <QString>
 
-/// The write-ahead journal of one run: every rename of a file or folder is written down and
-/// synced to disk before it happens, with the identity of what is renamed, so that the run can
-/// be reversed even after a crash or a power cut in the middle of it, and undo knows the entry
-/// again (see JournalUndo).
+/// The write-ahead journal of one run, the WriteLog its jobs are handed: every rename of a
+/// file or folder is written down and synced to disk before it happens, with the identity of what
+/// is renamed, so that the run can be reversed even after a crash or a power cut in the middle of
+/// it, and undo knows the entry again (see JournalUndo).
 ///
 /// One JSON object per line (JSON Lines), in a file of its own under folder(). The file is
 /// created on the first record, so a run that renames nothing leaves no journal; creating it
