@@ -1,8 +1,11 @@
 #include "media/gaintags.h"
 
+#include "media/filebytes.h"
+#include "media/id3v2tags.h"
 #include "media/mediafile.h"
 #include "media/tagfamily.h"
 #include "media/tagwrite.h"
+#include "media/xiphtags.h"
 
 #include <QFile>
 
@@ -149,364 +152,13 @@ bool withXiph(const char* name, MediaKind::Kind kind, bool save, const Use& use)
     return !save || file.save();
 }
 
-// ---- A quick look for the marker, before TagLib ----
-//
-// A rerun asks every file whether it carries the result, and most do; TagLib builds every
-// frame of a tag for that. The reader below looks at the bytes of the two commonest kinds
-// itself: the ID3v2 tag at the start of an MP3 and the Vorbis comment block of a FLAC file.
-// It answers yes only where TagLib's reading would surely say the same, and "not sure" on
-// anything out of the ordinary (unsynchronisation, compression, an extended header, a text
-// that is not ASCII, a frame that breaks off); TagLib then reads the file as before.
-
-// The bytes of an open file, read in one go up to a bound and by pread beyond it.
-class Bytes {
-public:
-    explicit Bytes(const QByteArray& name)
-        : m_fd(::open(name.constData(), O_RDONLY | O_CLOEXEC)) {
-        struct stat info = {};
-        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
-            m_size = info.st_size;
-    }
-    ~Bytes() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-
-    off_t size() const { return m_size; }
-    // length bytes at offset, or an empty array when the file is shorter.
-    QByteArray at(off_t offset, qsizetype length) {
-        if (m_fd < 0 || offset < 0 || length < 0 || offset + length > m_size)
-            return QByteArray();
-        if (offset + length <= m_headSize)
-            return QByteArray::fromRawData(m_head.constData() + offset, length);
-        QByteArray data(length, Qt::Uninitialized);
-        return TagWrite::readAt(m_fd, data.data(), size_t(length), offset) ? data : QByteArray();
-    }
-    // Reads the first length bytes (capped at the file's size) into the buffer.
-    bool readHead(qsizetype length) {
-        length = qsizetype(std::min<off_t>(length, m_size));
-        if (length <= m_headSize)
-            return true;
-        m_head.resize(length);
-        if (m_fd < 0 || !TagWrite::readAt(m_fd, m_head.data(), size_t(length), 0))
-            return false;
-        m_headSize = length;
-        return true;
-    }
-
-private:
-    int m_fd = -1;
-    off_t m_size = 0;
-    QByteArray m_head;
-    off_t m_headSize = 0;
-};
-
-// Most tags that carry no cover fit in the first read; a larger one is read to its end, as
-// far as this bound, and beyond it a frame at a time.
-constexpr qsizetype quickHead = 4096;
-constexpr qsizetype quickTag = 1 << 20;
-
-uint bigEndian(const QByteArray& data, qsizetype at, int bytes) {
-    uint value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | uchar(data.at(at + i));
-    return value;
-}
-
-bool isAscii(const QByteArray& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
-}
-
-// What the quick reader found of the three keys it looks for; ok is false when it is unsure.
-struct Quick {
-    bool ok = true;
-    bool haveMarker = false;
-    QByteArray marker;
-    bool trackGain = false;
-    bool albumGain = false;
-};
-
-// The fields of a TXXX frame as TagLib splits them: the description, then the values that
-// are not empty. A field that is not plain ASCII is left empty and marked in ascii; nothing
-// when the frame is not what TagLib would read the same way (a description that is not
-// ASCII, UTF-16 without its byte order mark).
-struct TxxxFields {
-    QList<QByteArray> texts;
-    QList<bool> ascii;
-};
-std::optional<TxxxFields> txxxFields(const QByteArray& data) {
-    if (data.isEmpty())
-        return std::nullopt;
-    const int encoding = uchar(data.at(0));
-    if (encoding > 3)
-        return std::nullopt;
-    const int align = encoding == 1 || encoding == 2 ? 2 : 1;
-    // Trailing NULs go, then the length comes back to the width of a character.
-    qsizetype length = data.size() - 1;
-    while (length > 0 && data.at(length) == 0)
-        --length;
-    while (length % align != 0)
-        ++length;
-    const QByteArray body = data.mid(1, length);
-    QList<QByteArray> parts;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at + align <= body.size(); at += align) {
-        if (body.at(at) == 0 && (align == 1 || body.at(at + 1) == 0)) {
-            parts << body.mid(start, at - start);
-            start = at + align;
-        }
-    }
-    if (start < body.size())
-        parts << body.mid(start);
-    TxxxFields fields;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QByteArray part = parts.at(i);
-        if (part.isEmpty() && i > 0)
-            continue;
-        bool ascii = true;
-        if (align == 2 && !part.isEmpty()) {
-            bool little = false;
-            if (part.size() % 2 != 0)
-                ascii = false;
-            if (ascii && encoding == 1) {
-                // Every text of UTF-16 with a byte order mark begins with its own.
-                const uint bom = part.size() >= 2 ? bigEndian(part, 0, 2) : 0;
-                ascii = bom == 0xfeff || bom == 0xfffe;
-                little = bom == 0xfffe;
-                part = part.mid(2);
-            }
-            QByteArray text;
-            for (qsizetype at = 0; ascii && at < part.size(); at += 2) {
-                const uint unit = little ? (uint(uchar(part.at(at + 1))) << 8) | uchar(part.at(at))
-                                         : bigEndian(part, at, 2);
-                ascii = unit != 0 && unit < 0x80;
-                text.append(char(unit));
-            }
-            part = text;
-        } else {
-            ascii = isAscii(part);
-        }
-        if (!ascii && i == 0)
-            return std::nullopt;
-        fields.texts << (ascii ? part : QByteArray());
-        fields.ascii << ascii;
-    }
-    if (fields.texts.isEmpty())
-        return std::nullopt;
-    return fields;
-}
-
-bool validFrameId(const QByteArray& id) {
-    return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
-
-// The ID3v2 tag at the very start of an MP3, which is where TagLib looks first.
-Quick quickId3(Bytes& file) {
-    Quick quick;
-    const auto unsure = [] { return Quick{false, false, {}, false, false}; };
-    const QByteArray header = file.at(0, 10);
-    if (header.size() != 10 || !header.startsWith("ID3"))
-        return unsure();
-    const int major = uchar(header.at(3));
-    if ((major != 3 && major != 4) || uchar(header.at(4)) == 0xff || header.at(5) != 0)
-        return unsure();
-    uint tagSize = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (uchar(header.at(i)) & 0x80)
-            return unsure();
-        tagSize = (tagSize << 7) | uchar(header.at(i));
-    }
-    const off_t end = 10 + off_t(tagSize);
-    if (end > file.size() || !file.readHead(qsizetype(std::min<off_t>(end, quickTag))))
-        return unsure();
-    for (off_t at = 10; at + 10 <= end;) {
-        const QByteArray frame = file.at(at, 10);
-        if (frame.size() != 10)
-            return unsure();
-        if (frame.at(0) == 0)
-            break; // padding
-        const QByteArray id = frame.left(4);
-        if (!validFrameId(id))
-            return unsure();
-        uint size = 0;
-        if (major == 4) {
-            for (int i = 4; i < 8; ++i) {
-                if (uchar(frame.at(i)) & 0x80)
-                    return unsure();
-                size = (size << 7) | uchar(frame.at(i));
-            }
-        } else {
-            size = bigEndian(frame, 4, 4);
-        }
-        const off_t next = at + 10 + off_t(size);
-        if (size == 0 || next > end)
-            return unsure();
-        // TagLib reads a v2.4 size as a plain number where that leads to the next frame and
-        // the syncsafe one does not (iTunes writes such tags): such a tag is left to TagLib.
-        if (major == 4 && size > 127 && next + 4 <= end && !validFrameId(file.at(next, 4)) &&
-            at + 10 + off_t(bigEndian(frame, 4, 4)) + 4 <= end &&
-            validFrameId(file.at(at + 10 + off_t(bigEndian(frame, 4, 4)), 4)))
-            return unsure();
-        if (id == "TXXX") {
-            if (frame.at(9) != 0)
-                return unsure(); // compressed, encrypted, grouped or unsynchronised
-            const std::optional<TxxxFields> fields = txxxFields(file.at(at + 10, qsizetype(size)));
-            if (!fields)
-                return unsure();
-            const QByteArray key = fields->texts.first().toUpper();
-            if (key == markerKey) {
-                // TagLib keeps the last marker frame and its first value.
-                if (fields->ascii.size() > 1 && !fields->ascii.at(1))
-                    return unsure();
-                quick.haveMarker = true;
-                quick.marker = fields->texts.value(1);
-            } else if (key == trackGainKey) {
-                quick.trackGain = true;
-            } else if (key == albumGainKey) {
-                quick.albumGain = true;
-            }
-        }
-        at = next;
-    }
-    return quick;
-}
-
-// The Vorbis comment block of a FLAC file that begins with its "fLaC" mark; every metadata
-// block up to the last is walked, as TagLib does before it calls a file valid.
-Quick quickFlac(Bytes& file) {
-    Quick quick;
-    const auto unsure = [] { return Quick{false, false, {}, false, false}; };
-    if (file.at(0, 4) != "fLaC")
-        return unsure();
-    QByteArray comment;
-    bool first = true;
-    for (off_t at = 4;;) {
-        const QByteArray block = file.at(at, 4);
-        if (block.size() != 4)
-            return unsure();
-        const int type = uchar(block.at(0)) & 0x7f;
-        const bool last = uchar(block.at(0)) & 0x80;
-        const uint length = bigEndian(block, 1, 3);
-        if ((first && type != 0) || type == 127 || (length == 0 && type != 1 && type != 3) ||
-            at + 4 + off_t(length) > file.size())
-            return unsure();
-        first = false;
-        if (type == 4) {
-            if (!comment.isNull())
-                return unsure(); // TagLib keeps the first; rare enough to leave to it
-            comment = file.at(at + 4, qsizetype(length));
-            if (comment.isNull())
-                return unsure();
-        }
-        at += 4 + off_t(length);
-        if (last)
-            break;
-    }
-    if (comment.isNull())
-        return quick;
-    // Little-endian lengths: the vendor's text, the count, then each "KEY=value".
-    const auto number = [&comment](qsizetype at) {
-        uint value = 0;
-        for (int i = 3; i >= 0; --i)
-            value = (value << 8) | uchar(comment.at(at + i));
-        return value;
-    };
-    if (comment.size() < 8)
-        return unsure();
-    const uint vendor = number(0);
-    if (vendor > uint(comment.size() - 8))
-        return unsure();
-    qsizetype at = 8 + qsizetype(vendor);
-    const uint count = number(at - 4);
-    if (count > uint((comment.size() - at) / 4))
-        return unsure();
-    for (uint i = 0; i < count; ++i) {
-        if (at + 4 > comment.size())
-            return unsure();
-        const uint length = number(at);
-        at += 4;
-        if (length > uint(comment.size() - at))
-            return unsure();
-        const QByteArray entry = comment.mid(at, length);
-        at += qsizetype(length);
-        const qsizetype equals = entry.indexOf('=');
-        if (equals < 1)
-            continue; // TagLib passes such a field over too
-        const QByteArray key = entry.left(equals).toUpper();
-        const QByteArray value = entry.mid(equals + 1);
-        const bool ours = key == markerKey || key == trackGainKey || key == albumGainKey;
-        if (!ours)
-            continue;
-        if (value.isEmpty() || !isAscii(value))
-            return unsure();
-        if (key == markerKey && !quick.haveMarker) {
-            quick.haveMarker = true; // the first one counts, as in TagLib's field map
-            quick.marker = value;
-        } else if (key == trackGainKey) {
-            quick.trackGain = true;
-        } else if (key == albumGainKey) {
-            quick.albumGain = true;
-        }
-    }
-    return quick;
-}
-
 } // namespace
 
 QString flacCommentFault(const QString& path) {
-    Bytes file(QFile::encodeName(path));
-    if (!file.readHead(quickHead))
+    FileBytes file(QFile::encodeName(path));
+    if (!file.readHead(FileBytes::headBytes))
         return QString();
-    off_t at = 0;
-    // An ID3v2 tag some taggers put before the mark: ten bytes, a synchsafe size, a footer.
-    if (const QByteArray id3 = file.at(0, 10); id3.startsWith("ID3")) {
-        at = 10 + ((off_t(id3.at(6) & 0x7f) << 21) | (off_t(id3.at(7) & 0x7f) << 14) |
-                   (off_t(id3.at(8) & 0x7f) << 7) | off_t(id3.at(9) & 0x7f));
-        if (id3.at(5) & 0x10)
-            at += 10;
-    }
-    if (file.at(at, 4) != "fLaC")
-        return QString();
-    for (at += 4;;) {
-        const QByteArray block = file.at(at, 4);
-        if (block.size() != 4)
-            return QString(); // the blocks run past the end: the decoder has its say on that
-        const bool last = uchar(block.at(0)) & 0x80;
-        const uint length = bigEndian(block, 1, 3);
-        if ((uchar(block.at(0)) & 0x7f) == 4) {
-            const QByteArray comment = file.at(at + 4, qsizetype(length));
-            if (comment.size() != qsizetype(length))
-                return QStringLiteral("its tag block runs past the end of the file");
-            // Little-endian lengths: the vendor's text, the count, then each "KEY=value".
-            const auto number = [&comment](qsizetype from) {
-                uint value = 0;
-                for (int i = 3; i >= 0; --i)
-                    value = (value << 8) | uchar(comment.at(from + i));
-                return value;
-            };
-            if (comment.size() < 8 || number(0) > uint(comment.size() - 8))
-                return QStringLiteral("its tag block does not parse");
-            qsizetype from = 8 + qsizetype(number(0));
-            const uint count = number(from - 4);
-            uint held = 0;
-            while (held < count && from + 4 <= comment.size() &&
-                   number(from) <= uint(comment.size() - from - 4)) {
-                from += 4 + qsizetype(number(from));
-                ++held;
-            }
-            if (held < count)
-                return QStringLiteral("its tag block claims %1 tags and holds %2")
-                    .arg(count)
-                    .arg(held);
-        }
-        at += 4 + off_t(length);
-        if (last)
-            return QString();
-    }
+    return XiphTags::flacCommentFault(file);
 }
 
 WriteResult write(const QString& path, const Write& what, WriteLog* log) {
@@ -582,18 +234,14 @@ std::optional<Stored> readQuickly(const QString& path) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind != MediaKind::Kind::Mp3 && kind != MediaKind::Kind::Flac)
         return std::nullopt;
-    Bytes file(QFile::encodeName(path));
-    if (file.size() < 10 || !file.readHead(quickHead))
+    // A rerun asks every file whether it carries the result, and most do; TagLib builds every
+    // frame of a tag for that. The two commonest kinds are looked at in their bytes first: the
+    // ID3v2 tag at the start of an MP3 and the Vorbis comment block of a FLAC file.
+    FileBytes file(QFile::encodeName(path));
+    if (file.size() < 10 || !file.readHead(FileBytes::headBytes))
         return std::nullopt;
-    const Quick quick = kind == MediaKind::Kind::Mp3 ? quickId3(file) : quickFlac(file);
-    if (!quick.ok)
-        return std::nullopt;
-    Stored stored;
-    if (quick.haveMarker)
-        stored.marker = QString::fromLatin1(quick.marker);
-    stored.trackGain = quick.trackGain;
-    stored.albumGain = quick.albumGain;
-    return stored;
+    return kind == MediaKind::Kind::Mp3 ? Id3v2Tags::quickGain(file)
+                                        : XiphTags::quickFlacGain(file);
 }
 
 WriteResult dropReferenceLoudness(const QString& path) {

@@ -2,6 +2,10 @@
 
 #include "media/tagfamily.h"
 
+#include <optional>
+
+class FileBytes;
+
 namespace TagLib::ID3v2 {
 class Tag;
 }
@@ -19,6 +23,12 @@ public:
     bool writeGain(const QList<GainTags::Item>& items) override;
     void readFrontCovers(QList<PictureTags::Picture>* pictures) const override;
     bool writeFrontCover(const QByteArray& data, const QString& mimeType, QSize size) override;
+
+    /// The marker and gains of the ID3v2 tag at the very start of file (an MP3, where TagLib
+    /// looks first), read from its bytes without TagLib; nothing when it is not sure TagLib
+    /// would read the same (unsynchronisation, compression, an extended header, a text that
+    /// is not ASCII, a frame that breaks off).
+    static std::optional<GainTags::Stored> quickGain(FileBytes& file);
 
 private:
     TagLib::ID3v2::Tag* m_tag;

@@ -2,6 +2,10 @@
 
 #include "media/tagfamily.h"
 
+#include <optional>
+
+class FileBytes;
+
 namespace TagLib::Ogg {
 class XiphComment;
 }
@@ -27,6 +31,14 @@ public:
     bool restoreReplayGainFields(const QHash<QString, QStringList>& fields) override;
     void readFrontCovers(QList<PictureTags::Picture>* pictures) const override;
     bool writeFrontCover(const QByteArray& data, const QString& mimeType, QSize size) override;
+
+    /// The marker and gains of the Vorbis comment block of file (a FLAC that begins with its
+    /// "fLaC" mark), read from its bytes without TagLib; nothing when it is not sure TagLib
+    /// would read the same.
+    static std::optional<GainTags::Stored> quickFlacGain(FileBytes& file);
+    /// Why the Vorbis comment block of file (a FLAC, perhaps after an ID3v2 tag) does not hold
+    /// what it claims; empty when it does, when it has none or when file is no FLAC.
+    static QString flacCommentFault(FileBytes& file);
 
 private:
     TagLib::Ogg::XiphComment* m_tag;
