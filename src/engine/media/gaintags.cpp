@@ -121,7 +121,8 @@ std::optional<Stored> readFrom(const char* name, MediaKind::Kind kind) {
     return stored;
 }
 
-// Sets what's items in the file at name (a copy) and saves it; false when TagLib could not.
+// Writes the items of what (opusItems in Opus) into the file at name (a copy) and saves it;
+// false when TagLib could not.
 // An Opus header that is gained gives its new output gain to header.
 bool applyTo(const char* name, MediaKind::Kind kind, const Write& what,
              std::optional<int>* header) {
