@@ -7,7 +7,7 @@
 
 #include "benchsupport.h"
 #include "journal/renamejournal.h"
-#include "scan/gaintags.h"
+#include "scan/scantags.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,13 +46,13 @@ double gainCopies(const QString& source, const QString& folder, int count, bool 
         copies << copy;
     }
     RenameJournal journal;
-    GainTags::Values values;
+    ScanTags::Values values;
     values.trackGain = -3.5 - round * 0.01;
     values.trackPeak = 0.9;
     QElapsedTimer clock;
     clock.start();
     for (const QString& copy : copies)
-        GainTags::write(copy, values, journaled ? &journal : nullptr);
+        ScanTags::write(copy, values, journaled ? &journal : nullptr);
     const double ns = double(clock.nsecsElapsed()) / count;
     journal.close();
     for (const QString& copy : copies)

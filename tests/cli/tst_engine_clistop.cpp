@@ -5,7 +5,7 @@
 #include "audiofixtures.h"
 #include "clirun.h"
 #include "journal/renamejournal.h"
-#include "scan/tagwrite.h"
+#include "media/tagwrite.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 

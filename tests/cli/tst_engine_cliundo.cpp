@@ -5,7 +5,7 @@
 #include "clirun.h"
 #include "journal/journalrecord.h"
 #include "journal/renamejournal.h"
-#include "rename/saferename.h"
+#include "media/saferename.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
 

@@ -7,8 +7,8 @@
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
+#include "media/gaintags.h"
 #include "run/sonvelrun.h"
-#include "scan/gaintags.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "journal/journalundo.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"
-#include "rename/saferename.h"
+#include "media/saferename.h"
 #include "tagfixtures.h"
 
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "rename/nametemplate.h"
-#include "rename/saferename.h"
 #include "ui/resources.h"
 
 #include <QDir>
@@ -21,16 +20,6 @@ ID3Tags fullTags() {
     t.artist = "Band";
     t.genre = "Rock";
     return t;
-}
-
-bool writeFile(const QString& path, const QByteArray& contents) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -874,46 +863,6 @@ private Q_SLOTS:
             QVERIFY(isProtectedFolder("//", home));
             QVERIFY(isProtectedFolder("/..", home));
         }
-    }
-
-    // Neither way of renaming ever replaces what is at the target.
-    void noReplace_data() {
-        QTest::addColumn<bool>("fallback");
-        QTest::newRow("renameat2") << false;
-        QTest::newRow("link or check first") << true;
-    }
-    void noReplace() {
-        QFETCH(bool, fallback);
-        auto rename = [fallback](const QString& from, const QString& to) {
-            return fallback ? renameNoReplaceFallback(from, to) : renameNoReplace(from, to);
-        };
-        QTemporaryDir dir;
-        QDir d(dir.path());
-        QVERIFY(writeFile(d.filePath("a"), "A"));
-        QVERIFY(writeFile(d.filePath("b"), "B"));
-        QVERIFY(!rename(d.filePath("a"), d.filePath("b")));
-        QCOMPARE(readFile(d.filePath("a")), QByteArray("A"));
-        QCOMPARE(readFile(d.filePath("b")), QByteArray("B"));
-
-        QVERIFY(rename(d.filePath("a"), d.filePath("c")));
-        QCOMPARE(readFile(d.filePath("c")), QByteArray("A"));
-        QVERIFY(!QFile::exists(d.filePath("a")));
-
-        // rename(2) would put a folder in the place of an empty one.
-        QVERIFY(d.mkpath("album/sub"));
-        QVERIFY(writeFile(d.filePath("album/sub/x"), "X"));
-        QVERIFY(d.mkdir("empty"));
-        QVERIFY(!rename(d.filePath("album"), d.filePath("empty")));
-        QVERIFY(!rename(d.filePath("album"), d.filePath("c")));
-        QVERIFY(!rename(d.filePath("c"), d.filePath("empty")));
-        QCOMPARE(readFile(d.filePath("album/sub/x")), QByteArray("X"));
-        QVERIFY(QFileInfo(d.filePath("empty")).isDir());
-
-        QVERIFY(rename(d.filePath("album"), d.filePath("renamed")));
-        QCOMPARE(readFile(d.filePath("renamed/sub/x")), QByteArray("X"));
-        QVERIFY(!rename(d.filePath("gone"), d.filePath("other")));
-        QVERIFY(!rename(d.filePath("renamed"), d.filePath("renamed/sub/inside")));
-        QCOMPARE(readFile(d.filePath("renamed/sub/x")), QByteArray("X"));
     }
 };
 

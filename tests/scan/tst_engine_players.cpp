@@ -3,8 +3,8 @@
 // must come to the gain the scanner meant, within 0.01 dB (tests/scan/players.py).
 
 #include "enginerun.h"
+#include "media/gaintags.h"
 #include "run/sonvelrun.h"
-#include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
 #include "scanfixtures.h"

@@ -1,8 +1,8 @@
 #include "enginerun.h"
 #include "run/sonvelrun.h"
-#include "scan/gaintags.h"
 #include "scan/scanpass.h"
 #include "scan/scanrules.h"
+#include "scan/scantags.h"
 #include "scanfixtures.h"
 
 #include <QtTest>
@@ -114,7 +114,7 @@ void TestScanPass::trackRunAndRerun() {
         QVERIFY2(std::abs(end.loudness->trackGain - (-18 - end.loudness->lufs)) < 1e-9,
                  qPrintable(name(file)));
         QVERIFY2(end.loudness->trackGain > 8, qPrintable(name(file)));
-        QVERIFY(GainTags::carriesResult(file, -18, false, false));
+        QVERIFY(ScanTags::carriesResult(file, -18, false, false));
     }
 
     // The rerun reads tags only: files whose audio is now cut still count as gained.

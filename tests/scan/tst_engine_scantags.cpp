@@ -1,4 +1,5 @@
-#include "scan/gaintags.h"
+#include "media/gaintags.h"
+#include "scan/scantags.h"
 #include "scanfixtures.h"
 
 #include <QtTest>
@@ -39,8 +40,8 @@ f.save()
                 staleGain ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
-GainTags::Values albumValues() {
-    GainTags::Values values;
+ScanTags::Values albumValues() {
+    ScanTags::Values values;
     values.trackGain = -3.5;
     values.trackPeak = 0.5;
     values.albumGain = -4.25;
@@ -221,7 +222,7 @@ void TestScanTags::everyKindReadsBack() {
     const FileTimes before = timesOf(path);
     const QStringList entries = entriesOf(folder);
 
-    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    const ScanTags::WriteResult result = ScanTags::write(path, albumValues());
     QVERIFY2(result.written, qPrintable(result.why));
 
     const QHash<QString, QString> tags = mutagenTags(path);
@@ -248,7 +249,7 @@ void TestScanTags::everyKindReadsBack() {
     // What the scanner writes into an MP3 (either ID3v2 version) or a FLAC file, a rerun
     // knows without TagLib.
     if (name.endsWith(QLatin1String(".mp3")) || name == QLatin1String("a.flac"))
-        QVERIFY(GainTags::carriesResultQuickly(path, -18, true, false));
+        QVERIFY(ScanTags::carriesResultQuickly(path, -18, true, false));
 
     const FileTimes after = timesOf(path);
     QCOMPARE(after.mode, before.mode);
@@ -263,16 +264,16 @@ void TestScanTags::everyKindReadsBack() {
         QVERIFY(after.inode != before.inode);
     }
 
-    QVERIFY(GainTags::carriesResult(path, -18, true, false));
-    QVERIFY(!GainTags::carriesResult(path, -18, false, false));
-    QVERIFY(!GainTags::carriesResult(path, -12, true, false));
+    QVERIFY(ScanTags::carriesResult(path, -18, true, false));
+    QVERIFY(!ScanTags::carriesResult(path, -18, false, false));
+    QVERIFY(!ScanTags::carriesResult(path, -12, true, false));
 
     // A track run afterwards drops the album's gain, which no longer belongs to the file.
-    GainTags::Values track = albumValues();
+    ScanTags::Values track = albumValues();
     track.albumGain.reset();
     track.albumPeak.reset();
-    QVERIFY(GainTags::write(path, track).written);
-    QVERIFY(GainTags::carriesResult(path, -18, false, false));
+    QVERIFY(ScanTags::write(path, track).written);
+    QVERIFY(ScanTags::carriesResult(path, -18, false, false));
 }
 
 // After both writes of everyKindReadsBack (the album's, then a track run's), every kind holds
@@ -324,7 +325,7 @@ void TestScanTags::refusedWritesLeaveTheFile() {
         QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(folderReadOnly ? folder : path, readOnly));
 
-    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    const ScanTags::WriteResult result = ScanTags::write(path, albumValues());
     QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
     QVERIFY(!result.written);
     QVERIFY(!result.why.isEmpty());
@@ -362,7 +363,7 @@ void TestScanTags::brokenCommentBlock() {
     const QByteArray bytes = fileMd5(path);
 
     QCOMPARE(GainTags::flacCommentFault(path).isEmpty(), damage.isEmpty());
-    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    const ScanTags::WriteResult result = ScanTags::write(path, albumValues());
     QCOMPARE(result.written, damage.isEmpty());
     if (damage.isEmpty()) {
         QCOMPARE(mutagenTags(path).value(QStringLiteral("replaygain_album_gain")),
@@ -396,7 +397,7 @@ void TestScanTags::fullDisk() {
     const QString path = mount + QStringLiteral("/a.wav");
     const bool made = makeAudio(path, QStringLiteral("synth 4 pinknoise vol 0.3"), 8000, 1, 16);
     const QByteArray bytes = fileMd5(path);
-    const GainTags::WriteResult result = GainTags::write(path, albumValues());
+    const ScanTags::WriteResult result = ScanTags::write(path, albumValues());
     const QStringList entries = entriesOf(mount);
     const QByteArray after = fileMd5(path);
     ran(QStringLiteral("umount"), {mount});
@@ -414,7 +415,7 @@ void TestScanTags::freshCopyBesideStays() {
     QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
     const QString copy = m_dir.filePath(QStringLiteral("beside/.a.flac.sonvel-1a2b3c4d.tmp"));
     QVERIFY(QFile::copy(path, copy));
-    QVERIFY(GainTags::write(path, albumValues()).written);
+    QVERIFY(ScanTags::write(path, albumValues()).written);
     QCOMPARE(
         entriesOf(m_dir.filePath(QStringLiteral("beside"))),
         (QStringList{QStringLiteral(".a.flac.sonvel-1a2b3c4d.tmp"), QStringLiteral("a.flac")}));
@@ -425,9 +426,9 @@ void TestScanTags::linkIsFollowed() {
     const QString link = m_dir.filePath(QStringLiteral("link/b.flac"));
     QVERIFY(makeAudio(path, QStringLiteral("synth 1 pinknoise vol 0.3")));
     QVERIFY(QFile::link(path, link));
-    QVERIFY(GainTags::write(link, albumValues()).written);
+    QVERIFY(ScanTags::write(link, albumValues()).written);
     QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(GainTags::carriesResult(path, -18, true, false));
+    QVERIFY(ScanTags::carriesResult(path, -18, true, false));
 }
 
 void TestScanTags::flacToolsSkip() {
@@ -449,7 +450,7 @@ void TestScanTags::flacToolsSkip() {
     QVERIFY(!GainTags::flacCarriesReplayGain(bare, false));
     QVERIFY(!GainTags::flacCarriesReplayGain(folder + QStringLiteral("/none.flac"), false));
     // metaflac's tags are not the scanner's: a scan measures such a file again.
-    QVERIFY(!GainTags::carriesResult(gained, -18, true, false));
+    QVERIFY(!ScanTags::carriesResult(gained, -18, true, false));
 }
 
 void TestScanTags::quickLookAgreesWithTagLib_data() {
@@ -529,16 +530,16 @@ void TestScanTags::quickLookAgreesWithTagLib() {
     QVERIFY(QFile::copy(m_plain.value(extension), path));
     QVERIFY(extension == QLatin1String("mp3") ? tagMp3(path, ops) : tagXiph(path, ops));
 
-    const std::optional<ScanRules::StoredTags> stored = GainTags::readStored(path);
+    const std::optional<ScanRules::StoredTags> stored = ScanTags::readStored(path);
     const bool byTagLib = stored && ScanRules::carriesResult(*stored, -18, albumMode, false);
-    const bool quickly = GainTags::carriesResultQuickly(path, -18, albumMode, false);
+    const bool quickly = ScanTags::carriesResultQuickly(path, -18, albumMode, false);
     if (carries >= 0)
         QCOMPARE(byTagLib, carries == 1);
     if (quick >= 0)
         QCOMPARE(quickly, quick == 1);
     // The quick look never says yes where TagLib says no, and the answer is TagLib's.
     QVERIFY(!quickly || byTagLib);
-    QCOMPARE(GainTags::carriesResult(path, -18, albumMode, false), byTagLib);
+    QCOMPARE(ScanTags::carriesResult(path, -18, albumMode, false), byTagLib);
 }
 
 QTEST_GUILESS_MAIN(TestScanTags)

@@ -1,7 +1,7 @@
 #include "cover/albumpicture.h"
 
 #include "base/mediakind.h"
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
 
 #include <QBuffer>
 #include <QDir>

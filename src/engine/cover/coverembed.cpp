@@ -1,8 +1,8 @@
 #include "cover/coverembed.h"
 
 #include "base/mediakind.h"
-#include "journal/renamejournal.h"
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
+#include "scan/picturewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ LogEntry entryOf(LogEntry::Kind kind, const QString& path, const QString& detail
 
 // What became of one file: nothing to say, or its log line.
 std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& picture,
-                              RenameJournal* journal, const std::atomic<bool>* stop) {
+                              WriteLog* journal, const std::atomic<bool>* stop) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind == MediaKind::Kind::None)
         return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& p
         if (ownPixels >= newPixels)
             return entryOf(LogEntry::PictureKept, path);
     }
-    const TagWrite::Result result = PictureTags::write(path, picture, journal, stop);
+    const TagWrite::Result result = PictureWrite::write(path, picture, journal, stop);
     if (!result.written && !result.why.isEmpty())
         return entryOf(LogEntry::PictureFailed, path, result.why);
     return std::nullopt;
@@ -52,7 +52,7 @@ CoverEmbedder::~CoverEmbedder() {
 }
 
 void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
-                          std::shared_ptr<RenameJournal> journal) {
+                          std::shared_ptr<WriteLog> journal) {
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_pool.setMaxThreadCount(std::max(1, jobs));
     m_total = 0;

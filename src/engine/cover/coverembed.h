@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-class RenameJournal;
+class WriteLog;
 
 /// One album whose cover goes into its files.
 struct EmbedAlbum {
@@ -21,7 +21,7 @@ struct EmbedAlbum {
 /// Puts each album's cover into its files as the front cover ("Put the cover into the files
 /// too"), jobs files at once in worker threads. A file whose own front cover is as large or
 /// larger (in pixels) keeps it, with a log line; one that carries this very picture already
-/// is passed over without a word. Every write goes through PictureTags::write, written down in
+/// is passed over without a word. Every write goes through PictureWrite::write, written down in
 /// the run's journal first, so undo can take it back; a file it refuses (broken audio or tags,
 /// a written copy that would lose some) keeps what it had, with a log line.
 class CoverEmbedder : public QObject {
@@ -31,7 +31,7 @@ public:
     /// Stops what runs and waits for the workers.
     ~CoverEmbedder() override;
 
-    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<RenameJournal> journal);
+    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<WriteLog> journal);
     /// Nothing more is written; the end is not reported.
     void stop();
 

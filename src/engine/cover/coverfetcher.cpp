@@ -5,7 +5,7 @@
 #include "cover/coverproviders.h"
 #include "cover/coverrequests.h"
 #include "cover/coversave.h"
-#include "scan/picturetags.h"
+#include "media/picturetags.h"
 
 #include <QDir>
 #include <QFile>

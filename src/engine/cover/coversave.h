@@ -16,9 +16,9 @@ enum class Result {
     Failed,
 };
 
-/// Writes content to path through a temporary file beside it: every write checked, synced,
-/// then renamed to path without replacing anything that is there by then. On failure the
-/// temporary file is removed. error gets the system's text when it fails.
+/// Writes content to path through a temporary file beside it (createNoReplace): every write
+/// checked, synced, then renamed to path without replacing anything that is there by then. On
+/// failure the temporary file is removed. error gets the system's text when it fails.
 Result save(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 } // namespace CoverSave

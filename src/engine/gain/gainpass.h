@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class RenameJournal;
+class WriteLog;
 class ToolPool;
 
 /// How one file of a gain pass ended, as the pass reports it.
@@ -66,7 +66,7 @@ struct GainProgress {
 /// What every gain pass is given when it starts.
 struct GainPassSetup {
     GainPassSetup(const RunSettings& settings = RunSettings(), ToolPool* pool = nullptr,
-                  std::shared_ptr<RenameJournal> journal = nullptr,
+                  std::shared_ptr<WriteLog> journal = nullptr,
                   FileIdentities identities = FileIdentities())
         : settings(settings)
         , pool(pool)
@@ -78,7 +78,7 @@ struct GainPassSetup {
     ToolPool* pool = nullptr;
     /// The run's journal: a pass that writes into files itself writes down first what it
     /// replaces (the tools' changes are written down by the run). None writes without one.
-    std::shared_ptr<RenameJournal> journal;
+    std::shared_ptr<WriteLog> journal;
     /// The files' identities as the walk fixed them, by name (more names may be in it). A
     /// file given without one has it fixed when the pass is given it.
     FileIdentities identities;

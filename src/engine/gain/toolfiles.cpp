@@ -3,6 +3,7 @@
 #include "base/keptattributes.h"
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
+#include "media/tagwrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ToolFiles {
@@ -80,30 +80,6 @@ bool replacedSince(const FileIdentity& before, const QString& path) {
     return now.known && (now.device != before.device || now.inode != before.inode);
 }
 
-int writeRefusal(const QString& path) {
-    const QFileInfo info(path);
-    const QString target = info.canonicalFilePath();
-    if (target.isEmpty())
-        return ENOENT;
-    const QByteArray targetName = QFile::encodeName(target);
-    const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
-    for (const QByteArray& name : {targetName, folderName}) {
-        struct stat st = {};
-        errno = 0;
-        if (::stat(name.constData(), &st) != 0 || ::access(name.constData(), W_OK) != 0 ||
-            (st.st_mode & 0222) == 0)
-            return errno ? errno : EACCES;
-    }
-    return 0;
-}
-
-bool hasRoom(const QString& folder, quint64 bytes) {
-    struct statvfs space = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
-        return true;
-    return quint64(space.f_bavail) * quint64(space.f_frsize) >= bytes;
-}
-
 QString temporaryCopyOf(const QString& path) {
     if (!writesTemporaryCopy(GainTools::kindOf(path)))
         return QString();
@@ -147,9 +123,9 @@ std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identit
         entry.kind = LogEntry::CannotRead;
         return entry;
     }
-    int error = writeRefusal(tool);
+    int error = TagWrite::writeRefusal(tool);
     if (!error && GainTools::kindOf(tool) == GainTools::Kind::Flac &&
-        !hasRoom(QFileInfo(tool).absolutePath(), quint64(st.st_size) + metaflacRoom))
+        !TagWrite::hasRoom(QFileInfo(tool).absolutePath(), quint64(st.st_size) + metaflacRoom))
         error = ENOSPC;
     if (error) {
         entry.kind = LogEntry::ScanCannotWrite;

@@ -59,30 +59,16 @@ private:
 /// Why path must not go to its tool, if it must not, judged by the file its identity names
 /// (the walk resolved a link once; it is not resolved again): a name that led to no file, a
 /// zero-byte file is no media file (mp3gain says nothing of it and ends with 0), a file that
-/// cannot be read, one that writeRefusal() refuses (the scanner's log line, ScanCannotWrite,
-/// with the system's words), a FLAC file on a disk without room for metaflac's copy (the
-/// same line), and mp3gain (and aacgain, built on it) would overwrite a file where it writes
-/// its temporary copy.
+/// cannot be read, one that TagWrite::writeRefusal() refuses (the scanner's log line,
+/// ScanCannotWrite, with the system's words), a FLAC file on a disk without room for metaflac's
+/// copy (the same line), and mp3gain (and aacgain, built on it) would overwrite a file where it
+/// writes its temporary copy.
 std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identity);
 
 /// True when the name path leads to another file now than the one before named (both
 /// looked at with FileIdentity::of()): mp3gain, aacgain and vorbisgain write a copy and rename
 /// it over the file, so a file they changed is a new one.
 bool replacedSince(const FileIdentity& before, const QString& path);
-
-/// The one rule of whether the program lets a tool or its own scanner write into the file at
-/// path (a link is followed): 0 when it may, else the errno that says why not. A file or a
-/// folder without any write bit is refused even for root, whom access() lets through:
-/// someone made it read-only. The folder counts because a copy is written beside the file and
-/// renamed over it (by the tools, by the scanner, and by metaflac when the tags outgrow the
-/// padding).
-int writeRefusal(const QString& path);
-
-/// Whether the disk that holds the folder has room for bytes more (true when it cannot be
-/// told). The scanner asks it before it writes a copy of a file; the tools' passes before
-/// metaflac runs, which rewrites a FLAC file without room in its padding and, on a full disk,
-/// puts a cut-off copy in its place and ends with 0.
-bool hasRoom(const QString& folder, quint64 bytes);
 
 /// What metaflac needs beyond the file's own size when it rewrites it: its new tags and
 /// padding.

@@ -4,10 +4,10 @@
 #include "gain/toolfiles.h"
 #include "journal/filedelta.h"
 #include "journal/journalfiles.h"
-#include "rename/saferename.h"
+#include "media/gaintags.h"
+#include "media/saferename.h"
+#include "media/tagwrite.h"
 #include "rename/tagrenamer.h"
-#include "scan/gaintags.h"
-#include "scan/tagwrite.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "base/logentry.h"
 #include "journal/journalfiles.h"
+#include "media/writelog.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,10 +11,10 @@
 #include <QMutex>
 #include <QString>
 
-/// The write-ahead journal of one run: every rename of a file or folder is written down and
-/// synced to disk before it happens, with the identity of what is renamed, so that the run can
-/// be reversed even after a crash or a power cut in the middle of it, and undo knows the entry
-/// again (see JournalUndo).
+/// The write-ahead journal of one run, the WriteLog its jobs are handed: every rename of a
+/// file or folder is written down and synced to disk before it happens, with the identity of what
+/// is renamed, so that the run can be reversed even after a crash or a power cut in the middle of
+/// it, and undo knows the entry again (see JournalUndo).
 ///
 /// One JSON object per line (JSON Lines), in a file of its own under folder(). The file is
 /// created on the first record, so a run that renames nothing leaves no journal; creating it
@@ -23,15 +24,13 @@
 ///
 /// The paths are kept as the QString the caller passed, made absolute where they were not, so
 /// undo addresses the same bytes (QFile::encodeName) that the run's rename did.
-class RenameJournal {
+class RenameJournal : public WriteLog {
 public:
-    enum class EntryKind { File, Folder };
-
     static constexpr int keptRuns = JournalFiles::keptRuns;
     static QString folder() { return JournalFiles::folder(); }
 
     RenameJournal();
-    ~RenameJournal();
+    ~RenameJournal() override;
     RenameJournal(const RenameJournal&) = delete;
     RenameJournal& operator=(const RenameJournal&) = delete;
 
@@ -39,16 +38,16 @@ public:
     /// to be renamed to newPath. Call it right before the rename; when it returns false
     /// nothing durable was written and the caller must not rename (errorString() says why).
     /// When the rename then fails, call recordFailed() so that undo leaves both names alone.
-    bool recordRename(const QString& oldPath, const QString& newPath, EntryKind kind);
+    bool recordRename(const QString& oldPath, const QString& newPath, EntryKind kind) override;
 
     /// Writes down that the rename recorded last was not done (the rename call failed, which
     /// leaves everything in place). Without it undo still copes, but reports the entry.
-    bool recordFailed();
+    bool recordFailed() override;
 
     /// Writes down, and syncs, that the run saved a new file at path with content (a cover).
     /// Call it after the file is saved; undo can then remove the file while its content is
     /// still the same.
-    bool recordCreated(const QString& path, const QByteArray& content);
+    bool recordCreated(const QString& path, const QByteArray& content) override;
     /// The same with the content's contentDigest(), for a file written down later than saved.
     bool recordCreatedDigest(const QString& path, const QByteArray& digest);
     /// What the journal keeps of a created file's content (SHA-256, in hex).
@@ -60,9 +59,6 @@ public:
     /// once. False when nothing could be written (errorString() says why).
     bool recordGiven(const QStringList& paths);
 
-    /// What the program itself writes into a file.
-    enum class WriteKind { Gain, Picture };
-
     /// Writes down, and syncs, what replacing the file at path (open as before) by the
     /// finished copy open as after will replace: the bytes of the old file that the copy does
     /// not hold (its tag blocks), the digests of both and the copy's identity, so that undo can
@@ -72,13 +68,13 @@ public:
     /// from any thread. listed is the name the run knows the file by, when path is the target
     /// of a link.
     int recordWrite(const QString& path, WriteKind kind, int before, int after,
-                    const QString& listed = QString());
+                    const QString& listed = QString()) override;
     /// The same for a write in place that changes nothing but the bytes of oldHead at the
     /// start of the file open as fd into those of newHead (of the same size).
     int recordWriteInPlace(const QString& path, WriteKind kind, int fd, const QByteArray& oldHead,
-                           const QByteArray& newHead, const QString& listed = QString());
+                           const QByteArray& newHead, const QString& listed = QString()) override;
     /// The write of that number was not done after all.
-    bool recordUnwritten(int number);
+    bool recordUnwritten(int number) override;
 
     /// A gain tool about to change a file: the ReplayGain tags the file has now (for
     /// vorbisgain and metaflac, which undo puts back; mp3gain and aacgain keep their own undo
@@ -105,9 +101,9 @@ public:
     QString path() const;
 
     /// Why the last record failed.
-    QString errorString() const;
+    QString errorString() const override;
     /// The log line that says so: nothing more is renamed or written.
-    LogEntry failureEntry() const;
+    LogEntry failureEntry() const override;
 
 private:
     bool create();

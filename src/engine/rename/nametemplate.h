@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rename/id3tags.h"
+#include "media/id3tags.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
+#include "media/saferename.h"
+#include "media/tagreader.h"
 #include "rename/nametemplate.h"
 #include "rename/planconflicts.h"
-#include "rename/saferename.h"
-#include "rename/tagreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +99,7 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
     planning =
         settings.previewRenames && renameReview && (settings.renameFiles || settings.renameFolders);
     plannedFiles.clear();
-    journal = givenJournal ? givenJournal : std::make_shared<RenameJournal>();
+    journal = givenJournal;
     journalBroken = false;
     fileIndex = 0;
     skippedFiles = 0;
@@ -112,10 +112,6 @@ void TagRenamer::start(const RunSettings& given, const QStringList& list) {
 
 void TagRenamer::stop() {
     stopped = true;
-    // The run's renames are over: an undo may read the journal now. The run's own journal is
-    // closed by the run, whose other jobs write into it too.
-    if (journal && journal != givenJournal)
-        journal->close();
     // Nothing of a stopped run is renamed later, whatever still arrives.
     foldersToRename.clear();
     plannedFiles.clear();
@@ -366,7 +362,7 @@ void TagRenamer::renameFile(const QString& oldPath, const QString& newName) {
         return;
     }
     const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
-    if (renameJournaled(oldPath, newPath, RenameJournal::EntryKind::File) != Renamed::Failed)
+    if (renameJournaled(oldPath, newPath, WriteLog::EntryKind::File) != Renamed::Failed)
         return;
     // The usual cause: another file holds the name (two tracks of one title, say).
     if (PlanConflicts::holdsOnDisk(newPath, oldPath))
@@ -376,15 +372,15 @@ void TagRenamer::renameFile(const QString& oldPath, const QString& newName) {
 }
 
 TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QString& to,
-                                                RenameJournal::EntryKind kind) {
+                                                WriteLog::EntryKind kind) {
     if (journalBroken)
         return Renamed::Stopped;
-    if (!journal->recordRename(from, to, kind)) {
+    if (journal && !journal->recordRename(from, to, kind)) {
         journalFailed();
         return Renamed::Stopped;
     }
     if (renameNoReplace(from, to)) {
-        if (kind == RenameJournal::EntryKind::File)
+        if (kind == WriteLog::EntryKind::File)
             Q_EMIT fileRenamed(from, to);
         else
             Q_EMIT folderRenamed(from, to);
@@ -392,7 +388,7 @@ TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QStri
     }
     // The record stands; undo leaves both names alone without the word that it failed, but
     // reports the entry.
-    if (!journal->recordFailed())
+    if (journal && !journal->recordFailed())
         journalFailed();
     return Renamed::Failed;
 }
@@ -423,7 +419,7 @@ void TagRenamer::renameFolders() {
             const QString newName = newPath.mid(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
             const Renamed renamed =
                 NameTemplate::isSingleName(newName)
-                    ? renameJournaled(oldPath, newPath, RenameJournal::EntryKind::Folder)
+                    ? renameJournaled(oldPath, newPath, WriteLog::EntryKind::Folder)
                     : Renamed::Failed;
             if (renamed == Renamed::Failed)
                 log(LogEntry::RenameFolderFailed, oldPath, newPath);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/logentry.h"
-#include "journal/renamejournal.h"
-#include "rename/id3tags.h"
+#include "media/id3tags.h"
+#include "media/writelog.h"
 #include "rename/renameplan.h"
 #include "run/runpanel.h"
 #include "settings/runsettings.h"
@@ -29,7 +29,7 @@
 /// the review, and only then are the chosen files renamed; the chosen folders are renamed by
 /// renameFolders().
 ///
-/// Every rename is written to the run's RenameJournal before it is done; when the journal
+/// Every rename is written to the run's journal (a WriteLog) before it is done; when the journal
 /// cannot be written nothing more is renamed in that run. The covers saved in a run that
 /// renames anything are written to the journal as files the run created.
 class TagRenamer : public QObject {
@@ -42,8 +42,8 @@ public:
     /// when every file was read.
     void start(const RunSettings& settings, const QStringList& files);
     /// The journal the next start() writes into: the run's, shared with its other jobs and
-    /// closed by the run. Without one, start() begins a journal of its own.
-    void setJournal(std::shared_ptr<RenameJournal> journal) { givenJournal = std::move(journal); }
+    /// closed by the run. Without one, the renames are written down nowhere.
+    void setJournal(std::shared_ptr<WriteLog> journal) { givenJournal = std::move(journal); }
     /// Renames the album folders met (those the review left ticked); foldersDone() after.
     void renameFolders();
     void stop();
@@ -111,7 +111,7 @@ private:
     enum class Renamed { Done, Failed, Stopped };
     /// Writes the rename to the journal and does it. Stopped: the journal could not be
     /// written, nothing was renamed and nothing more will be in this run.
-    Renamed renameJournaled(const QString& from, const QString& to, RenameJournal::EntryKind kind);
+    Renamed renameJournaled(const QString& from, const QString& to, WriteLog::EntryKind kind);
     void journalFailed();
 
     RunSettings settings;
@@ -130,8 +130,8 @@ private:
     // The run shows its plan before it renames.
     bool planning = false;
     QList<PlannedRename> plannedFiles;
-    std::shared_ptr<RenameJournal> journal;
-    std::shared_ptr<RenameJournal> givenJournal;
+    std::shared_ptr<WriteLog> journal;
+    std::shared_ptr<WriteLog> givenJournal;
     bool journalBroken = false;
 
     // Counts the runs, so that a slice queued for one run never reads in a later one.

@@ -1,6 +1,6 @@
 #include "scan/scanpass.h"
 
-#include "scan/gaintags.h"
+#include "scan/scantags.h"
 
 #include <QRunnable>
 
@@ -14,7 +14,7 @@ struct ScanPass::Done {
     LoudnessScan::Measurement measurement;
     /// Track mode and album writes: the gains written, or why not.
     bool wroteTags = false;
-    GainTags::WriteResult write;
+    ScanTags::WriteResult write;
     ScanRules::Gain track;
 };
 
@@ -52,11 +52,11 @@ std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::M
 }
 
 // The write of a run that only measures: nothing is written, and the file reads as gained.
-GainTags::WriteResult writeTags(const QString& path, const GainTags::Values& values,
-                                RenameJournal* journal, bool measureOnly) {
+ScanTags::WriteResult writeTags(const QString& path, const ScanTags::Values& values,
+                                WriteLog* journal, bool measureOnly) {
     if (measureOnly)
         return {true, QString()};
-    return GainTags::write(path, values, journal);
+    return ScanTags::write(path, values, journal);
 }
 
 } // namespace
@@ -189,7 +189,7 @@ void ScanPass::postChecks(const QList<Queued>& files) {
                 for (const Queued& file : part) {
                     carries.append(
                         !stop->load() &&
-                        GainTags::carriesResult(file.path, target, albumMode, truePeak, choices));
+                        ScanTags::carriesResult(file.path, target, albumMode, truePeak, choices));
                 }
                 QMetaObject::invokeMethod(
                     this, [this, part, carries] { checked(part, carries); }, Qt::QueuedConnection);
@@ -264,7 +264,7 @@ void ScanPass::post(const Queued& file) {
         done.track = ScanRules::gainFor(done.measurement.lufs, done.measurement.peak, target,
                                         truePeak, choices);
         done.measurement.state.reset();
-        GainTags::Values values;
+        ScanTags::Values values;
         values.target = target;
         values.truePeak = truePeak;
         values.choices = choices;
@@ -389,7 +389,7 @@ void ScanPass::settle(int index) {
         m.state.reset();
         state.measurement.state.reset();
         const ScanRules::Gain track = ScanRules::gainFor(m.lufs, m.peak, target, truePeak, choices);
-        GainTags::Values values;
+        ScanTags::Values values;
         values.trackGain = track.gain;
         values.trackPeak = m.peak;
         values.target = target;
@@ -410,7 +410,7 @@ void ScanPass::settle(int index) {
                     this, [this] { --m_tasks; }, Qt::QueuedConnection);
                 return;
             }
-            const GainTags::WriteResult written =
+            const ScanTags::WriteResult written =
                 writeTags(file, values, journal.get(), measureOnly);
             if (written.written) {
                 end.outcome = GainFileEnd::Outcome::Gained;

@@ -81,7 +81,7 @@ private:
     /// goes on beside it.
     QThreadPool m_writers;
     RunSettings m_settings;
-    std::shared_ptr<RenameJournal> m_journal;
+    std::shared_ptr<WriteLog> m_journal;
     std::shared_ptr<const QHash<QString, QString>> m_tagAlbums;
     double m_target = -18;
     std::shared_ptr<std::atomic<bool>> m_stop;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/mediakind.h"
+#include "media/gaintags.h"
 #include "settings/runsettings.h"
 
 #include <QHash>
@@ -72,18 +73,12 @@ int opusHeaderQ78(double gain);
 /// the other mode or with the other peak is measured again too. Choices other than the
 /// defaults follow as words ("clip-off", "clip-always", "max -1.50 dB", and for Opus
 /// "opus-replaygain" or "opus-header"), so the defaults keep the marker older versions wrote.
-inline constexpr const char* markerKey = "SONVEL_REPLAYGAIN";
+inline constexpr const char* markerKey = GainTags::markerKey;
 QString markerText(double target, bool albumMode, bool truePeak, const Choices& choices = Choices(),
                    bool opus = false);
 
 /// What the tags of a file hold, as far as a rerun looks at them (keys upper case).
-struct StoredTags {
-    QString marker;
-    bool trackGain = false;
-    bool albumGain = false;
-    /// An Opus file: the gains are its R128_* comments, and its marker names the Opus choice.
-    bool opus = false;
-};
+using StoredTags = GainTags::Stored;
 
 /// True when the tags hold this scanner's result for the target, mode and peak of the run:
 /// the marker matches and the gains it stands for are there (the album gain in album mode).

@@ -1,5 +1,5 @@
 #include "audiofixtures.h"
-#include "rename/tagreader.h"
+#include "media/tagreader.h"
 #include "tagfixtures.h"
 
 #include <QDir>

@@ -1,21 +1,20 @@
 #pragma once
 
 #include "base/mediakind.h"
-#include "scan/tagwrite.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <optional>
 
 /// Reads and writes the front cover picture inside audio files with TagLib, in the place each
 /// kind keeps it: an ID3v2 APIC frame of type 3 in MP3, WAV and AIFF; a PICTURE metadata block
 /// in FLAC; a METADATA_BLOCK_PICTURE comment in Ogg Vorbis, Ogg FLAC and Opus; the covr atom in
 /// MP4, whose pictures have no type, so the first one counts as the front cover; the APE item
-/// "Cover Art (Front)" in WavPack. The writes change the file in place: the caller writes a
-/// copy and renames it over the original. Safe to call from worker threads on different files.
+/// "Cover Art (Front)" in WavPack (each family's class holds its way). The writes change the
+/// file in place: the caller writes a copy and renames it over the original (PictureWrite).
+/// Safe to call from worker threads on different files.
 namespace PictureTags {
 
 struct Picture {
@@ -41,14 +40,6 @@ std::optional<Picture> frontCover(const char* name, MediaKind::Kind kind);
 /// read or save the file.
 bool applyTo(const char* name, MediaKind::Kind kind, const Picture& picture);
 
-/// Puts picture into the file at path as applyTo() does, through TagWrite (a checked copy
-/// renamed over it, written down in journal first). A file the scanner would refuse (a broken
-/// FLAC comment block, audio that does not decode to its end) is left alone, and so is one
-/// whose written copy would not decode as far as it did or would lose a tag FFmpeg reads in
-/// it; why says which. stop, when set, ends the decoding (why is then empty).
-TagWrite::Result write(const QString& path, const Picture& picture, RenameJournal* journal,
-                       const std::atomic<bool>* stop = nullptr);
-
 /// True when the file at name carries data and nothing else as its front cover: exactly one
 /// picture says front cover and holds these bytes (in MP4 the first picture does).
 bool carries(const char* name, MediaKind::Kind kind, const QByteArray& data);
@@ -60,5 +51,17 @@ QString mimeTypeOf(const QByteArray& data);
 /// The size in pixels of the image in data as its header says (no full decode); empty when it
 /// is no image Qt can read.
 QSize imageSize(const QByteArray& data);
+
+/// What the header of an image says, without decoding it.
+struct ImageHeader {
+    QSize size;
+    /// Bits per pixel, alpha included; 0 when the header does not say.
+    int depth = 0;
+};
+ImageHeader headerOf(const QByteArray& data);
+
+/// A picture as a file names it: its type told from the bytes where the file names none, its
+/// size read from them.
+Picture found(const QByteArray& data, const QString& mimeType);
 
 } // namespace PictureTags

@@ -1,6 +1,7 @@
+#include "../scan/scanfixtures.h"
 #include "cover/coverembed.h"
-#include "scan/picturetags.h"
-#include "scanfixtures.h"
+#include "media/picturetags.h"
+#include "scan/picturewrite.h"
 
 #include <QtTest>
 
@@ -643,7 +644,7 @@ void TestPictureTags::writeChecksTheCopy() {
     const QByteArray before = contentsOf(target);
     const QString audioBefore = audioMd5(target);
 
-    const TagWrite::Result result = PictureTags::write(target, {m_cover, QString(), {}}, nullptr);
+    const TagWrite::Result result = PictureWrite::write(target, {m_cover, QString(), {}}, nullptr);
     const QByteArray file = QFile::encodeName(target);
     const MediaKind::Kind kind = kindOf(name);
     QCOMPARE(result.written, damage.isEmpty());

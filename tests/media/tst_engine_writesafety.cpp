@@ -3,11 +3,11 @@
 // a file far beyond its tags is refused, and the new copy keeps the owner, mode, extended
 // attributes, ACLs and hard links of the file it replaces. Real files, real tools.
 
+#include "../scan/scanfixtures.h"
 #include "clirun.h"
 #include "enginerun.h"
-#include "scan/gaintags.h"
-#include "scan/tagwrite.h"
-#include "scanfixtures.h"
+#include "media/tagwrite.h"
+#include "scan/scantags.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -36,8 +36,8 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-GainTags::Values someGain() {
-    GainTags::Values values;
+ScanTags::Values someGain() {
+    ScanTags::Values values;
     values.trackGain = -3.25;
     values.trackPeak = 0.5;
     return values;
@@ -159,8 +159,8 @@ void TestWriteSafety::writeWaitsForTheLock() {
     const QString path = fresh(QStringLiteral("a.flac"), dir.path());
     HeldLock other(path);
     QVERIFY(other.fd >= 0);
-    GainTags::WriteResult result;
-    std::thread writer([&] { result = GainTags::write(path, someGain()); });
+    ScanTags::WriteResult result;
+    std::thread writer([&] { result = ScanTags::write(path, someGain()); });
     struct Join {
         HeldLock& lock;
         std::thread& thread;
@@ -221,7 +221,7 @@ void TestWriteSafety::changedBeforeRename() {
         }
     });
     const QString left = change == QLatin1String("rename") ? moved : path;
-    const GainTags::WriteResult result = GainTags::write(path, someGain());
+    const ScanTags::WriteResult result = ScanTags::write(path, someGain());
     QVERIFY(called);
     QVERIFY(!result.written);
     QVERIFY2(result.why.contains(QLatin1String("renamed, replaced or written to")),
@@ -277,7 +277,7 @@ open(p, 'wb').write(d)
     const QString said = run(QStringLiteral("python3"), {QStringLiteral("-c"), craft, path}, &code);
     QVERIFY2(code == 0, qPrintable(said));
     const QByteArray before = hashOf(path);
-    const GainTags::WriteResult result = GainTags::write(path, someGain());
+    const ScanTags::WriteResult result = ScanTags::write(path, someGain());
     QVERIFY(!result.written);
     QVERIFY2(!result.why.isEmpty(), "a refusal says why");
     QCOMPARE(hashOf(path), before);
@@ -359,7 +359,7 @@ void TestWriteSafety::copyKeepsWhatTheFileHas() {
         QVERIFY2(entries(dir.path()).size() == (kind == QLatin1String("link") ? 2 : 1), step);
     };
 
-    const GainTags::WriteResult result = GainTags::write(path, someGain());
+    const ScanTags::WriteResult result = ScanTags::write(path, someGain());
     QCOMPARE(result.written, written);
     if (!written) {
         QVERIFY2(result.why.contains(QLatin1String("hard links")), qPrintable(result.why));

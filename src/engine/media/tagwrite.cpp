@@ -1,14 +1,12 @@
-#include "scan/tagwrite.h"
+#include "media/tagwrite.h"
 
 #include "base/keptattributes.h"
-#include "gain/toolfiles.h"
+#include "media/mediafile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <taglib/flacfile.h>
-#include <taglib/id3v2framefactory.h>
 #include <taglib/tbytevectorstream.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace TagWrite {
@@ -384,10 +383,10 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
 
     TagLib::ByteVectorStream stream(head);
     {
-        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid() || file.hasID3v2Tag() || file.hasID3v1Tag())
+        MediaFile file(&stream, MediaKind::Kind::Flac);
+        if (!file.isValid() || !file.isPlainFlac())
             return done(std::nullopt);
-        if (!edit.applyFlac(&file) || !file.save())
+        if (!edit.applyInPlace(file) || !file.save())
             return done(std::nullopt);
     }
     // TagLib sizes the padding after the length it sees, which is the head alone; the
@@ -397,17 +396,17 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
         return done(std::nullopt);
     {
         TagLib::ByteVectorStream check(written);
-        TagLib::FLAC::File file(&check, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid() || !edit.checkFlac(&file))
+        MediaFile file(&check, MediaKind::Kind::Flac);
+        if (!file.isValid() || !edit.checkInPlace(file))
             return done(std::nullopt);
     }
     const QByteArray oldHead(head.data(), int(head.size()));
     const QByteArray newHead(written.data(), int(written.size()));
     int number = 0;
-    if (edit.journal) {
-        number = edit.journal->recordWriteInPlace(path, edit.kind, fd, oldHead, newHead, listed);
+    if (edit.log) {
+        number = edit.log->recordWriteInPlace(path, edit.kind, fd, oldHead, newHead, listed);
         if (number == 0)
-            return done(Result{false, edit.journal->errorString()});
+            return done(Result{false, edit.log->errorString()});
     }
     // Only the bytes that differ are written.
     uint first = 0;
@@ -495,7 +494,7 @@ Result write(const QString& path, const Edit& edit) {
     // and so does a folder, even for root. The tools' passes refuse by the same rule.
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    if (const int error = ToolFiles::writeRefusal(target))
+    if (const int error = writeRefusal(target))
         return {false, systemText(error)};
     // From here to the rename the file is locked: another run's write of it waits, and what
     // is read here is what the write changes.
@@ -510,13 +509,13 @@ Result write(const QString& path, const Edit& edit) {
         return {false, QStringLiteral("not a regular file")};
     // TagLib does not tell when a write fails; a disk without room for the copy and its grown
     // tags is refused before anything is written.
-    if (!ToolFiles::hasRoom(folder, quint64(original.st_size) + quint64(edit.room)))
+    if (!hasRoom(folder, quint64(original.st_size) + quint64(edit.room)))
         return {false, systemText(ENOSPC)};
     if (kind == MediaKind::Kind::Mp4 && !atomsFit(locked, 0, original.st_size, 0))
         return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
     removeStaleTemporaries(folder, targetInfo.fileName());
-    if (kind == MediaKind::Kind::Flac && edit.applyFlac && edit.checkFlac) {
+    if (kind == MediaKind::Kind::Flac && edit.applyInPlace && edit.checkInPlace) {
         if (const std::optional<Result> result =
                 writeFlacInPlace(path, target, targetName, edit, original))
             return *result;
@@ -562,13 +561,12 @@ Result write(const QString& path, const Edit& edit) {
     }
     fd = -1;
     int number = 0;
-    if (edit.journal) {
+    if (edit.log) {
         const int before = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
         const int after = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
         if (before >= 0 && after >= 0)
-            number = edit.journal->recordWrite(target, edit.kind, before, after, path);
-        const QString why =
-            before < 0 || after < 0 ? systemText(errno) : edit.journal->errorString();
+            number = edit.log->recordWrite(target, edit.kind, before, after, path);
+        const QString why = before < 0 || after < 0 ? systemText(errno) : edit.log->errorString();
         if (before >= 0)
             ::close(before);
         if (after >= 0)
@@ -581,10 +579,34 @@ Result write(const QString& path, const Edit& edit) {
     // file back, and a rerun gains it again.
     if (const int error = replaceChecked(temporary, targetName, locked, original)) {
         if (number != 0)
-            edit.journal->recordUnwritten(number);
+            edit.log->recordUnwritten(number);
         return fail(error == ESTALE ? changedText() : systemText(error));
     }
     return {true, QString()};
+}
+
+int writeRefusal(const QString& path) {
+    const QFileInfo info(path);
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        return ENOENT;
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
+    for (const QByteArray& name : {targetName, folderName}) {
+        struct stat st = {};
+        errno = 0;
+        if (::stat(name.constData(), &st) != 0 || ::access(name.constData(), W_OK) != 0 ||
+            (st.st_mode & 0222) == 0)
+            return errno ? errno : EACCES;
+    }
+    return 0;
+}
+
+bool hasRoom(const QString& folder, quint64 bytes) {
+    struct statvfs space = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return true;
+    return quint64(space.f_bavail) * quint64(space.f_frsize) >= bytes;
 }
 
 void setBeforeRenameHook(std::function<void(const QString& path)> hook) {
