@@ -6,6 +6,7 @@
 #include "gain/toolpool.h"
 #include "httptestserver.h"
 #include "rename/tagrenamer.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
 #include "tagfixtures.h"
@@ -261,9 +262,8 @@ void TestEngineRun::stopInEachPhase() {
     QCOMPARE(run.phase(), Phase::Ended);
     QCOMPARE(seen.phases.last(), Phase::Ended);
     QCOMPARE(seen.phases.count(Phase::Ended), 1);
-    QCOMPARE(run.tools()->busy(), 0);
-    if (target == Phase::Gaining || target == Phase::Walking)
-        QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
+    // The gain job has gone with its tools, which finished their files.
+    QVERIFY(!run.gainJob());
     // Whatever was still under way changes nothing and tells nothing: what it left queued is
     // delivered now.
     QCoreApplication::processEvents();
