@@ -499,8 +499,14 @@ void SonvelRun::startEmbedding() {
             list.append({picture, filesOf.value(folder)});
     }
     auto* embedder = new CoverEmbedder(list, run.parallelJobs, journal);
-    connect(embedder, &Job::logEntry, this, &SonvelRun::log);
+    // After Stop nothing the embedding still reports is counted, as before its end.
+    connect(embedder, &Job::logEntry, this, [this](const LogEntry& entry) {
+        if (!stopRequested)
+            log(entry);
+    });
     connect(embedder, &Job::progressed, this, [this](const JobProgress& progress) {
+        if (stopRequested)
+            return;
         PanelFigures figures;
         figures.status =
             QCoreApplication::translate("CoverDownload", "Putting the covers into the files...");
@@ -509,7 +515,10 @@ void SonvelRun::startEmbedding() {
         figures.toDo = progress.total - progress.done;
         showFigures(figures);
     });
-    connect(embedder, &CoverEmbedder::fileEmbedded, this, [this] { tally.countCoverEmbedded(); });
+    connect(embedder, &CoverEmbedder::fileEmbedded, this, [this] {
+        if (!stopRequested)
+            tally.countCoverEmbedded();
+    });
     connect(embedder, &Job::ended, this, &SonvelRun::embedEnded);
     embedThread = new JobThread(embedder, this);
 }
