@@ -1,6 +1,9 @@
+#include "audiofixtures.h"
 #include "audiorun.h"
+#include "enginerun.h"
 #include "gain/gaintools.h"
 #include "gain/toolpool.h"
+#include "run/gainjob.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
 #include "ui/gradient.h"
@@ -391,6 +394,8 @@ void TestMainWindow::stopShortcutOnlyWhileRunning() {
     w.currentRun().start({song});
     QVERIFY(A::stopAction(w)->isEnabled());
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    // The run ends once the tool has finished its file.
+    QVERIFY(ended.wait());
     QCOMPARE(ended.count(), 1);
     QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
     QCOMPARE(A::ui(w).Statustext->text(), QString("Operation aborted..."));
@@ -503,15 +508,29 @@ void TestMainWindow::exitSavesOnce() {
 }
 
 void TestMainWindow::destroyedWhileToolsRun() {
-    auto* w = new Sonvel(QStringList{"sonvel"});
-    ToolPool* pool = w->currentRun().tools();
-    pool->setLimit(3);
+    QTemporaryDir tmp;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        files << tmp.filePath(QStringLiteral("%1.mp3").arg(i));
+        QVERIFY(AudioFixtures::writeText(files.last(), "x"));
+    }
+    // Tools that end when their input closes, as a stop tells them to.
+    const QString hold = AudioFixtures::fake("hold");
+    auto w = AudioRun::makeWindow({{"MP3Gain", hold},
+                                   {"VorbisGain", hold},
+                                   {"FlacGain", hold},
+                                   {"aacgain", hold},
+                                   {"parallelJobs", 3}});
+    // Goes with the run.
+    auto* seen = new EngineRun::Recording(w->currentRun());
+    AudioRun::intake(*w, files);
+    QVERIFY(seen->waitForToolsAtWork());
+    QList<qint64> tools;
     for (int slot = 0; slot < 3; ++slot)
-        // Tools that end when their input closes, as a stop tells them to.
-        pool->start("cat", {}, [](const ToolRunEnd&) { QFAIL("an end reached nobody"); });
-    for (int slot = 0; slot < 3; ++slot)
-        QVERIFY(pool->process(slot)->waitForStarted());
-    delete w; // the tools finish; their ends reach nothing
+        tools << w->currentRun().gainJob()->tools()->process(slot)->processId();
+    w.reset(); // the tools finish; their ends reach nothing
+    for (const qint64 pid : std::as_const(tools))
+        QVERIFY(EngineRun::processGone(pid));
 }
 
 void TestMainWindow::catalogueFallback_data() {

@@ -5,7 +5,9 @@
 #include "audiofixtures.h"
 #include "audiorun.h"
 #include "enginerun.h"
+#include "gain/toolfiles.h"
 #include "gain/toolpool.h"
+#include "run/gainjob.h"
 #include "testsupport.h"
 #include "ui/resources.h"
 
@@ -17,8 +19,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using AudioFixtures::fake;
 using AudioFixtures::writeText;
@@ -110,13 +114,29 @@ void TestRunWindow::showsTheFileUnderWayAndStop() {
     QTemporaryDir tmp;
     const QString folder = QStringLiteral("An Album Folder Name Longer Than Thirty");
     const QString file = tmp.filePath(folder + "/A Song Title Longer Than Thirty Characters.mp3");
-    QVERIFY(writeText(file, "x"));
-    QVERIFY(writeText(tmp.filePath(folder + "/second.mp3"), "x"));
-    auto w = AudioRun::makeWindow(allTools(fake("hold")));
+    const QString second = tmp.filePath(folder + "/second.mp3");
+    QVERIFY(AudioFixtures::makeAudio(file));
+    QVERIFY(AudioFixtures::makeAudio(second));
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray fileBefore = contents(file), secondBefore = contents(second);
+    // Each run of the stand-in waits until it is released, then runs the real mp3gain.
+    AudioFixtures::ToolHold hold(tmp.filePath("tool.hold"), "/usr/bin/mp3gain");
+    auto w = AudioRun::makeWindow(allTools(fake("held")));
+    EngineRun::Recording seen(w->currentRun());
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, {tmp.filePath(folder)});
-    // The first file's tool is under way and stays so until it is stopped.
-    QCOMPARE(w->currentRun().tools()->busy(), 1);
+    // The first file's tool is under way and stays so until it is released.
+    QVERIFY(hold.waitForStarts(1));
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(w->currentRun().gainJob()->tools()->busy(), 1);
+    // The walk's order decides which of the two goes first.
+    const bool secondFirst = hold.started().first().endsWith(second);
+    const QString held = secondFirst ? second : file;
+    const QString waiting = secondFirst ? file : second;
+    const QByteArray waitingBefore = secondFirst ? fileBefore : secondBefore;
     A::paintFiguresNow(*w);
     auto& ui = A::ui(*w);
     QCOMPARE(ui.sumFilesUnprocessed->intValue(), 2);
@@ -128,9 +148,30 @@ void TestRunWindow::showsTheFileUnderWayAndStop() {
     QVERIFY(!ui.FileFormatIcon->pixmap().isNull());
     QVERIFY(A::stopAction(*w)->isEnabled());
 
-    // Stop ends the run before it returns.
+    // Stop returns while the tool is held: the window's thread goes on, the run is still
+    // under way, and a second Stop changes nothing.
     A::stopAction(*w)->trigger();
-    QCOMPARE(w->currentRun().tools()->busy(), 0);
+    QVERIFY(w->currentRun().isRunning());
+    QTimer turning;
+    QSignalSpy turns(&turning, &QTimer::timeout);
+    turning.start(10);
+    QVERIFY(turns.wait());
+    QVERIFY(turns.wait());
+    A::stopAction(*w)->trigger();
+    QVERIFY(w->currentRun().isRunning());
+    QVERIFY(!seen.ended());
+    QCOMPARE(hold.started().size(), 1);
+
+    // Released, the tool finishes its file, and only then does the run end.
+    hold.release();
+    QVERIFY(AudioRun::waitForRunEnd(*w));
+    QVERIFY(seen.summary->stopped);
+    QCOMPARE(seen.summary->processed, 0);
+    QVERIFY(!ToolFiles::mp3gainUndoOf(held).isEmpty());
+    QCOMPARE(QDir(tmp.filePath(folder)).entryList(QDir::Files),
+             QStringList({"A Song Title Longer Than Thirty Characters.mp3", "second.mp3"}));
+    // The other file's tool never started.
+    QVERIFY(contents(waiting) == waitingBefore);
     QCOMPARE(ui.Statustext->text(), QStringLiteral("Operation aborted..."));
     QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
     QVERIFY(!A::stopAction(*w)->isEnabled());
@@ -144,6 +185,7 @@ void TestRunWindow::dragAndDrop() {
     QVERIFY(writeText(mp3, "x"));
     auto w = AudioRun::makeWindow(allTools(fake("hold")));
 
+    EngineRun::Recording seen(w->currentRun());
     QMimeData uris;
     uris.setUrls({QUrl::fromLocalFile(mp3)});
     QMimeData text;
@@ -174,12 +216,14 @@ void TestRunWindow::dragAndDrop() {
     drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(w.get(), &drop);
     QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
-    QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), mp3);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(w->currentRun().gainJob()->tools()->process(0)->arguments().last(), mp3);
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     // A drop while the pass runs is taken too.
     QCOMPARE(enter(&uris), Qt::CopyAction);
     A::stopAction(*w)->trigger();
+    QVERIFY(AudioRun::waitForRunEnd(*w));
 
     // While the renamer reads the tags, files must not change under it: no drop is taken.
     auto renaming = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFiles", true}});
@@ -236,7 +280,10 @@ void TestRunWindow::directoryDialog() {
     QCOMPARE(picks->dialogs, 1);
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
     QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
-    QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), a);
+    // Goes with the run.
+    auto* seen = new EngineRun::Recording(w->currentRun());
+    QVERIFY(seen->waitForToolsAtWork());
+    QCOMPARE(w->currentRun().gainJob()->tools()->process(0)->arguments().last(), a);
     A::stopAction(*w)->trigger();
     w.reset();
 
@@ -327,6 +374,7 @@ void TestRunWindow::automaticExit() {
     auto stopped = AudioRun::makeWindow(settings);
     AudioRun::intake(*stopped, {file});
     A::stopAction(*stopped)->trigger();
+    QVERIFY(AudioRun::waitForRunEnd(*stopped));
     QVERIFY(!A::quitPending(*stopped));
 
     settings = allTools(fake("textgain"));
@@ -384,8 +432,10 @@ void TestRunWindow::stoppedBeforeTheScanner() {
     QVERIFY(makeOpus(tmp.filePath("b.opus")));
     auto w = AudioRun::makeWindow(allTools(fake("hold")));
     AudioRun::DialogCloser closer;
+    EngineRun::Recording seen(w->currentRun());
     AudioRun::intake(*w, {tmp.path()});
-    QCOMPARE(w->currentRun().tools()->busy(), 1);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(w->currentRun().gainJob()->tools()->busy(), 1);
     A::stopAction(*w)->trigger();
     QVERIFY(AudioRun::waitForRunEnd(*w));
     QCOMPARE(closer.dialogs, 0);

@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
 namespace EngineRun {
 
 RunSettings toolSettings() {
@@ -76,6 +80,19 @@ bool Recording::waitForEnd(int timeoutMs) {
     return QTest::qWaitFor([this] { return ended(); }, timeoutMs);
 }
 
+bool Recording::waitForToolsAtWork(int timeoutMs) {
+    return QTest::qWaitFor(
+        [this] {
+            return std::any_of(figures.cbegin(), figures.cend(),
+                               [](const PanelFigures& f) { return !f.file.isEmpty(); });
+        },
+        timeoutMs);
+}
+
+bool Recording::waitForFigures(qsizetype count, int timeoutMs) {
+    return QTest::qWaitFor([this, count] { return figures.size() >= count; }, timeoutMs);
+}
+
 Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringList& paths,
                     int timeoutMs) {
     auto* recording = new Recording(run);
@@ -102,6 +119,10 @@ LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target,
 
 bool waitForEnd(SonvelRun& run, int timeoutMs) {
     return QTest::qWaitFor([&run] { return !run.isRunning(); }, timeoutMs);
+}
+
+bool processGone(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace EngineRun

@@ -41,6 +41,12 @@ public:
     bool sawStatus(const QString& text) const;
     /// Waits (up to timeoutMs) for the run's end; false when it did not come.
     bool waitForEnd(int timeoutMs = 60000);
+    /// Waits (up to timeoutMs) until the gain job has its tools at work: the panel names a
+    /// file under way, which the job reports once it has started the tools it has room for.
+    /// Its tools (run.gainJob()->tools()) may be looked at then, while they are held.
+    bool waitForToolsAtWork(int timeoutMs = 30000);
+    /// Waits (up to timeoutMs) until count figures have come in all.
+    bool waitForFigures(qsizetype count, int timeoutMs = 30000);
 };
 
 /// Runs paths with settings to their end (up to timeoutMs) and returns what the run told.
@@ -58,6 +64,8 @@ LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target =
 /// Runs to its end a run that was started some other way (up to timeoutMs): false when it
 /// did not end.
 bool waitForEnd(SonvelRun& run, int timeoutMs = 60000);
+/// Whether the process pid has ended and been reaped (no such process any more).
+bool processGone(qint64 pid);
 
 } // namespace EngineRun
 

@@ -5,6 +5,7 @@
 #include "enginerun.h"
 #include "gain/albumpass.h"
 #include "gain/toolpool.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 
 #include <QDir>
@@ -274,7 +275,8 @@ void TestAlbumGain::toolThatCannotStart() {
     std::sort(entries.begin(), entries.end(), byPath);
     QCOMPARE(entries, QList<LogEntry>({entry(LogEntry::CannotStartTrack, flac, {}, tmp.path()),
                                        entry(LogEntry::CannotStartTrack, mp3, {}, notAProgram)}));
-    QCOMPARE(run.tools()->busy(), 0);
+    // The gain job has gone with its tools.
+    QVERIFY(!run.gainJob());
 }
 
 void TestAlbumGain::dropDuringAlbumRunIsGained() {
@@ -294,10 +296,16 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({a1, a2});
-    QCOMPARE(run.tools()->busy(), 1);
-    // Dropped while the album of its own folder runs: an album of its own after it.
+    QVERIFY(seen.waitForToolsAtWork());
+    ToolPool* tools = run.gainJob()->tools();
+    QCOMPARE(tools->busy(), 1);
+    // Dropped while the album of its own folder runs: an album of its own after it. The job
+    // shows the drop once it has taken it (the run showed the new count at once).
+    const qsizetype shown = seen.figures.size();
     run.start({late, a1});
-    QCOMPARE(run.tools()->busy(), 1);
+    QVERIFY(seen.waitForFigures(shown + 2));
+    QCOMPARE(tools->busy(), 1);
+    QCOMPARE(hold.started().size(), 1);
     hold.release();
     QVERIFY(seen.waitForEnd());
     qunsetenv("SONVEL_FAKE_LOG");
@@ -332,7 +340,8 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
     QSignalSpy ended(&run, &SonvelRun::ended);
     run.setSettings(settings);
     run.start({song, other, b, c});
-    QCOMPARE(run.tools()->busy(), 3);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(run.gainJob()->tools()->busy(), 3);
     QVERIFY(QTest::qWaitFor([&] { return QDir(ready.path()).entryList(QDir::Files).size() == 3; },
                             30000));
     qunsetenv("SONVEL_FAKE_READY");
@@ -341,7 +350,8 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
     QCOMPARE(seen.figures.last().errors, 1);
 
     run.stop();
-    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(seen.waitForEnd());
+    QVERIFY(!run.gainJob());
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
     QCOMPARE(seen.summary->processed, 1); // only the file refused

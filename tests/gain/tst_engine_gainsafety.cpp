@@ -396,7 +396,7 @@ void TestGainSafety::stopLeavesEveryFile() {
     QVERIFY(QFile::exists(music + "/a.TMP") && QFile::exists(music + "/b.TMP"));
     run.stop();
     qunsetenv("SONVEL_FAKE_READY");
-    QVERIFY(recording.ended());
+    QVERIFY(recording.waitForEnd());
     QCOMPARE(snapshot(music), before);
 }
 

@@ -4,11 +4,13 @@
 #include "audiofixtures.h"
 #include "enginerun.h"
 #include "gain/toolpool.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void unreadableAndReadOnlyFiles();
     void failedToolRunsCountAsFailed();
     void dropWhileToolRunsJoinsThePass();
+    void dropAsTheGainEndsIsGainedAfterIt();
     void stopDuringPassThenNewRun();
     void commandLineAndLabels();
     void parallelPassMatchesSequential();
@@ -220,7 +223,8 @@ void TestTrackGain::failedToolRunsCountAsFailed() {
                   entry(LogEntry::CannotStartTrack, flac, {}, tmp.filePath("metaflac-folder"))}));
     QCOMPARE(LogFormat::plain(seen->entries.first()),
              "The gain tool failed with exit status 3 :: " + odd);
-    QCOMPARE(run.tools()->busy(), 0);
+    // The gain job has gone with its tools.
+    QVERIFY(!run.gainJob());
 }
 
 void TestTrackGain::dropWhileToolRunsJoinsThePass() {
@@ -242,7 +246,8 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     run.setSettings(settings);
     run.start(files.mid(0, 2));
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
-    QProcess* tool = run.tools()->process(0);
+    QVERIFY(seen.waitForToolsAtWork());
+    QProcess* tool = run.gainJob()->tools()->process(0);
     QVERIFY(tool->state() != QProcess::NotRunning);
     const qint64 pid = tool->processId();
 
@@ -270,6 +275,53 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     QCOMPARE(seen.summary->processed, 3);
 }
 
+void TestTrackGain::dropAsTheGainEndsIsGainedAfterIt() {
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath("a.mp3"), late = tmp.filePath("late.mp3");
+    const QString link = tmp.filePath("link.mp3");
+    QVERIFY(writeApplied(a));
+    QVERIFY(writeApplied(late));
+    QVERIFY(QFile::link(a, link));
+    const QString runs = tmp.filePath("runs.log");
+    qputenv("SONVEL_FAKE_LOG", runs.toLocal8Bit());
+    AudioFixtures::ToolHold hold(tmp.filePath("tool.hold"));
+
+    RunSettings settings = EngineRun::toolSettings();
+    EngineRun::useToolForAll(settings, fake("textgain"));
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(settings);
+    run.start({a});
+    QVERIFY(seen.waitForToolsAtWork());
+    // The job has ended on its thread before the drop comes: its end reaches the run while
+    // the drop's walk handles events, and the drop's files find the job gone.
+    QSemaphore jobEnded;
+    connect(
+        run.gainJob(), &Job::ended, run.gainJob(), [&jobEnded] { jobEnded.release(); },
+        Qt::DirectConnection);
+    hold.release();
+    QVERIFY(jobEnded.tryAcquire(1, 30000));
+    QVERIFY(run.acceptsDrops());
+    run.start({late, link});
+    QVERIFY(seen.waitForEnd());
+    qunsetenv("SONVEL_FAKE_LOG");
+
+    // The late file is gained by a job of its own; the link is another name of a, which the
+    // first job gained, and counts as done.
+    QCOMPARE(seen.summary->gained, 2);
+    QCOMPARE(seen.summary->skipped, 1);
+    QCOMPARE(seen.summary->processed, 3);
+    QCOMPARE(seen.phases.count(SonvelRun::Phase::Gaining), 1);
+    QFile log(runs);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList ran = QString::fromUtf8(log.readAll()).trimmed().split('\n');
+    QCOMPARE(ran.size(), 2);
+    QVERIFY(ran.at(0).endsWith(a));
+    QVERIFY(ran.at(1).endsWith(late));
+    QCOMPARE(seen.figures.last().value, 3);
+    QCOMPARE(seen.figures.last().toDo, 0);
+}
+
 void TestTrackGain::stopDuringPassThenNewRun() {
     QTemporaryDir tmp;
     const QString a = tmp.filePath("a.mp3"), b = tmp.filePath("b.mp3");
@@ -284,15 +336,16 @@ void TestTrackGain::stopDuringPassThenNewRun() {
     run.start({a, b});
     QVERIFY(run.isRunning());
 
+    // Stopped before its tool may even have started: the job ends all the same.
     run.stop();
+    QVERIFY(seen.waitForEnd());
     QCOMPARE(ended.count(), 1);
     QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
     QVERIFY(seen.summary->stopped);
     QCOMPARE(seen.summary->errors, 0);
     QCOMPARE(seen.summary->processed, 0);
     QVERIFY(seen.entries.isEmpty());
-    QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
-    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(!run.gainJob());
     QCOMPARE(run.phase(), SonvelRun::Phase::Ended);
     // A second Stop changes nothing.
     run.stop();
@@ -322,8 +375,9 @@ void TestTrackGain::commandLineAndLabels() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({file});
+    QVERIFY(seen.waitForToolsAtWork());
 
-    QCOMPARE(run.tools()->process(0)->arguments(),
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments(),
              QStringList({"-d", "-4.0", "-r", "-k", "-c", "-p", file}));
     // Whole names: the labels fade what does not fit.
     const PanelFigures& shown = seen.figures.last();
@@ -362,8 +416,20 @@ void TestTrackGain::parallelPassMatchesSequential() {
         settings.parallelJobs = jobs;
         SonvelRun run;
         Result result;
-        QObject::connect(&run, &SonvelRun::figuresChanged, &run, [&run, &result] {
-            result.mostAtOnce = qMax(result.mostAtOnce, run.tools()->busy());
+        // The tools are counted on the job's own thread, each time it reports: the job is
+        // hooked when the run shows its first figures, before the job's thread starts.
+        GainJob* hooked = nullptr;
+        QObject::connect(&run, &SonvelRun::figuresChanged, &run, [&run, &result, &hooked] {
+            GainJob* job = run.gainJob();
+            if (!job || job == hooked)
+                return;
+            hooked = job;
+            QObject::connect(
+                job, &Job::progressed, job,
+                [job, &result] {
+                    result.mostAtOnce = qMax(result.mostAtOnce, job->tools()->busy());
+                },
+                Qt::DirectConnection);
         });
         auto* seen = EngineRun::runToEnd(run, settings, {root});
         if (seen->summary)
@@ -410,18 +476,21 @@ void TestTrackGain::stopEndsEveryRunningTool() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start(files);
-    QCOMPARE(run.tools()->busy(), 4);
+    QVERIFY(seen.waitForToolsAtWork());
+    ToolPool* tools = run.gainJob()->tools();
+    QCOMPARE(tools->busy(), 4);
     QCOMPARE(seen.figures.last().toDo, 6);
     // The labels show the newest file under way.
     QCOMPARE(seen.figures.last().file, QStringLiteral("3"));
-    QList<QProcess*> processes;
+    QList<qint64> processes;
     for (int slot = 0; slot < 4; ++slot)
-        processes << run.tools()->process(slot);
+        processes << tools->process(slot)->processId();
 
     run.stop();
-    QCOMPARE(run.tools()->busy(), 0);
-    for (QProcess* process : processes)
-        QVERIFY(process->state() == QProcess::NotRunning);
+    QVERIFY(seen.waitForEnd());
+    QVERIFY(!run.gainJob());
+    for (const qint64 pid : processes)
+        QVERIFY(EngineRun::processGone(pid));
     QCOMPARE(seen.summary->status, QStringLiteral("Operation aborted..."));
     QCOMPARE(seen.summary->errors, 0);
     QCOMPARE(seen.summary->gained, 0);
@@ -594,6 +663,7 @@ void TestTrackGain::automaticExit() {
     stopped.setSettings(settings);
     stopped.start({file});
     stopped.stop();
+    QVERIFY(EngineRun::waitForEnd(stopped));
     QCOMPARE(noQuit.count(), 0);
 
     EngineRun::useToolForAll(settings, fake("textgain"));

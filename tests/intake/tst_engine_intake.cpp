@@ -5,6 +5,7 @@
 #include "audiofixtures.h"
 #include "enginerun.h"
 #include "gain/toolpool.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 
 #include <QFile>
@@ -160,18 +161,19 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
                    QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
 
     // The pass is under way on the first file. Six are listed; the link inside the folder is
-    // another name of f1 and counts as done from the start.
+    // another name of f1 and counts as done before any tool starts.
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
     QCOMPARE(seen.figures.last().toDo, 5);
-    QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), f2);
 
     // A second drop while the pass runs joins the list; paths already in it are skipped.
     const QString f4 = tmp.filePath("f4.flac");
     QVERIFY(writeText(f4, "x"));
     run.start({f1, f4});
     QCOMPARE(seen.figures.last().toDo, 6);
-    QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), f2);
     hold.release();
     QVERIFY(seen.waitForEnd());
 
@@ -260,7 +262,7 @@ void TestIntake::noMediaFiles() {
     QCOMPARE(seen->phases,
              QList<SonvelRun::Phase>({SonvelRun::Phase::Walking, SonvelRun::Phase::Ended}));
     QVERIFY(!run.isRunning());
-    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(!run.gainJob());
 }
 
 void TestIntake::stopDuringScanThenNewDrop_data() {
@@ -300,7 +302,7 @@ void TestIntake::stopDuringScanThenNewDrop() {
     QVERIFY(seen.summary->stopped);
     QVERIFY(!seen.phases.contains(SonvelRun::Phase::Gaining));
     QVERIFY(!run.isRunning());
-    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(!run.gainJob());
     QVERIFY(log.files().isEmpty()); // no tool was started
 
     seen.figures.clear();
@@ -308,8 +310,10 @@ void TestIntake::stopDuringScanThenNewDrop() {
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
     QCOMPARE(seen.figures.last().toDo, 1);
-    QCOMPARE(run.tools()->process(0)->arguments().last(), single);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), single);
     run.stop();
+    QVERIFY(EngineRun::waitForEnd(run));
     QCOMPARE(ended.count(), 2);
 }
 
@@ -348,13 +352,17 @@ void TestIntake::sameFileAfterStopStartsNewRun() {
     run.setSettings(standIn("hold"));
     run.start({a, b});
     QCOMPARE(seen.figures.last().toDo, 2);
-    QCOMPARE(run.tools()->process(0)->arguments().last(), a);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), a);
     run.stop();
+    QVERIFY(seen.waitForEnd());
     QVERIFY(!run.isRunning());
     // The list was emptied by Stop; its index must not remember a and b.
+    seen.figures.clear();
     run.start({b, a});
     QCOMPARE(seen.figures.last().toDo, 2);
-    QCOMPARE(run.tools()->process(0)->arguments().last(), b);
+    QVERIFY(seen.waitForToolsAtWork());
+    QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), b);
     run.stop();
 }
 

@@ -679,15 +679,18 @@ void TestPictureTags::embedderLogsEveryRefusal() {
     const QByteArray cutBefore = contentsOf(cut);
     const QByteArray moovBefore = contentsOf(moov);
 
-    CoverEmbedder embedder;
+    CoverEmbedder embedder({{cover, {good, cut, moov}}}, 2, nullptr);
     QList<LogEntry> log;
     connect(&embedder, &CoverEmbedder::logEntry, this, [&log](const LogEntry& e) { log << e; });
-    QSignalSpy finished(&embedder, &CoverEmbedder::finished);
-    QSignalSpy progress(&embedder, &CoverEmbedder::progressChanged);
-    embedder.start({{cover, {good, cut, moov}}}, 2, nullptr);
-    QVERIFY(finished.wait(60000));
+    QSignalSpy ended(&embedder, &CoverEmbedder::ended);
+    QSignalSpy progress(&embedder, &CoverEmbedder::progressed);
+    embedder.start();
+    QVERIFY(ended.wait(60000));
 
-    QCOMPARE(progress.last().at(0).toInt(), 3);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).toBool(), false);
+    QCOMPARE(progress.last().at(0).value<JobProgress>().done, 3);
+    QCOMPARE(progress.last().at(0).value<JobProgress>().total, 3);
     QStringList failed;
     for (const LogEntry& entry : std::as_const(log)) {
         QCOMPARE(entry.kind, LogEntry::PictureFailed);

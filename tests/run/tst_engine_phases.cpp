@@ -7,6 +7,7 @@
 #include "enginerun.h"
 #include "gain/toolpool.h"
 #include "httptestserver.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 #include "tagfixtures.h"
 #include "testsupport.h"
@@ -228,7 +229,7 @@ void TestPhases::runOrder() {
         expected << albumX + "/cover.jpg";
     expected.sort();
     QCOMPARE(TagFixtures::tree(music), expected);
-    QCOMPARE(run.tools()->busy(), 0);
+    QVERIFY(!run.gainJob());
 }
 
 QTEST_GUILESS_MAIN(TestPhases)

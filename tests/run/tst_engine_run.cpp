@@ -6,6 +6,7 @@
 #include "gain/toolpool.h"
 #include "httptestserver.h"
 #include "rename/tagrenamer.h"
+#include "run/gainjob.h"
 #include "run/sonvelrun.h"
 #include "settings/settingsstore.h"
 #include "tagfixtures.h"
@@ -154,7 +155,7 @@ void TestEngineRun::stopInEachPhase_data() {
     // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
     // Later: Stop from the event loop while the job is under way (the walk between entries, a
     // tool that runs, the tag walk between two slices, a cover request that is never
-    // answered, a review that is open).
+    // answered, a review that is open, the covers going into the files).
     QTest::addColumn<bool>("atOnce");
     const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
                                                   {Phase::Gaining, "gain"},
@@ -162,6 +163,7 @@ void TestEngineRun::stopInEachPhase_data() {
                                                   {Phase::ReviewingRenames, "rename review"},
                                                   {Phase::FetchingCovers, "covers"},
                                                   {Phase::ReviewingCovers, "cover review"},
+                                                  {Phase::EmbeddingCovers, "embedding"},
                                                   {Phase::RenamingFolders, "folder renames"}};
     for (const auto& phase : phases) {
         QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(phase.second)))
@@ -190,14 +192,16 @@ void TestEngineRun::stopInEachPhase() {
                                          {"SearchEngine", 1},
                                          {"coverFallback", false},
                                          {"parallelJobs", 1},
-                                         {"previewRenames", target == Phase::ReviewingRenames}});
+                                         {"previewRenames", target == Phase::ReviewingRenames},
+                                         {"embedCovers", target == Phase::EmbeddingCovers}});
     if (target == Phase::Walking || target == Phase::Gaining) {
         // A stand-in that works until it is killed keeps the pass under way.
         settings.tools.mp3gain = AudioFixtures::fake("hold");
     } else {
         settings.replayGainEnabled = false;
     }
-    if (target == Phase::ReviewingCovers || target == Phase::RenamingFolders) {
+    if (target == Phase::ReviewingCovers || target == Phase::EmbeddingCovers ||
+        target == Phase::RenamingFolders) {
         // Only Album X's search answers; Y's 404 ends the covers and opens the review.
         server.serve(EngineRun::imageSearchTarget("Album+Y+Band+B"), QByteArray("no"), 404);
     }
@@ -232,7 +236,7 @@ void TestEngineRun::stopInEachPhase() {
         if (atOnce)
             stop();
         else if (target == Phase::Walking || target == Phase::Gaining ||
-                 target == Phase::ReadingTags)
+                 target == Phase::ReadingTags || target == Phase::EmbeddingCovers)
             QTimer::singleShot(0, &run, stop);
     });
     // The covers are stopped as the search that is never answered reaches the server.
@@ -261,9 +265,8 @@ void TestEngineRun::stopInEachPhase() {
     QCOMPARE(run.phase(), Phase::Ended);
     QCOMPARE(seen.phases.last(), Phase::Ended);
     QCOMPARE(seen.phases.count(Phase::Ended), 1);
-    QCOMPARE(run.tools()->busy(), 0);
-    if (target == Phase::Gaining || target == Phase::Walking)
-        QVERIFY(run.tools()->process(0)->state() == QProcess::NotRunning);
+    // The gain job has gone with its tools, which finished their files.
+    QVERIFY(!run.gainJob());
     // Whatever was still under way changes nothing and tells nothing: what it left queued is
     // delivered now.
     QCoreApplication::processEvents();

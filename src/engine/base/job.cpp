@@ -1,6 +1,7 @@
 #include "base/job.h"
 
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QThread>
 
 void Job::stop() {
@@ -15,10 +16,16 @@ JobThread::JobThread(Job* job, QObject* parent)
     , owned(job)
     , thread(new QThread(this)) {
     owned->moveToThread(thread);
-    // The job goes on its own thread once it has ended; the thread ends after it. The thread
-    // is told from the job's thread itself: a run waiting for it in stopAndWait() would never
-    // see a quit queued to its own.
+    // The job goes on its own thread once it has ended; the thread ends after it. The quit is
+    // told on the job's thread: stopAndWait() holds the thread that owns this object.
     connect(owned, &Job::ended, thread, &QThread::quit, Qt::DirectConnection);
+    connect(
+        thread, &QThread::finished, owned,
+        [this] {
+            const QMutexLocker locker(&ending);
+            jobGoing = true;
+        },
+        Qt::DirectConnection);
     connect(thread, &QThread::finished, owned, &QObject::deleteLater);
     connect(thread, &QThread::started, owned, &Job::start);
     thread->start();
@@ -28,10 +35,15 @@ JobThread::~JobThread() {
     stopAndWait();
 }
 
+void JobThread::stop() {
+    const QMutexLocker locker(&ending);
+    if (!jobGoing && owned)
+        owned->stop();
+}
+
 void JobThread::stopAndWait() {
     if (!thread->isRunning())
         return;
-    if (owned)
-        owned->stop();
+    stop();
     thread->wait();
 }

@@ -4,6 +4,7 @@
 #include "base/mediakind.h"
 
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,9 @@ public:
 
     /// The job, until it has gone with its thread.
     Job* job() const { return owned; }
+    /// Asks the job to stop and returns at once; its ended() says when it has. Safe however
+    /// far the job is, also once it has gone.
+    void stop();
     /// Asks the job to stop and waits until its thread has ended (its ended() is queued to
     /// the receivers on other threads by then).
     void stopAndWait();
@@ -80,4 +84,8 @@ public:
 private:
     QPointer<Job> owned;
     QThread* thread = nullptr;
+    // Held while the job is asked to stop from outside, and by its thread as it ends: the job
+    // is deleted on its thread as that ends, never while it is being asked.
+    QMutex ending;
+    bool jobGoing = false;
 };

@@ -42,24 +42,26 @@ std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& p
 
 } // namespace
 
-CoverEmbedder::CoverEmbedder(QObject* parent)
-    : QObject(parent)
-    , m_stop(std::make_shared<std::atomic<bool>>(false)) {}
+CoverEmbedder::CoverEmbedder(const QList<EmbedAlbum>& albums, int jobs,
+                             std::shared_ptr<WriteLog> journal)
+    : albums(albums)
+    , journal(std::move(journal))
+    , m_stop(std::make_shared<std::atomic<bool>>(false)) {
+    qRegisterMetaType<JobProgress>();
+    qRegisterMetaType<LogEntry>();
+    m_pool.setMaxThreadCount(std::max(1, jobs));
+}
 
 CoverEmbedder::~CoverEmbedder() {
-    stop();
+    m_stop->store(true);
+    m_pool.clear();
     m_pool.waitForDone();
 }
 
-void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
-                          std::shared_ptr<WriteLog> journal) {
-    m_stop = std::make_shared<std::atomic<bool>>(false);
-    m_pool.setMaxThreadCount(std::max(1, jobs));
-    m_total = 0;
-    m_done = 0;
+void CoverEmbedder::start() {
     m_running = true;
     QList<QPair<QString, std::shared_ptr<const PictureTags::Picture>>> work;
-    for (const EmbedAlbum& album : albums) {
+    for (const EmbedAlbum& album : std::as_const(albums)) {
         // The cover as it is on disk now: saved by this run or there before it. A link is
         // not followed, and neither is anything too large to be a cover.
         const QFileInfo info(album.cover);
@@ -81,14 +83,14 @@ void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
             work.append({path, picture});
     }
     m_total = int(work.size());
-    Q_EMIT progressChanged(0, m_total);
+    showProgress();
     if (work.isEmpty()) {
         m_running = false;
-        QMetaObject::invokeMethod(this, &CoverEmbedder::finished, Qt::QueuedConnection);
+        Q_EMIT ended(false);
         return;
     }
     for (const auto& [path, picture] : std::as_const(work)) {
-        m_pool.start([this, path = path, picture = picture, journal, stop = m_stop] {
+        m_pool.start([this, path = path, picture = picture, journal = journal, stop = m_stop] {
             if (stop->load())
                 return;
             const std::optional<LogEntry> entry = embed(path, *picture, journal.get(), stop.get());
@@ -103,9 +105,23 @@ void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
     }
 }
 
-void CoverEmbedder::stop() {
+void CoverEmbedder::stopping() {
+    if (!m_running)
+        return;
     m_stop->store(true);
     m_running = false;
+    // A write under way gives up within a packet; what the workers still hand back finds the
+    // job stopped.
+    m_pool.clear();
+    m_pool.waitForDone();
+    Q_EMIT ended(true);
+}
+
+void CoverEmbedder::showProgress() {
+    JobProgress progress;
+    progress.done = m_done;
+    progress.total = m_total;
+    Q_EMIT progressed(progress);
 }
 
 void CoverEmbedder::fileDone(const std::optional<LogEntry>& entry) {
@@ -116,9 +132,9 @@ void CoverEmbedder::fileDone(const std::optional<LogEntry>& entry) {
         Q_EMIT logEntry(*entry);
     else
         Q_EMIT fileEmbedded();
-    Q_EMIT progressChanged(m_done, m_total);
+    showProgress();
     if (m_done == m_total) {
         m_running = false;
-        Q_EMIT finished();
+        Q_EMIT ended(false);
     }
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "base/logentry.h"
+#include "base/job.h"
 
 #include <QList>
-#include <QObject>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -19,36 +18,38 @@ struct EmbedAlbum {
 };
 
 /// Puts each album's cover into its files as the front cover ("Put the cover into the files
-/// too"), jobs files at once in worker threads. A file whose own front cover is as large or
-/// larger (in pixels) keeps it, with a log line; one that carries this very picture already
-/// is passed over without a word. Every write goes through PictureWrite::write, written down in
-/// the run's journal first, so undo can take it back; a file it refuses (broken audio or tags,
-/// a written copy that would lose some) keeps what it had, with a log line.
-class CoverEmbedder : public QObject {
+/// too"), jobs files at once in worker threads of its own. A file whose own front cover is as
+/// large or larger (in pixels) keeps it, with a log line; one that carries this very picture
+/// already is passed over without a word. Every write goes through PictureWrite::write, written
+/// down in the run's journal first, so undo can take it back; a file it refuses (broken audio
+/// or tags, a written copy that would lose some) keeps what it had, with a log line. Its
+/// progress counts the files through of all. Stop: the writes under way give up within a
+/// packet, and ended(true) comes when every worker is done.
+class CoverEmbedder : public Job {
     Q_OBJECT
 public:
-    explicit CoverEmbedder(QObject* parent = nullptr);
+    CoverEmbedder(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<WriteLog> journal);
     /// Stops what runs and waits for the workers.
     ~CoverEmbedder() override;
 
-    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<WriteLog> journal);
-    /// Nothing more is written; the end is not reported.
-    void stop();
+    void start() override;
 
     /// The largest cover.jpg that is put into files.
     static constexpr qint64 largestCover = 16 << 20;
 
 Q_SIGNALS:
-    void logEntry(const LogEntry& entry);
-    /// done files of total are through.
-    void progressChanged(int done, int total);
     /// A file has the album's cover now (or had this very picture already).
     void fileEmbedded();
-    void finished();
+
+protected:
+    void stopping() override;
 
 private:
     void fileDone(const std::optional<LogEntry>& entry);
+    void showProgress();
 
+    QList<EmbedAlbum> albums;
+    std::shared_ptr<WriteLog> journal;
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_stop;
     int m_total = 0;

@@ -54,7 +54,8 @@ void RunTally::noteEntry(const LogEntry& entry) {
         ++otherFailures;
 }
 
-PanelFigures RunTally::gainFigures(const QString& status, const GainProgress& progress) const {
+PanelFigures RunTally::gainFigures(const QString& status, const JobProgress& progress,
+                                   int endedBefore) const {
     PanelFigures figures;
     figures.status = status;
     const QString& file = progress.file;
@@ -67,7 +68,8 @@ PanelFigures RunTally::gainFigures(const QString& status, const GainProgress& pr
     figures.errors = fileErrors;
     figures.skipped = skipped;
     figures.gained = gained;
-    figures.value = qMin(files, ended + progress.analysed);
+    // The job counts its ends and the files past their analysis.
+    figures.value = qMin(files, endedBefore + progress.done);
     figures.maximum = files;
     figures.busy = progress.busy;
     return figures;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/job.h"
 #include "base/logentry.h"
 #include "gain/gainpass.h"
 #include "run/runpanel.h"
@@ -63,8 +64,10 @@ public:
     void countCoverSaved() { ++coversSaved; }
     void countCoverEmbedded() { ++coversEmbedded; }
 
-    /// The figures of the gain pass: the counts with the pass's progress.
-    PanelFigures gainFigures(const QString& status, const GainProgress& progress) const;
+    /// The figures of the gain: the counts with the gain job's progress, of a job started
+    /// when endedBefore files had ended.
+    PanelFigures gainFigures(const QString& status, const JobProgress& progress,
+                             int endedBefore = 0) const;
     /// The run's counts as the end reports them.
     RunSummary summary() const;
     /// The line the end logs when the clipping prevention lowered any file's gain.

@@ -5,11 +5,6 @@
 #include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
 #include "cover/coverreview.h"
-#include "gain/albumpass.h"
-#include "gain/gaintools.h"
-#include "gain/toolfiles.h"
-#include "gain/toolpool.h"
-#include "gain/trackpass.h"
 #include "intake/folderwalk.h"
 #include "intake/mediarules.h"
 #include "journal/renamejournal.h"
@@ -18,17 +13,10 @@
 #include "media/tagreader.h"
 #include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
-#include "scan/scanpass.h"
-#include "scan/scanrules.h"
+#include "run/gainjob.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -74,8 +62,7 @@ SonvelRun::SonvelRun(QObject* parent)
     qRegisterMetaType<PanelFigures>();
     qRegisterMetaType<RunSummary>();
     qRegisterMetaType<GainFileEnd>();
-    qRegisterMetaType<GainProgress>();
-    pool = new ToolPool(this);
+    qRegisterMetaType<JobProgress>();
 
     renamer = new TagRenamer(this);
     connect(renamer, &TagRenamer::logEntry, this, &SonvelRun::log);
@@ -100,24 +87,6 @@ SonvelRun::SonvelRun(QObject* parent)
                 }
             });
 
-    coverEmbedder = new CoverEmbedder(this);
-    connect(coverEmbedder, &CoverEmbedder::logEntry, this, &SonvelRun::log);
-    connect(coverEmbedder, &CoverEmbedder::progressChanged, this, [this](int done, int total) {
-        PanelFigures figures;
-        figures.status =
-            QCoreApplication::translate("CoverDownload", "Putting the covers into the files...");
-        figures.value = done;
-        figures.maximum = total;
-        figures.toDo = total - done;
-        showFigures(figures);
-    });
-    connect(coverEmbedder, &CoverEmbedder::fileEmbedded, this,
-            [this] { tally.countCoverEmbedded(); });
-    connect(coverEmbedder, &CoverEmbedder::finished, this, [this] {
-        if (current == Phase::EmbeddingCovers)
-            advance();
-    });
-
     coverRelay = new QObject(this);
 }
 
@@ -127,15 +96,12 @@ SonvelRun::~SonvelRun() {
     disconnect();
     // A review still open must not answer a run that is gone.
     closeCoverReview();
-    for (PassJob& job : passes) {
-        job.pass->stop();
-        delete job.pass;
-    }
-    delete coverEmbedder;
+    // Each waits for its job: the tools finish the file they are on.
+    delete gainThread;
+    delete embedThread;
     delete coverThread;
     delete coverJob;
     delete renamer;
-    delete pool;
 }
 
 void SonvelRun::setRenameReview(RenameReview* review) {
@@ -143,7 +109,9 @@ void SonvelRun::setRenameReview(RenameReview* review) {
 }
 
 bool SonvelRun::acceptsDrops() const {
-    return !isRunning() || current == Phase::Walking || current == Phase::Gaining;
+    // A run that is stopping takes nothing more, and is not over yet to take a new run.
+    return !isRunning() ||
+           ((current == Phase::Walking || current == Phase::Gaining) && !stopRequested);
 }
 
 SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, bool gainOnly) {
@@ -255,19 +223,29 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     }
 
     if (isRunning()) {
+        if (stopRequested)
+            return;
         if (current == Phase::Walking || current == Phase::Gaining)
             paths = claimTrees(paths);
         if (current == Phase::Walking) {
             pendingPaths += paths;
         } else if (current == Phase::Gaining) {
-            // A drop during the pass joins it.
+            // A drop during the gain joins it. The walk handles events: an end of the gain job
+            // that comes meanwhile waits until the drop has been handed on.
             const qsizetype known = files.size();
-            if (!walk(paths))
-                return;
-            const QStringList added = files.mid(known);
-            tally.setTotal(int(files.size()));
-            if (!added.isEmpty())
-                addToPasses(added);
+            ++droppingIn;
+            const bool walked = walk(paths);
+            --droppingIn;
+            if (walked) {
+                const QStringList added = files.mid(known);
+                tally.setTotal(int(files.size()));
+                if (!added.isEmpty())
+                    joinGain(added);
+            }
+            if (droppingIn == 0 && gainEndWaits) {
+                gainEndWaits = false;
+                gainEnded(gainEndStopped);
+            }
         }
         return;
     }
@@ -282,10 +260,11 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     tooLong.clear();
     pendingPaths = paths;
     tally.reset(run.logSkippedFiles);
-    lastProgress = GainProgress();
+    lastProgress = JobProgress();
+    lateDrops.clear();
+    gainEndWaits = false;
     // The journal file is made by its first record: a run that changes nothing leaves none.
     journal = std::make_shared<RenameJournal>();
-    toolRecords.clear();
     journalBroken = false;
     albumFolders.clear();
     makeCoverJob();
@@ -387,268 +366,75 @@ bool SonvelRun::walk(const QStringList& paths) {
     return true;
 }
 
-QString SonvelRun::gainStatus() const {
-    for (const PassJob& job : passes) {
-        if (job.started && !job.done && job.scanner)
-            return text("Scanning loudness...");
-    }
-    return run.trackGainMode ? text("TrackGain in process...") : text("AlbumGain in process...");
-}
-
-void SonvelRun::clearPasses() {
-    for (PassJob& job : passes) {
-        // An earlier run's pass may be reporting its end right now.
-        job.pass->stop();
-        job.pass->disconnect(this);
-        job.pass->deleteLater();
-    }
-    passes.clear();
-}
-
-void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
-                               QStringList& scanFiles) {
-    // A run that only measures has the scanner measure every file: no tool ever writes.
-    const bool scanner = run.gainMethod == RunSettings::GainMethod::Scanner || run.measureOnly;
-    // Which kinds a tool found here takes: the intake's rule without the scanner.
-    MediaRules::ToolsFound tools = toolsFound(run);
-    tools.scanner = false;
-    // A file reached under two names (a link beside it, two spellings of its folder) goes to
-    // a pass once: gained twice, its album would count it twice, and with two jobs two tools
-    // would work on it at once. It goes under its own name where a link names it too, under
-    // the first name otherwise; the second name counts as done. Decided from the identities
-    // the walk fixed, before anything of the name is read: a tool may be replacing the file.
-    ToolFiles::Taken ownNames;
-    for (const QString& path : list) {
-        const FileIdentity identity = identities.value(path);
-        if (!identity.link)
-            ownNames.take(identity);
-    }
-    const bool albumMode = !run.trackGainMode;
-    QStringList fresh;
-    for (const QString& path : list) {
-        const FileIdentity identity = identities.value(path);
-        if ((identity.link && ownNames.contains(identity)) || !given.take(identity)) {
-            GainFileEnd end;
-            end.path = path;
-            end.outcome = GainFileEnd::Outcome::Skipped;
-            skippedBefore.append(end);
-            continue;
-        }
-        fresh.append(path);
-    }
-    if (albumMode && run.albumsByTags)
-        keepTagAlbums(fresh);
-    // Which way each file goes: to the scanner (MediaKind::Kind::None here), or to the tool of
-    // its kind. An Ogg file that holds no Vorbis (Ogg FLAC, Opus) is no file for vorbisgain.
-    QHash<QString, MediaKind::Kind> route;
-    for (const QString& path : std::as_const(fresh)) {
-        const MediaKind::Kind kind = MediaKind::of(path);
-        const bool tool = !scanner && MediaRules::isMediaFile(path, tools) &&
-                          (kind != MediaKind::Kind::Ogg || MediaKind::oggHoldsVorbis(path));
-        route.insert(path, tool ? kind : MediaKind::Kind::None);
-    }
-    // An album whose files need two ways (two tools, or a tool and the scanner) goes to the
-    // scanner whole: no tool shares an album with another, and each would give its part a
-    // gain of its own.
-    if (albumMode && !scanner) {
-        for (const ScanRules::Album& album : ScanRules::albums(
-                 fresh, run.albumPerFolder, tagAlbums ? *tagAlbums : QHash<QString, QString>())) {
-            const MediaKind::Kind first = route.value(album.files.first());
-            const bool mixed =
-                std::any_of(album.files.begin(), album.files.end(),
-                            [&](const QString& path) { return route.value(path) != first; });
-            if (!mixed)
-                continue;
-            for (const QString& path : album.files)
-                route.insert(path, MediaKind::Kind::None);
-            LogEntry entry;
-            entry.kind = LogEntry::MixedAlbumScanned;
-            entry.path = album.folder;
-            log(entry);
-        }
-    }
-    QStringList flac;
-    QStringList mine;
-    for (const QString& path : std::as_const(fresh)) {
-        const MediaKind::Kind kind = route.value(path);
-        if (kind == MediaKind::Kind::None) {
-            scanFiles.append(path);
-            if (!scanner && !MediaRules::isMediaFile(path, tools))
-                standIns.insert(QFileInfo(path).suffix().toLower());
-            continue;
-        }
-        // The tools write a new copy and rename it over the file (mp3gain and vorbisgain
-        // always, metaflac when the padding is short): the other names of a file with more
-        // than one would keep the old content. Such a file is left as it is.
-        struct stat info = {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1) {
-            GainFileEnd end;
-            end.path = path;
-            end.outcome = GainFileEnd::Outcome::Failed;
-            LogEntry entry;
-            entry.kind = LogEntry::ScanCannotWrite;
-            entry.path = path;
-            entry.detail = QStringLiteral("it has %1 hard links, which the tool's new copy "
-                                          "would part")
-                               .arg(info.st_nlink);
-            end.entry = entry;
-            skippedBefore.append(end);
-            continue;
-        }
-        mine.append(path);
-        if (kind == MediaKind::Kind::Flac)
-            flac.append(path);
-    }
-    // metaflac measures a FLAC file again on every run: one that carries its gain (an album
-    // all of whose files carry their album gain) is skipped without it, as vorbisgain skips.
-    QSet<QString> carried;
-    if (albumMode) {
-        for (const GainRules::AlbumGroup& group : GainRules::albumGroups(
-                 flac, run.albumPerFolder, tagAlbums ? *tagAlbums : QHash<QString, QString>())) {
-            const bool all =
-                std::all_of(group.files.begin(), group.files.end(), [](const QString& path) {
-                    return GainTags::flacCarriesReplayGain(path, true);
-                });
-            if (all)
-                carried += QSet<QString>(group.files.begin(), group.files.end());
-        }
-    } else {
-        for (const QString& path : std::as_const(flac)) {
-            if (GainTags::flacCarriesReplayGain(path, false))
-                carried.insert(path);
-        }
-    }
-    // The tools' files keep the run's order.
-    for (const QString& path : std::as_const(mine)) {
-        if (!carried.contains(path)) {
-            toolFiles.append(path);
-            continue;
-        }
-        GainFileEnd end;
-        end.path = path;
-        end.outcome = GainFileEnd::Outcome::Skipped;
-        skippedBefore.append(end);
-    }
-}
-
-void SonvelRun::keepTagAlbums(const QStringList& list) {
-    // Filled in place: a pass under way looks up the files dropped on it later here too.
-    if (!tagAlbums)
-        tagAlbums = std::make_shared<QHash<QString, QString>>();
-    // Each album folder's files are keyed together: a file lacking a tag takes its album from
-    // the others.
-    QHash<QString, QStringList> folders;
-    QStringList order;
-    for (const QString& path : list) {
-        const QString folder = GainRules::albumFolderOf(path);
-        if (!folders.contains(folder))
-            order.append(folder);
-        folders[folder].append(path);
-    }
-    for (const QString& folder : std::as_const(order)) {
-        const QStringList paths = folders.value(folder);
-        QList<ID3Tags> tags;
-        tags.reserve(paths.size());
-        for (const QString& path : paths)
-            tags.append(TagReader::readTags(path).value_or(ID3Tags()));
-        const QStringList keys = NameTemplate::tagAlbumKeys(tags);
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            tagAlbums->insert(paths.at(i), keys.at(i));
-    }
-}
-
-void SonvelRun::addPassJob(bool scanner, const QStringList& list) {
-    PassJob job;
-    job.scanner = scanner;
-    job.files = list;
-    if (scanner)
-        job.pass = new ScanPass(this);
-    else if (run.trackGainMode)
-        job.pass = new TrackGainPass(this);
-    else
-        job.pass = new AlbumGainPass(this);
-    GainPass* pass = job.pass;
-    connect(pass, &GainPass::fileEnded, this, &SonvelRun::fileEnded);
-    connect(pass, &GainPass::logEntry, this, &SonvelRun::log);
-    connect(pass, &GainPass::progressChanged, this, &SonvelRun::showGainProgress);
-    connect(pass, &GainPass::finished, this, [this, pass] {
-        for (PassJob& other : passes) {
-            if (other.pass == pass)
-                other.done = true;
-        }
-        startNextPass();
-    });
-    passes.append(job);
-}
-
-void SonvelRun::addToPasses(const QStringList& list) {
-    QStringList toolFiles, scanFiles;
-    splitForPasses(list, toolFiles, scanFiles);
-    reportSkippedBefore();
-    for (const bool scanner : {false, true}) {
-        const QStringList& part = scanner ? scanFiles : toolFiles;
-        if (part.isEmpty())
-            continue;
-        auto job = std::find_if(passes.begin(), passes.end(), [scanner](const PassJob& j) {
-            return j.scanner == scanner && !j.done;
-        });
-        if (job == passes.end())
-            addPassJob(scanner, part);
-        else if (job->started)
-            job->pass->add(scanner ? part : journalTools(part), identities);
-        else
-            job->files += part;
-    }
-}
-
-void SonvelRun::reportSkippedBefore() {
-    const QList<GainFileEnd> ends = skippedBefore;
-    skippedBefore.clear();
-    for (const GainFileEnd& end : ends)
-        fileEnded(end);
-}
-
-void SonvelRun::startNextPass() {
-    if (current != Phase::Gaining)
-        return;
-    for (PassJob& job : passes) {
-        if (job.done)
-            continue;
-        if (!job.started) {
-            job.started = true;
-            const QStringList list = job.scanner ? job.files : journalTools(job.files);
-            GainPassSetup setup{run, pool, journal, identities};
-            setup.tagAlbums = tagAlbums;
-            job.pass->start(setup, list);
-        }
-        return;
-    }
-    advance();
-}
-
 void SonvelRun::startGain() {
-    clearPasses();
-    standIns.clear();
-    given.clear();
-    tagAlbums.reset();
-    QStringList toolFiles, scanFiles;
-    splitForPasses(files, toolFiles, scanFiles);
-    if (!standIns.isEmpty()) {
-        // Said once a run: which kinds no gain tool takes here.
-        QStringList kinds = standIns.values();
-        kinds.sort();
-        LogEntry entry;
-        entry.kind = LogEntry::ScannerStandsIn;
-        entry.detail = kinds.join(QStringLiteral(", "));
-        log(entry);
+    startGainJob(files, QStringList());
+}
+
+void SonvelRun::startGainJob(const QStringList& list, const QStringList& givenBefore) {
+    GainJobSetup setup;
+    setup.settings = run;
+    setup.files = list;
+    setup.identities = identities;
+    setup.journal = journal;
+    setup.journalBroken = journalBroken;
+    setup.givenBefore = givenBefore;
+    gain = new GainJob(setup);
+    drops = gain->drops();
+    endedBefore = tally.finished();
+    scanning = false;
+    connect(gain, &GainJob::fileEnded, this, &SonvelRun::fileEnded);
+    connect(gain, &Job::logEntry, this, [this](const LogEntry& entry) {
+        // The job has said the journal failed: the run writes nothing more into it.
+        if (entry.kind == LogEntry::JournalWriteFailed)
+            journalBroken = true;
+        if (!stopRequested)
+            log(entry);
+    });
+    connect(gain, &Job::progressed, this, &SonvelRun::showGainProgress);
+    connect(gain, &GainJob::passStarted, this, [this](bool scanner) { scanning = scanner; });
+    connect(gain, &Job::ended, this, &SonvelRun::gainEnded);
+    showGainProgress(JobProgress());
+    gainThread = new JobThread(gain, this);
+}
+
+void SonvelRun::joinGain(const QStringList& list) {
+    FileIdentities known;
+    for (const QString& path : list)
+        known.insert(path, identities.value(path));
+    if (!drops || !drops->add(list, known))
+        lateDrops += list;
+    // The panel counts them at once; the job shows them as it takes them.
+    showGainProgress(lastProgress);
+}
+
+void SonvelRun::gainEnded(bool stopped) {
+    if (droppingIn > 0) {
+        gainEndWaits = true;
+        gainEndStopped = stopped;
+        return;
     }
-    if (!toolFiles.isEmpty())
-        addPassJob(false, toolFiles);
-    if (!scanFiles.isEmpty())
-        addPassJob(true, scanFiles);
-    showGainProgress(GainProgress());
-    reportSkippedBefore();
-    startNextPass();
+    // The job's thread ends right after it; it is waited for here.
+    delete gainThread;
+    gainThread = nullptr;
+    gain = nullptr;
+    drops.reset();
+    if (!isRunning())
+        return;
+    if (stopped || stopRequested) {
+        end(true);
+        return;
+    }
+    if (!lateDrops.isEmpty() && current == Phase::Gaining) {
+        const QStringList list = lateDrops;
+        lateDrops.clear();
+        QStringList before = files;
+        for (const QString& path : list)
+            before.removeOne(path);
+        startGainJob(list, before);
+        return;
+    }
+    if (current == Phase::Gaining)
+        advance();
 }
 
 void SonvelRun::startTags() {
@@ -794,7 +580,40 @@ void SonvelRun::startEmbedding() {
         if (filesOf.contains(folder) && !picture.isEmpty())
             list.append({picture, filesOf.value(folder)});
     }
-    coverEmbedder->start(list, run.parallelJobs, journal);
+    auto* embedder = new CoverEmbedder(list, run.parallelJobs, journal);
+    // After Stop nothing the embedding still reports is counted, as before its end.
+    connect(embedder, &Job::logEntry, this, [this](const LogEntry& entry) {
+        if (!stopRequested)
+            log(entry);
+    });
+    connect(embedder, &Job::progressed, this, [this](const JobProgress& progress) {
+        if (stopRequested)
+            return;
+        PanelFigures figures;
+        figures.status =
+            QCoreApplication::translate("CoverDownload", "Putting the covers into the files...");
+        figures.value = progress.done;
+        figures.maximum = progress.total;
+        figures.toDo = progress.total - progress.done;
+        showFigures(figures);
+    });
+    connect(embedder, &CoverEmbedder::fileEmbedded, this, [this] {
+        if (!stopRequested)
+            tally.countCoverEmbedded();
+    });
+    connect(embedder, &Job::ended, this, &SonvelRun::embedEnded);
+    embedThread = new JobThread(embedder, this);
+}
+
+void SonvelRun::embedEnded(bool stopped) {
+    delete embedThread;
+    embedThread = nullptr;
+    if (!isRunning())
+        return;
+    if (stopped || stopRequested)
+        end(true);
+    else if (current == Phase::EmbeddingCovers)
+        advance();
 }
 
 void SonvelRun::albumFound(const QString& folder, const ID3Tags& tags) {
@@ -837,80 +656,28 @@ void SonvelRun::log(const LogEntry& entry) {
     Q_EMIT logEntry(entry);
 }
 
-QStringList SonvelRun::journalTools(const QStringList& list) {
-    QList<RenameJournal::ToolChange> changes;
-    for (const QString& path : list) {
-        const MediaKind::Kind kind = GainTools::kindOf(path);
-        // vorbisgain and metaflac replace the ReplayGain comments: undo puts these back.
-        QJsonObject tags;
-        if (kind == MediaKind::Kind::Ogg || kind == MediaKind::Kind::Flac) {
-            const QHash<QString, QStringList> fields =
-                GainTags::replayGainFields(path).value_or(QHash<QString, QStringList>());
-            for (auto field = fields.cbegin(); field != fields.cend(); ++field)
-                tags.insert(field.key(), QJsonArray::fromStringList(field.value()));
-        }
-        const QString tool = kind == MediaKind::Kind::Mp3   ? QStringLiteral("mp3gain")
-                             : kind == MediaKind::Kind::Mp4 ? QStringLiteral("aacgain")
-                             : kind == MediaKind::Kind::Ogg ? QStringLiteral("vorbisgain")
-                                                            : QStringLiteral("metaflac");
-        // The tool is given a link's target: that is the file it changes, and the one undo
-        // takes back.
-        const FileIdentity identity = identities.value(path);
-        const QString target = identity.known && !identity.path.isEmpty() ? identity.path : path;
-        changes.append({target, tool, tags, path});
-    }
-    const int first = journalBroken ? 0 : journal->recordTools(changes);
-    if (first != 0) {
-        for (qsizetype i = 0; i < list.size(); ++i)
-            toolRecords.insert(list.at(i), first + int(i));
-        return list;
-    }
-    if (!journalBroken && !list.isEmpty())
-        journalFailed();
-    // Not written down, so not gained: undo could not take them back.
-    for (const QString& path : list) {
-        GainFileEnd end;
-        end.path = path;
-        end.outcome = GainFileEnd::Outcome::Failed;
-        LogEntry entry;
-        entry.kind = LogEntry::CannotWrite;
-        entry.path = path;
-        end.entry = entry;
-        skippedBefore.append(end);
-    }
-    if (!skippedBefore.isEmpty())
-        QMetaObject::invokeMethod(this, &SonvelRun::reportSkippedBefore, Qt::QueuedConnection);
-    return {};
-}
-
 void SonvelRun::journalFailed() {
     journalBroken = true;
     log(journal->failureEntry());
 }
 
 void SonvelRun::fileEnded(const GainFileEnd& fileEnd) {
-    if (fileEnd.outcome == GainFileEnd::Outcome::Gained) {
-        const auto record = toolRecords.constFind(fileEnd.path);
-        const FileIdentity identity = identities.value(fileEnd.path);
-        const QString target =
-            identity.known && !identity.path.isEmpty() ? identity.path : fileEnd.path;
-        // metaflac writes a reference level that GStreamer's players take for a level in dB
-        // and then drop the gain: taken out before the tool's end is written down, so undo
-        // finds the file as the run left it.
-        if (record != toolRecords.constEnd() && MediaKind::of(target) == MediaKind::Kind::Flac)
-            GainTags::dropReferenceLoudness(target);
-        if (record != toolRecords.constEnd() && !journal->recordToolDone(*record, target))
-            journalFailed();
-    }
+    // After Stop nothing the job still reports is counted, as before its end.
+    if (!isRunning() || stopRequested)
+        return;
     Q_EMIT gainFileEnded(fileEnd);
     if (std::optional<LogEntry> entry = tally.count(fileEnd))
         log(*entry);
-    showGainProgress(lastProgress);
 }
 
-void SonvelRun::showGainProgress(const GainProgress& progress) {
+void SonvelRun::showGainProgress(const JobProgress& progress) {
+    if (!isRunning() || stopRequested)
+        return;
     lastProgress = progress;
-    showFigures(tally.gainFigures(gainStatus(), progress));
+    const QString status = scanning            ? text("Scanning loudness...")
+                           : run.trackGainMode ? text("TrackGain in process...")
+                                               : text("AlbumGain in process...");
+    showFigures(tally.gainFigures(status, progress, endedBefore));
 }
 
 void SonvelRun::showFigures(const PanelFigures& figures) {
@@ -931,9 +698,18 @@ void SonvelRun::showCoverFigures(const CoverProgress& progress) {
 }
 
 void SonvelRun::stop() {
-    if (!isRunning())
+    if (!isRunning() || stopRequested)
         return;
     stopRequested = true;
+    // The gain job and the embedding end on their threads: their tools and workers finish the
+    // file they are on, and the run ends when they say so, while the window goes on.
+    if (gainThread || embedThread) {
+        if (gainThread)
+            gainThread->stop();
+        if (embedThread)
+            embedThread->stop();
+        return;
+    }
     end(true);
 }
 
@@ -941,12 +717,16 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     if (!isRunning())
         return;
     current = Phase::Ended;
-    // Every job still under way is ended here; nothing it did after this is counted.
+    // Every job still under way is ended here; nothing it did after this is counted. The jobs
+    // on threads of their own have ended by now.
     endCoverJob();
-    for (PassJob& job : passes)
-        job.pass->stop();
+    delete gainThread;
+    gainThread = nullptr;
+    gain = nullptr;
+    drops.reset();
+    delete embedThread;
+    embedThread = nullptr;
     renamer->stop();
-    coverEmbedder->stop();
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)
         journal->close();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/job.h"
 #include "base/logentry.h"
 #include "gain/gainpass.h"
-#include "gain/toolfiles.h"
 #include "journal/journalfiles.h"
 #include "run/runpanel.h"
 #include "run/runtally.h"
@@ -25,18 +25,21 @@ struct CoverProgress;
 class CoverReview;
 struct CoverReviewAnswer;
 struct CoverReviewRequest;
+class GainJob;
+class GainJobDrops;
 class JobThread;
 class RenameJournal;
 class RenameReview;
 class TagRenamer;
-class ToolPool;
 struct ID3Tags;
 
-/// One whole run over the files and folders given: the walk, the gain pass, the tags and the
-/// file renames, the covers, the folder renames, the end. The order lives here alone: the run
-/// is in one Phase at a time and moveTo() is the one place that changes it. The jobs of each
-/// phase (the walk, a gain pass, the renamer, the cover fetcher) get what they need when they
-/// start and report by signals; the run counts, logs and shows what they report.
+/// One whole run over the files and folders given: the walk, the gain, the tags and the file
+/// renames, the covers, the folder renames, the end. The order lives here alone: the run is in
+/// one Phase at a time and moveTo() is the one place that changes it. The jobs of each phase
+/// (the walk, the gain job, the renamer, the cover fetcher, the embedding) get what they need
+/// when they start and report by signals; the run counts, logs and shows what they report.
+/// The gain job and the embedding run on threads of their own: Stop asks them to end, and the
+/// run ends when they have.
 ///
 /// What the run needs of a person goes through CoverReview and RenameReview, which the window
 /// implements; without them every cover is kept and every rename done as planned.
@@ -70,12 +73,15 @@ public:
     void start(const QStringList& paths, bool gainOnly = false);
     /// The same for dropped URLs; those that are not local files are ignored.
     void startUrls(const QList<QUrl>& urls, bool gainOnly = false);
-    /// Stop: every job is ended, nothing more is renamed or fetched, the run ends.
+    /// Stop: every job is ended, nothing more is renamed or fetched, the run ends. The gain
+    /// tools finish the file (or album) they are on first, off the caller's thread: the run
+    /// ends (ended()) once they have.
     void stop();
 
     Phase phase() const { return current; }
     bool isRunning() const { return current != Phase::Idle && current != Phase::Ended; }
-    /// Whether a drop joins the run: not once the renamer has started.
+    /// Whether a drop joins the run (not once the renamer has started, nor while the run is
+    /// stopping), or starts one.
     bool acceptsDrops() const;
     /// Time since the run started, in ms.
     qint64 elapsedMs() const { return clock.isValid() ? clock.elapsed() : 0; }
@@ -91,8 +97,9 @@ public:
     /// machine's clock unless a test gives its own, which must outlive the run.
     void setCoverClock(CoverClock* clock) { coverClock = clock; }
 
-    /// The tool processes of the gain passes (for a look from outside).
-    ToolPool* tools() const { return pool; }
+    /// The gain job while it works, else none (for a look from outside while its tools are at
+    /// work).
+    GainJob* gainJob() const { return gain; }
     /// The tag walk and the renames (a test sets its slice limit here).
     TagRenamer* tagRenamer() const { return renamer; }
 
@@ -123,16 +130,12 @@ private:
     /// Walks paths into the run's list; false when the walk was stopped.
     bool walk(const QStringList& paths);
     void startGain();
-    /// Splits files into those the tools gain and those the scanner gains.
-    void splitForPasses(const QStringList& list, QStringList& toolFiles, QStringList& scanFiles);
-    /// Albums by tags: reads the tags of list's files and keeps the album each names.
-    void keepTagAlbums(const QStringList& list);
-    void addPassJob(bool scanner, const QStringList& list);
-    /// Files dropped during the gain join the pass of their kind.
-    void addToPasses(const QStringList& list);
-    void reportSkippedBefore();
-    void startNextPass();
-    void clearPasses();
+    /// Starts a gain job over list; givenBefore are the files earlier jobs of the run were given.
+    void startGainJob(const QStringList& list, const QStringList& givenBefore);
+    /// Files dropped during the gain join the job's passes (or a job after it, when it has
+    /// just ended).
+    void joinGain(const QStringList& list);
+    void gainEnded(bool stopped);
     void startTags();
     void startCovers();
     /// The cover fetch of this run, made as the run starts so that the albums can be queued
@@ -146,7 +149,7 @@ private:
 
     void log(const LogEntry& entry);
     void fileEnded(const GainFileEnd& end);
-    void showGainProgress(const GainProgress& progress);
+    void showGainProgress(const JobProgress& progress);
     void showFigures(const PanelFigures& figures);
     void showCoverFigures(const CoverProgress& progress);
     void albumFound(const QString& folder, const ID3Tags& tags);
@@ -172,28 +175,25 @@ private:
     // Paths dropped while a walk runs: walked after it.
     QStringList pendingPaths;
 
-    ToolPool* pool = nullptr;
-    /// The gain passes of the run, one after another: the tools' pass, then the scanner's
-    /// for the files no tool takes (or all files, when the scanner is chosen).
-    struct PassJob {
-        GainPass* pass = nullptr;
-        bool scanner = false;
-        QStringList files;
-        bool started = false;
-        bool done = false;
-    };
-    QList<PassJob> passes;
-    // The kinds the scanner gains in a run of the tools, for the one line that says so.
-    QSet<QString> standIns;
-    // Files that need no pass (a FLAC file that carries its gain), reported as skipped.
-    QList<GainFileEnd> skippedBefore;
+    /// The gain job on its thread, while it works; gain is valid until its end reaches the
+    /// run, drops the way files dropped on it go in.
+    JobThread* gainThread = nullptr;
+    GainJob* gain = nullptr;
+    std::shared_ptr<GainJobDrops> drops;
+    /// Files dropped as the gain job ended: a job of their own gains them after it.
+    QStringList lateDrops;
+    /// Drops being walked during the gain, and the job's end when it came meanwhile.
+    int droppingIn = 0;
+    bool gainEndWaits = false;
+    bool gainEndStopped = false;
+    /// The run's files that ended before the gain job under way started, for the bar.
+    int endedBefore = 0;
+    /// The scanner's pass is the one running: the status says so.
+    bool scanning = false;
+    JobProgress lastProgress;
     /// What each of the run's files is, fixed in the walk: two names of one file are told by
     /// it, never by their strings.
     FileIdentities identities;
-    /// Albums by tags: the album each file's tags name, for the passes (none without).
-    std::shared_ptr<QHash<QString, QString>> tagAlbums;
-    /// The files given to a gain pass in this run, each under one of its names.
-    ToolFiles::Taken given;
     TagRenamer* renamer = nullptr;
     /// The run's cover fetch, before it starts and while it runs on coverThread.
     CoverFetcher* coverJob = nullptr;
@@ -203,19 +203,18 @@ private:
     CoverReview* coverReview = nullptr;
     bool coverReviewOpen = false;
     CoverClock* coverClock = nullptr;
-    CoverEmbedder* coverEmbedder = nullptr;
+    /// The embedding of the covers on its thread, while it works.
+    JobThread* embedThread = nullptr;
+    void embedEnded(bool stopped);
     /// The album folders the renamer found, in its order: the covers go into their files.
     QStringList albumFolders;
     /// The run's files by the album folder they belong to, made when first asked for.
     QHash<QString, QStringList> albumFiles;
     const QStringList& filesOfAlbum(const QString& folder);
     void startEmbedding();
-    GainProgress lastProgress;
     /// The run's journal: renames, what the run writes into files and what the gain tools
     /// change, in the order they happen, so that undo reverses the whole run.
     std::shared_ptr<RenameJournal> journal;
-    /// The tools' files written down before their tool runs, by path: the number of the record.
-    QHash<QString, int> toolRecords;
     bool journalBroken = false;
     /// The files and folders the run works on, claimed from other runs.
     RunTreeLock trees;
@@ -224,8 +223,5 @@ private:
     /// Leaves out of paths those another live run works on, each with its line, and claims
     /// the rest.
     QStringList claimTrees(const QStringList& paths);
-    /// Writes down that the tools are about to gain files; the ones it could not write down
-    /// are failed instead of gained, and left out of what it returns.
-    QStringList journalTools(const QStringList& files);
     void journalFailed();
 };
