@@ -700,10 +700,8 @@ private Q_SLOTS:
             if (phase != SonvelRun::Phase::FetchingCovers || forwarded)
                 return;
             forwarded = true;
-            LogEntry entry;
-            entry.kind = LogEntry::DownloadError;
-            entry.detail = QStringLiteral("<line>");
-            Q_EMIT renamer->covers()->logEntry(entry);
+            Q_EMIT renamer->covers()->logEntry(
+                LogEntry(LogEntry::DownloadError, QString(), QString(), QStringLiteral("<line>")));
         });
         TagRenameSettings settings;
         settings.files = false;

@@ -106,12 +106,8 @@ void TestLogFormat::bothForms() {
     QFETCH(QString, html);
     QFETCH(QString, plain);
     QFETCH(bool, failure);
-    LogEntry entry;
-    entry.kind = LogEntry::Kind(kind);
-    entry.path = QStringLiteral("/m/<a&b> %1.mp3");
-    entry.target = target;
-    entry.detail = detail;
-    entry.code = code;
+    const LogEntry entry(LogEntry::Kind(kind), QStringLiteral("/m/<a&b> %1.mp3"), target, detail,
+                         code);
     QCOMPARE(LogFormat::html(entry), html);
     QCOMPARE(LogFormat::plain(entry), plain);
     QVERIFY(LogFormat::html(entry).endsWith(QLatin1String("<br>")));

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 QString e(const QString& text) {
@@ -21,7 +23,85 @@ QString coverText(const char* text) {
     return QCoreApplication::translate("CoverDownload", text);
 }
 
+LogEntry::Area areaOf(LogEntry::Kind kind) {
+    switch (kind) {
+    case LogEntry::NotValid:
+    case LogEntry::CannotRead:
+    case LogEntry::CannotWrite:
+    case LogEntry::AlreadyGained:
+    case LogEntry::ToolCrashed:
+    case LogEntry::ToolFailed:
+    case LogEntry::CannotStartTrack:
+    case LogEntry::AlbumToolExit:
+    case LogEntry::NoResult:
+    case LogEntry::TemporaryInTheWay:
+    case LogEntry::AlbumToolCrashed:
+    case LogEntry::UnnamedEntry:
+    case LogEntry::PathTooLong:
+    case LogEntry::ScanNotDecodable:
+    case LogEntry::ScanPartly:
+    case LogEntry::ScanNoLoudness:
+    case LogEntry::ScanCannotWrite:
+    case LogEntry::ScannerStandsIn:
+    case LogEntry::MixedAlbumScanned:
+    case LogEntry::ClippingLowered:
+    case LogEntry::AlbumGainsEvened:
+        return LogEntry::Area::Gain;
+    case LogEntry::NoTag:
+    case LogEntry::TagsInvalid:
+    case LogEntry::IgnoredPattern:
+    case LogEntry::RenameFileFailed:
+    case LogEntry::NameRefused:
+    case LogEntry::FolderProtected:
+    case LogEntry::RenameFolderFailed:
+    case LogEntry::JournalWriteFailed:
+    case LogEntry::NoTagFound:
+    case LogEntry::FolderTagsDiffer:
+    case LogEntry::NoCoverTags:
+    case LogEntry::NameTakenBy:
+    case LogEntry::FolderAlbumsDiffer:
+        return LogEntry::Area::Rename;
+    case LogEntry::SearchFoundNothing:
+    case LogEntry::CoverNotFound:
+    case LogEntry::DownloadError:
+    case LogEntry::CannotSaveCover:
+    case LogEntry::CoverTimedOut:
+    case LogEntry::CoverIsLink:
+    case LogEntry::AddressRefused:
+    case LogEntry::DownloadTooLarge:
+    case LogEntry::PictureKept:
+    case LogEntry::PictureFailed:
+    case LogEntry::PictureRefused:
+        return LogEntry::Area::Covers;
+    case LogEntry::UndoNameTaken:
+    case LogEntry::UndoNameGone:
+    case LogEntry::UndoFailed:
+    case LogEntry::UndoCoverChanged:
+    case LogEntry::UndoJournalError:
+    case LogEntry::UndoEntryChanged:
+    case LogEntry::UndoRecordRefused:
+    case LogEntry::UndoBusy:
+    case LogEntry::UndoWriteChanged:
+    case LogEntry::UndoWriteGone:
+    case LogEntry::UndoWriteFailed:
+    case LogEntry::UndoJournalTooNew:
+    case LogEntry::UndoLineDamaged:
+        return LogEntry::Area::Undo;
+    case LogEntry::RunTreeBusy:
+        return LogEntry::Area::Run;
+    }
+    return LogEntry::Area::Run;
+}
+
 } // namespace
+
+LogEntry::LogEntry(Kind kind, QString path, QString target, QString detail, int code)
+    : kind(kind)
+    , area(areaOf(kind))
+    , path(std::move(path))
+    , target(std::move(target))
+    , detail(std::move(detail))
+    , code(code) {}
 
 bool LogEntry::isFailure() const {
     switch (kind) {

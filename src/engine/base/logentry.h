@@ -89,20 +89,25 @@ struct LogEntry {
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };
 
-    Kind kind = NotValid;
+    /// The part of the program an entry comes from. The gain pass counts its failed files
+    /// itself, so the run counts only the failures of the other areas by their entries.
+    enum class Area { Gain, Rename, Covers, Undo, Run };
+
+    /// The one way an entry is made: the area follows from the kind. Which of path, target,
+    /// detail and code an entry fills is said beside its kind.
+    explicit LogEntry(Kind kind = NotValid, QString path = QString(), QString target = QString(),
+                      QString detail = QString(), int code = 0);
+
+    Kind kind;
+    Area area;
     QString path;
     QString target;
     QString detail;
-    int code = 0;
+    int code;
 
     /// True for entries that tell of a failure (a file not gained, a rename or a cover that
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
-    /// True for entries of the gain pass, which counts its failed files itself.
-    bool isGainEntry() const {
-        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn) ||
-               kind == PathTooLong;
-    }
 };
 
 Q_DECLARE_METATYPE(LogEntry)

@@ -608,10 +608,5 @@ void CoverFetcher::deleteCover(int index) {
 }
 
 void CoverFetcher::log(LogEntry::Kind kind, const QString& path, const QString& detail, int code) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = path;
-    entry.detail = detail;
-    entry.code = code;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(kind, path, QString(), detail, code));
 }

@@ -284,9 +284,5 @@ void CoverRequests::dropReply(QNetworkReply* reply) {
 }
 
 void CoverRequests::log(LogEntry::Kind kind, const QString& detail, int code) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.detail = detail;
-    entry.code = code;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(kind, QString(), QString(), detail, code));
 }

@@ -99,10 +99,8 @@ void TrackGainPass::startMore() {
             continue;
         }
         if (kind == Kind::None) {
-            LogEntry entry;
-            entry.kind = LogEntry::NotValid;
-            entry.path = path;
-            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed,
+                              LogEntry(LogEntry::NotValid, path), std::nullopt});
             continue;
         }
         // A link is gained through the file it points to; the results name that file.

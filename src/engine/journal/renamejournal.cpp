@@ -52,11 +52,7 @@ QString RenameJournal::errorString() const {
 }
 
 LogEntry RenameJournal::failureEntry() const {
-    LogEntry entry;
-    entry.kind = LogEntry::JournalWriteFailed;
-    entry.path = folder();
-    entry.detail = errorString();
-    return entry;
+    return LogEntry(LogEntry::JournalWriteFailed, folder(), QString(), errorString());
 }
 
 void RenameJournal::close() {

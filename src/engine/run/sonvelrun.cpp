@@ -329,19 +329,13 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
         return;
 
     for (const QString& name : std::as_const(unnamed)) {
-        LogEntry entry;
-        entry.kind = LogEntry::UnnamedEntry;
-        entry.path = name;
         tally.countFailedFile();
-        log(entry);
+        log(LogEntry(LogEntry::UnnamedEntry, name));
     }
     unnamed.clear();
     for (const QString& name : std::as_const(tooLong)) {
-        LogEntry entry;
-        entry.kind = LogEntry::PathTooLong;
-        entry.path = name;
         tally.countFailedFile();
-        log(entry);
+        log(LogEntry(LogEntry::PathTooLong, name));
     }
     tooLong.clear();
     if (files.isEmpty()) {
@@ -472,10 +466,7 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
                 continue;
             for (const QString& path : album.files)
                 route.insert(path, MediaKind::Kind::None);
-            LogEntry entry;
-            entry.kind = LogEntry::MixedAlbumScanned;
-            entry.path = album.folder;
-            log(entry);
+            log(LogEntry(LogEntry::MixedAlbumScanned, album.folder));
         }
     }
     QStringList flac;
@@ -496,13 +487,10 @@ void SonvelRun::splitForPasses(const QStringList& list, QStringList& toolFiles,
             GainFileEnd end;
             end.path = path;
             end.outcome = GainFileEnd::Outcome::Failed;
-            LogEntry entry;
-            entry.kind = LogEntry::ScanCannotWrite;
-            entry.path = path;
-            entry.detail = QStringLiteral("it has %1 hard links, which the tool's new copy "
-                                          "would part")
-                               .arg(info.st_nlink);
-            end.entry = entry;
+            end.entry = LogEntry(LogEntry::ScanCannotWrite, path, QString(),
+                                 QStringLiteral("it has %1 hard links, which the tool's new "
+                                                "copy would part")
+                                     .arg(info.st_nlink));
             skippedBefore.append(end);
             continue;
         }
@@ -648,10 +636,8 @@ void SonvelRun::startGain() {
         // Said once a run: which kinds no gain tool takes here.
         QStringList kinds = standIns.values();
         kinds.sort();
-        LogEntry entry;
-        entry.kind = LogEntry::ScannerStandsIn;
-        entry.detail = kinds.join(QStringLiteral(", "));
-        log(entry);
+        log(LogEntry(LogEntry::ScannerStandsIn, QString(), QString(),
+                     kinds.join(QStringLiteral(", "))));
     }
     if (!toolFiles.isEmpty())
         addPassJob(false, toolFiles);
@@ -741,11 +727,7 @@ QStringList SonvelRun::claimTrees(const QStringList& paths) {
         return paths;
     QStringList free = paths;
     for (const auto& [path, other] : std::as_const(busy)) {
-        LogEntry entry;
-        entry.kind = LogEntry::RunTreeBusy;
-        entry.path = path;
-        entry.target = other;
-        log(entry);
+        log(LogEntry(LogEntry::RunTreeBusy, path, other));
         free.removeAll(path);
     }
     return free;
@@ -791,10 +773,7 @@ QStringList SonvelRun::journalTools(const QStringList& list) {
         GainFileEnd end;
         end.path = path;
         end.outcome = GainFileEnd::Outcome::Failed;
-        LogEntry entry;
-        entry.kind = LogEntry::CannotWrite;
-        entry.path = path;
-        end.entry = entry;
+        end.entry = LogEntry(LogEntry::CannotWrite, path);
         skippedBefore.append(end);
     }
     if (!skippedBefore.isEmpty())
