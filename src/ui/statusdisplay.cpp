@@ -3,6 +3,7 @@
 #include "run/runclock.h"
 #include "run/sonvelrun.h"
 #include "scan/scanreport.h"
+#include "ui/loghtml.h"
 #include "ui/sonvel.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "run/sonvelrun.h"
+#include "ui/loghtml.h"
 #include "ui/sonvel.h"
 
 #include <QAction>

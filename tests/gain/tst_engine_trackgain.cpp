@@ -137,9 +137,6 @@ void TestTrackGain::brokenFilesAreNotValid() {
     for (const QString& f : files)
         expected << LogEntry(LogEntry::NotValid, f);
     QCOMPARE(seen->entries, expected);
-    // The window's rich text shows the name, not markup made of it.
-    QVERIFY(!LogFormat::html(seen->entries.at(1)).contains("<b>.mp3"));
-    QVERIFY(LogFormat::html(seen->entries.at(1)).contains("a &lt;b&gt;.mp3"));
 }
 
 void TestTrackGain::unreadableAndReadOnlyFiles() {

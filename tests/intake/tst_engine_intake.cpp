@@ -243,7 +243,7 @@ void TestIntake::namesThatAreNotUtf8() {
                               LogEntry(LogEntry::UnnamedEntry, tmp.path() + "/Gr\\xFC\\xDFe")}));
     QCOMPARE(LogFormat::plain(entries.first()),
              "Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Caf\\xE9.mp3");
-    QVERIFY(LogFormat::html(entries.first()).contains("color='red'"));
+    QCOMPARE(LogFormat::text(entries.first()).severity, LogFormat::Severity::Error);
 }
 
 void TestIntake::noMediaFiles() {

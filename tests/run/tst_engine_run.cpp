@@ -137,9 +137,7 @@ void TestEngineRun::brokenFileLogged() {
     const LogEntry& entry = seen->entries.first();
     QCOMPARE(entry, LogEntry(LogEntry::NotValid, root.filePath("bad <b>.mp3")));
     QVERIFY(entry.isFailure());
-    QCOMPARE(LogFormat::html(entry),
-             QStringLiteral("<font color='red'>Not a valid media file</font> :: %1<br>")
-                 .arg(root.filePath("bad &lt;b&gt;.mp3")));
+    QCOMPARE(LogFormat::text(entry).severity, LogFormat::Severity::Error);
     QCOMPARE(LogFormat::plain(entry), "Not a valid media file :: " + root.filePath("bad <b>.mp3"));
     const PanelFigures& last = seen->figures.last();
     QCOMPARE(last.value, 2);
