@@ -1,7 +1,7 @@
 #pragma once
 
 #include "run/sonvelrun.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 /// The tests' door into the main window: its form, its actions, its error log, the painting
 /// of the run's figures, and the settings file it holds.

@@ -155,7 +155,8 @@ void TestFloors::namesEachIncludeThatPointsUp() {
         {"engine/mid/m.cpp", "#include \"low/a.h\"\n#include \"ui/window.h\"\n"},
         {"engine/high/c.h", "#include \"mid/m.h\"\n// #include \"nowhere/x.h\" is a comment\n"},
         {"engine/loose/l.cpp", "#include \"low/a.h\"\n"},
-        {"cli/main.cpp", "#include \"own.h\"\n#include \"high/c.h\"\n#include \"ui/sonvel.h\"\n"},
+        {"cli/main.cpp",
+         "#include \"own.h\"\n#include \"high/c.h\"\n#include \"ui/mainwindow.h\"\n"},
     };
     for (const auto& [path, text] : files)
         QVERIFY(writeText(root + '/' + path, text));
@@ -169,7 +170,7 @@ void TestFloors::namesEachIncludeThatPointsUp() {
                        "low -> high | engine/low/b.cpp: #include \"high/c.h\" (high is above low)",
                        "mid -> ui | engine/mid/m.cpp: #include \"ui/window.h\" (no floor of the "
                        "engine)",
-                       "cli -> ui | cli/main.cpp: #include \"ui/sonvel.h\" (the command line "
+                       "cli -> ui | cli/main.cpp: #include \"ui/mainwindow.h\" (the command line "
                        "sees the engine alone)",
                    }));
 }

@@ -1,6 +1,6 @@
 #include "settings/settingsstore.h"
+#include "ui/mainwindow.h"
 #include "ui/preferences.h"
-#include "ui/sonvel.h"
 
 #include <QMessageBox>
 #include <QSettings>

@@ -4,7 +4,7 @@
 #include "run/sonvelrun.h"
 #include "scan/scanreport.h"
 #include "ui/loghtml.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "base/appinfo.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QDialog>
 #include <QGridLayout>

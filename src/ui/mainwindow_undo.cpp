@@ -2,7 +2,7 @@
 #include "journal/undorun.h"
 #include "run/sonvelrun.h"
 #include "ui/loghtml.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QTimer>
