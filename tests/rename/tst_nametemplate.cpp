@@ -1,6 +1,6 @@
+#include "base/catalogue.h"
 #include "rename/nametemplate.h"
 #include "rename/saferename.h"
-#include "ui/resources.h"
 
 #include <QDir>
 #include <QFile>

@@ -125,13 +125,6 @@ CoverProgress CoverFetcher::progress() const {
     return figures;
 }
 
-QList<CoverAlbum> CoverFetcher::queuedAlbums() const {
-    QList<CoverAlbum> albums;
-    for (const Job& job : jobs)
-        albums << job.album;
-    return albums;
-}
-
 void CoverFetcher::emitProgress() {
     Q_EMIT progressChanged(progress());
 }

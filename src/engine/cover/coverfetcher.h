@@ -55,8 +55,6 @@ public:
     /// Albums queued (during a run: of this run, the ones done included).
     int albumCount() const { return int(jobs.size()); }
     CoverProgress progress() const;
-    /// The albums queued, in their order.
-    QList<CoverAlbum> queuedAlbums() const;
 
 Q_SIGNALS:
     void progressChanged(const CoverProgress& progress);

@@ -13,13 +13,6 @@ using GainTools::Kind;
 
 AlbumGainPass::~AlbumGainPass() = default;
 
-QStringList AlbumGainPass::filesUnderWay() const {
-    QStringList files;
-    for (const Running& group : running)
-        files += group.group.files;
-    return files;
-}
-
 void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) {
     stop();
     setup = given;

@@ -28,9 +28,6 @@ public:
              const FileIdentities& identities = FileIdentities()) override;
     void stop() override;
 
-    /// The files of the groups under way.
-    QStringList filesUnderWay() const;
-
 private:
     struct Running {
         int id = 0;

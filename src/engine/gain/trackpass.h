@@ -28,9 +28,6 @@ public:
              const FileIdentities& identities = FileIdentities()) override;
     void stop() override;
 
-    /// The files whose tool runs now, in the order they were started.
-    const QStringList& filesUnderWay() const { return underWay; }
-
 private:
     /// Starts as many files as there is room for; reports the end when none is left.
     void startMore();

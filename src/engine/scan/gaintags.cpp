@@ -965,10 +965,6 @@ std::optional<ScanRules::StoredTags> readStored(const QString& path) {
     return readFrom(name.constData(), MediaKind::of(path));
 }
 
-std::optional<int> opusHeaderGain(const QString& path) {
-    return headerGainOf(QFile::encodeName(path).constData());
-}
-
 bool carriesResultQuickly(const QString& path, double target, bool albumMode, bool truePeak,
                           const ScanRules::Choices& choices) {
     const MediaKind::Kind kind = MediaKind::of(path);
