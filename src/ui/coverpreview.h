@@ -21,7 +21,7 @@ public:
     /// The dialog opens over parent (none: a window of its own).
     explicit CoverPreview(QWidget* parent = nullptr);
 
-    void reviewCovers(CoverReviewSession& session) override;
+    void reviewCovers(CoverReviewSession& covers) override;
 
 private:
     void showCover(int position);

@@ -66,7 +66,7 @@ private:
     /// Opens the error log when it holds anything; with the end of a run, the log ends with
     /// what the run did.
     void showErrors(const RunSummary* summary = nullptr);
-    void openDialog(QString text);
+    void openDialog(const QString& text);
     QString aboutText() const;
     QString donateText() const;
     /// Undo is offered while a run can be undone and none is under way.

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-void Sonvel::openDialog(QString text) {
+void Sonvel::openDialog(const QString& text) {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Sonvel"));
     dialog.setMaximumSize(800, 800);

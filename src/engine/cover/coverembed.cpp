@@ -44,7 +44,7 @@ CoverEmbedder::~CoverEmbedder() {
 }
 
 void CoverEmbedder::start(const QList<EmbedAlbum>& albums, int jobs,
-                          std::shared_ptr<RenameJournal> journal) {
+                          const std::shared_ptr<RenameJournal>& journal) {
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_pool.setMaxThreadCount(std::max(1, jobs));
     m_total = 0;

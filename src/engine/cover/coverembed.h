@@ -31,7 +31,8 @@ public:
     /// Stops what runs and waits for the workers.
     ~CoverEmbedder() override;
 
-    void start(const QList<EmbedAlbum>& albums, int jobs, std::shared_ptr<RenameJournal> journal);
+    void start(const QList<EmbedAlbum>& albums, int jobs,
+               const std::shared_ptr<RenameJournal>& journal);
     /// Nothing more is written; the end is not reported.
     void stop();
 

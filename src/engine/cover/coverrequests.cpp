@@ -166,7 +166,8 @@ void CoverRequests::tooLarge(quint64 id) {
     auto it = requests.find(id);
     if (it == requests.end())
         return;
-    log(LogEntry::DownloadTooLarge, it->address.toString(), int(maxAnswerBytes / (1024 * 1024)));
+    log(LogEntry::DownloadTooLarge, it->address.toString(),
+        int(maxAnswerBytes / (qint64(1024) * 1024)));
     CoverAnswer answer;
     answer.tooLarge = true;
     answer.error = QNetworkReply::OperationCanceledError;

@@ -76,7 +76,7 @@ void AlbumGainPass::startMore() {
             });
         if (free == waiting.end())
             break;
-        GainRules::AlbumGroup group = *free;
+        GainRules::AlbumGroup group = std::move(*free);
         waiting.erase(free);
         startGroup(group);
     }

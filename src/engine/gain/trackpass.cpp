@@ -83,7 +83,7 @@ void TrackGainPass::startMore() {
         const std::optional<QString> next = takeNext();
         if (!next)
             break;
-        const QString path = *next;
+        const QString& path = *next;
         const FileIdentity identity = identities.value(path);
         // A file reached twice (by its name and through a link, or by two spellings of its
         // folder) is gained once; its second name counts as done. That is decided first:

@@ -23,9 +23,8 @@ public:
     using GainPass::GainPass;
     ~TrackGainPass() override;
 
-    void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files,
-             const FileIdentities& identities = FileIdentities()) override;
+    void start(const GainPassSetup& given, const QStringList& list) override;
+    void add(const QStringList& more, const FileIdentities& given = FileIdentities()) override;
     void stop() override;
 
 private:

@@ -245,7 +245,7 @@ void applyXiph(TagLib::Ogg::XiphComment* tag, const QList<Item>& items) {
 void readXiph(TagLib::Ogg::XiphComment* tag, ScanRules::StoredTags* stored, bool opus) {
     if (!tag)
         return;
-    const TagLib::Ogg::FieldListMap fields = tag->fieldListMap();
+    const TagLib::Ogg::FieldListMap& fields = tag->fieldListMap();
     const auto has = [&](const char* key) {
         return fields.contains(key) && !fields[key].isEmpty();
     };
@@ -309,7 +309,7 @@ void applyApe(TagLib::APE::Tag* tag, const QList<Item>& items) {
 void readApe(TagLib::APE::Tag* tag, ScanRules::StoredTags* stored) {
     if (!tag)
         return;
-    const TagLib::APE::ItemListMap items = tag->itemListMap(); // keys upper case
+    const TagLib::APE::ItemListMap& items = tag->itemListMap(); // keys upper case
     const auto has = [&](const char* key) { return items.contains(key) && !items[key].isEmpty(); };
     if (has(ScanRules::markerKey))
         stored->marker = qs(items[ScanRules::markerKey].toString());
@@ -550,7 +550,7 @@ QHash<QString, QStringList> replayGainOf(TagLib::Ogg::XiphComment* tag) {
     QHash<QString, QStringList> fields;
     if (!tag)
         return fields;
-    const TagLib::Ogg::FieldListMap map = tag->fieldListMap();
+    const TagLib::Ogg::FieldListMap& map = tag->fieldListMap();
     for (auto field = map.begin(); field != map.end(); ++field) {
         const QString key = qs(field->first).toUpper();
         if (!key.startsWith(QLatin1String("REPLAYGAIN_")))
