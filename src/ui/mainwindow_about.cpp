@@ -45,7 +45,7 @@ QString Sonvel::aboutText() const {
         .arg(stored.statistics.filesProcessed)
         .arg(stored.statistics.filesGained)
         .arg(stored.statistics.installDate.toString(QStringLiteral("dd.MM.yyyy")))
-        .arg(AppInfo::translatorCredits())
+        .arg(AppInfo::translatorCredits().toHtmlEscaped() + QStringLiteral("<br>"))
         .arg(link);
 }
 
