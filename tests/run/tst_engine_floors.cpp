@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// Includes that point up today and are being mended on their own branches. Each entry is
-// "folder -> the folder above it that it includes". Empty this list as they are mended: an
-// entry that no longer happens fails the test as much as a new offence does.
+// EXPECTED FAILURES: includes that point up today and are being mended on their own
+// branches. Each entry is "folder -> the folder above it that it includes". Empty this list
+// as they are mended: an entry that no longer happens fails the test as much as a new
+// offence does. Add nothing to it.
 const QStringList knownOffences{
     QStringLiteral("intake -> run"),     QStringLiteral("rename -> run"),
     QStringLiteral("rename -> journal"), QStringLiteral("scan -> journal"),
@@ -23,12 +26,12 @@ const QStringList knownOffences{
 };
 // ---------------------------------------------------------------------------------------
 
-/// The floors from the line "a < b < c" of the section "## The engine's floors".
+/// The floors from the indented line "a < b < c" of the section "## The engine's floors".
 QStringList floorsFrom(const QString& architecture) {
     const qsizetype section = architecture.indexOf(QLatin1String("\n## The engine's floors"));
     if (section < 0)
         return {};
-    static const QRegularExpression line(QStringLiteral(R"(\n\s+(\w+(?: < \w+)+)\s*\n)"));
+    static const QRegularExpression line(QStringLiteral(R"(\n {4}(\w+(?: < \w+)+) *\n)"));
     const QRegularExpressionMatch match = line.match(architecture, section);
     if (!match.hasMatch())
         return {};
