@@ -96,8 +96,9 @@ struct LogEntry {
     enum class Area { Gain, Rename, Covers, Undo, Run };
 
     /// The one way an entry is made: the area follows from the kind. Which of path, target,
-    /// detail and code an entry fills is said beside its kind.
-    explicit LogEntry(Kind kind = NotValid, QString path = QString(), QString target = QString(),
+    /// detail and code an entry fills is said beside its kind. There is no empty entry to fill
+    /// in field by field afterwards: its area would not follow a kind set later.
+    explicit LogEntry(Kind kind, QString path = QString(), QString target = QString(),
                       QString detail = QString(), int code = 0);
 
     Kind kind;
