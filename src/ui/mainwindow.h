@@ -128,9 +128,4 @@ private:
     QTimer* paintTimer = nullptr;
     MediaKind::Kind shownKind = MediaKind::Kind::None;
     bool shownDownload = false;
-
-    // settings
-    /// Where each tool is looked for when its configured path is missing, in the order
-    /// mp3gain, aacgain, vorbisgain, metaflac.
-    static QStringList& defaultToolPaths();
 };

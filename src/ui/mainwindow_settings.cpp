@@ -5,10 +5,6 @@
 #include <QMessageBox>
 #include <QSettings>
 
-QStringList& Sonvel::defaultToolPaths() {
-    return SettingsStore::defaultToolPaths();
-}
-
 void Sonvel::loadSettings() {
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
 
