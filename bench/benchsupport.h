@@ -5,7 +5,7 @@
 
 #include "run/sonvelrun.h"
 #include "settings/runsettings.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

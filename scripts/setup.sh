@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
+  # the static checks over src/ (scripts/tidy.sh): this clang-tidy skips the system headers
+  clang-tidy-22
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools libgl-dev qt6-translations-l10n libtag1-dev
   # the loudness scanner: decoding and measuring

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds Sonvel (warnings are errors) and runs
-# the whole test suite three ways: as it is, with its temporary folders on a tmpfs, and pinned
-# to two cores. Then builds it once more with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs the suite again in that build. Every part runs; the script fails if any did.
+# Installs what is missing, checks the formatting, builds Sonvel (warnings are errors), runs
+# clang-tidy over src/ and runs the whole test suite three ways: as it is, with its temporary
+# folders on a tmpfs, and pinned to two cores. Then builds it once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs the suite again in that build. Every part runs; the
+# script fails if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/suite.sh
@@ -19,6 +20,9 @@ clang-format --dry-run --Werror "${sources[@]}" || failed+=(formatting)
 
 echo "== build"
 suite_build "$build"
+
+echo "== clang-tidy"
+bash scripts/tidy.sh "$build" || failed+=(clang-tidy)
 
 echo "== tests"
 suite_as_is "$build" || failed+=("tests")

@@ -378,10 +378,6 @@
 <context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Obal alba &apos;%1&apos; nebyl nalezen&lt;/b&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Download error: </source>
         <translation>Chyba stahování: </translation>
     </message>
@@ -402,44 +398,8 @@
         <translation>Náhled obalů %1/%2</translation>
     </message>
     <message>
-        <source>&lt;b&gt;No answer within %1 s, no cover artwork for &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Žádná odpověď do %1 s, žádný obal pro &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The cover is a symbolic link, album left alone&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Obal je symbolický odkaz, album vynecháno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Address refused, only http and https are fetched: </source>
         <translation>Adresa odmítnuta, stahuje se jen přes http a https: </translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Stahování zastaveno na %1 MB, odpověď je větší&lt;/font&gt; :: %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The file&apos;s own cover is as large or larger, kept&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Vlastní obal souboru je stejně velký nebo větší, ponechán&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Obal nebyl vložen do souboru: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The answer is a web page, not a picture&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Odpověď je webová stránka, ne obrázek&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The answer is no picture&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Odpověď není obrázek&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The picture is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Obrázek je poškozený&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The picture is too small&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Obrázek je příliš malý&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Putting the covers into the files...</source>
@@ -460,6 +420,46 @@
     <message>
         <source>%1 x %2 px, %3 KB, from %4</source>
         <translation>%1 x %2 px, %3 KB, z %4</translation>
+    </message>
+    <message>
+        <source>Can&apos;t find cover artwork for &apos;%1&apos;</source>
+        <translation>Obal alba &apos;%1&apos; nebyl nalezen</translation>
+    </message>
+    <message>
+        <source>No answer within %1 s, no cover artwork for &apos;%2&apos;</source>
+        <translation>Žádná odpověď do %1 s, žádný obal pro &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>The cover is a symbolic link, album left alone</source>
+        <translation>Obal je symbolický odkaz, album vynecháno</translation>
+    </message>
+    <message>
+        <source>Download stopped at %1 MB, the answer is larger</source>
+        <translation>Stahování zastaveno na %1 MB, odpověď je větší</translation>
+    </message>
+    <message>
+        <source>The file&apos;s own cover is as large or larger, kept</source>
+        <translation>Vlastní obal souboru je stejně velký nebo větší, ponechán</translation>
+    </message>
+    <message>
+        <source>Cover not put into the file: %1</source>
+        <translation>Obal nebyl vložen do souboru: %1</translation>
+    </message>
+    <message>
+        <source>The answer is a web page, not a picture</source>
+        <translation>Odpověď je webová stránka, ne obrázek</translation>
+    </message>
+    <message>
+        <source>The answer is no picture</source>
+        <translation>Odpověď není obrázek</translation>
+    </message>
+    <message>
+        <source>The picture is damaged</source>
+        <translation>Obrázek je poškozený</translation>
+    </message>
+    <message>
+        <source>The picture is too small</source>
+        <translation>Obrázek je příliš malý</translation>
     </message>
 </context>
 <context>
@@ -1001,38 +1001,6 @@
         <translation>&lt;font color=red&gt;Nenalezeny nástroje ReplayGain!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 skončil s návratovým kódem %2&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nelze spustit %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Neplatný hudební soubor&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Soubor nelze přečíst&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Do souboru nelze zapisovat&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Soubor už je upraven -&gt; přeskočen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti havaroval&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro úpravu hlasitosti selhal s návratovým kódem %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Scanning directories...</source>
         <translation>Prohledávám složky...</translation>
     </message>
@@ -1077,46 +1045,6 @@
         <translation>Připraven...</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nástroj pro zisk neohlásil žádný výsledek&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%2 překáží dočasné kopii nástroje pro zisk -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 havaroval&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Název není platné UTF-8 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The audio cannot be decoded (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Zvuk nelze dekódovat (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The audio breaks off (%2) -&gt; not gained&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Zvuk se přerušuje (%2) -&gt; neupraveno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Too short or too quiet to measure -&gt; no gain tag&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Příliš krátké nebo příliš tiché k měření -&gt; bez značky zisku&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot write the gain tags (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Značky zisku nelze zapsat (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;No gain tool for %1 files, Sonvel&apos;s scanner gains them&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Pro soubory %1 není nástroj zisku, upraví je skener programu Sonvel&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Soubory alba potřebují více nástrojů zisku, skener programu Sonvel je upraví jako jedno album&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Scanning loudness...</source>
         <translation>Měří se hlasitost...</translation>
     </message>
@@ -1141,24 +1069,96 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Změřeno souborů: %1. Žádný neselhal.&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Cesta je delší, než systém dovoluje -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>&quot;Undo last run&quot; in the menu takes it back.</source>
         <translation>&quot;Vrátit poslední běh&quot; v nabídce to vrátí.</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Na tomto pracuje jiný běh -&gt; přeskočeno&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+        <source>Not a valid media file</source>
+        <translation>Neplatný hudební soubor</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Soubory, jejichž zisk snížila ochrana proti přebuzení: %1&lt;/font&gt;&lt;br&gt;</translation>
+        <source>Cannot read file</source>
+        <translation>Soubor nelze přečíst</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Soubory tohoto alba nesly různé zisky: vráceny zpět a upraveny jako jedno album&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>Cannot write file</source>
+        <translation>Do souboru nelze zapisovat</translation>
+    </message>
+    <message>
+        <source>File already gained -&gt; skipped</source>
+        <translation>Soubor už je upraven -&gt; přeskočen</translation>
+    </message>
+    <message>
+        <source>The gain tool crashed</source>
+        <translation>Nástroj pro úpravu hlasitosti havaroval</translation>
+    </message>
+    <message>
+        <source>The gain tool failed with exit status %1</source>
+        <translation>Nástroj pro úpravu hlasitosti selhal s návratovým kódem %1</translation>
+    </message>
+    <message>
+        <source>Cannot start %1</source>
+        <translation>Nelze spustit %1</translation>
+    </message>
+    <message>
+        <source>%1 ended with exit status %2</source>
+        <translation>%1 skončil s návratovým kódem %2</translation>
+    </message>
+    <message>
+        <source>The gain tool reported no result</source>
+        <translation>Nástroj pro zisk neohlásil žádný výsledek</translation>
+    </message>
+    <message>
+        <source>%1 is in the way of the gain tool&apos;s temporary copy -&gt; skipped</source>
+        <translation>%1 překáží dočasné kopii nástroje pro zisk -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>%1 crashed</source>
+        <translation>%1 havaroval</translation>
+    </message>
+    <message>
+        <source>Name is not valid UTF-8 -&gt; skipped</source>
+        <translation>Název není platné UTF-8 -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>The audio cannot be decoded (%1)</source>
+        <translation>Zvuk nelze dekódovat (%1)</translation>
+    </message>
+    <message>
+        <source>The audio breaks off (%1) -&gt; not gained</source>
+        <translation>Zvuk se přerušuje (%1) -&gt; neupraveno</translation>
+    </message>
+    <message>
+        <source>Too short or too quiet to measure -&gt; no gain tag</source>
+        <translation>Příliš krátké nebo příliš tiché k měření -&gt; bez značky zisku</translation>
+    </message>
+    <message>
+        <source>Cannot write the gain tags (%1)</source>
+        <translation>Značky zisku nelze zapsat (%1)</translation>
+    </message>
+    <message>
+        <source>No gain tool for %1 files, Sonvel&apos;s scanner gains them</source>
+        <translation>Pro soubory %1 není nástroj zisku, upraví je skener programu Sonvel</translation>
+    </message>
+    <message>
+        <source>The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album</source>
+        <translation>Soubory alba potřebují více nástrojů zisku, skener programu Sonvel je upraví jako jedno album</translation>
+    </message>
+    <message>
+        <source>Files whose gain the clipping prevention lowered: %1</source>
+        <translation>Soubory, jejichž zisk snížila ochrana proti přebuzení: %1</translation>
+    </message>
+    <message>
+        <source>Path is longer than the system allows -&gt; skipped</source>
+        <translation>Cesta je delší, než systém dovoluje -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>Another run is working on this -&gt; skipped</source>
+        <translation>Na tomto pracuje jiný běh -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>The files of this album carried different gains: taken back and gained as one album</source>
+        <translation>Soubory tohoto alba nesly různé zisky: vráceny zpět a upraveny jako jedno album</translation>
     </message>
 </context>
 <context>
@@ -1239,60 +1239,8 @@
         <translation>Zpracovávám značky ID3...</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nenalezena značka ID3 -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat na %2&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Stahuji obaly alb...</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Přejmenování &apos;%1&apos; vynecháno&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Složku &apos;%1&apos; nelze přejmenovat na &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: %2 je opět obsazeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: již neexistuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze přejmenovat zpět na %2: %3&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Obal ponechán, od běhu se změnil&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze použít: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Ze značek a šablony nevzniká použitelný název -&gt; nepřejmenováno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Deník přejmenování nelze zapsat, nic dalšího se nepřejmenuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>%AlbumArtist</source>
@@ -1319,10 +1267,6 @@
         <translation>tento název by dostaly dvě složky</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nepřejmenováno zpět: od běhu se změnilo&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>a path is not absolute and clean</source>
         <translation>cesta není absolutní a čistá</translation>
     </message>
@@ -1335,48 +1279,8 @@
         <translation>neobsahuje nic, podle čeho lze soubor nebo složku ověřit (starší deník)</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Záznam deníku odmítnut: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Probíhá jiné vracení nebo běh přejmenování, nic nebylo vráceno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Reading tags...</source>
         <translation>Čtou se štítky...</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No tags found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nenalezeny žádné štítky -&gt; přeskočeno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder share no tags to name it by -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Soubory této složky nemají společné štítky pro název -&gt; nepřejmenováno&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Žádný soubor této složky neuvádí umělce a album -&gt; obal se nehledal&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder name different albums (%2) -&gt; not named after one, no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Soubory této složky uvádějí různá alba (%2) -&gt; nepojmenována podle jednoho, obal se nehledá&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Soubor %1 nelze přejmenovat: název už má %2&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not put back: the file changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: soubor se od běhu změnil&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not put back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: soubor už neexistuje&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 nelze vrátit: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>it lies outside the folders the run was given</source>
@@ -1387,12 +1291,108 @@
         <translation>tuto složku běh nikdy nepřejmenuje</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Nothing undone: the journal is of format %2, newer than this program reads&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nic nevráceno: deník má formát %2, novější, než tento program čte&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>No ID3-Tag found -&gt; skipped</source>
+        <translation>Nenalezena značka ID3 -&gt; přeskočeno</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not undone: the journal&apos;s line %2 is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nevráceno: řádek %2 deníku je poškozený&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>Not all ID3-Tags found or not all tags are valid -&gt; skipped</source>
+        <translation>Chybí některé značky ID3 nebo nejsou platné -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped</source>
+        <translation>Značky ID3 obsahují ignorovaný vzor -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>Could not rename file %1 to %2</source>
+        <translation>Soubor %1 nelze přejmenovat na %2</translation>
+    </message>
+    <message>
+        <source>The tags and the template give no usable name -&gt; not renamed</source>
+        <translation>Ze značek a šablony nevzniká použitelný název -&gt; nepřejmenováno</translation>
+    </message>
+    <message>
+        <source>Skipped renaming of &apos;%1&apos;</source>
+        <translation>Přejmenování &apos;%1&apos; vynecháno</translation>
+    </message>
+    <message>
+        <source>Could not rename folder &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Složku &apos;%1&apos; nelze přejmenovat na &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>Not renamed back: %1 is taken again</source>
+        <translation>Nepřejmenováno zpět: %1 je opět obsazeno</translation>
+    </message>
+    <message>
+        <source>Not renamed back: it is no longer there</source>
+        <translation>Nepřejmenováno zpět: již neexistuje</translation>
+    </message>
+    <message>
+        <source>Could not rename %1 back to %2: %3</source>
+        <translation>%1 nelze přejmenovat zpět na %2: %3</translation>
+    </message>
+    <message>
+        <source>Cover kept, it changed since the run saved it</source>
+        <translation>Obal ponechán, od běhu se změnil</translation>
+    </message>
+    <message>
+        <source>The rename journal cannot be used: %1</source>
+        <translation>Deník přejmenování nelze použít: %1</translation>
+    </message>
+    <message>
+        <source>The rename journal cannot be written, nothing more is renamed</source>
+        <translation>Deník přejmenování nelze zapsat, nic dalšího se nepřejmenuje</translation>
+    </message>
+    <message>
+        <source>Not renamed back: it changed since the run</source>
+        <translation>Nepřejmenováno zpět: od běhu se změnilo</translation>
+    </message>
+    <message>
+        <source>Journal record refused: %1</source>
+        <translation>Záznam deníku odmítnut: %1</translation>
+    </message>
+    <message>
+        <source>Another undo or a renaming run is under way, nothing was undone</source>
+        <translation>Probíhá jiné vracení nebo běh přejmenování, nic nebylo vráceno</translation>
+    </message>
+    <message>
+        <source>No tags found -&gt; skipped</source>
+        <translation>Nenalezeny žádné štítky -&gt; přeskočeno</translation>
+    </message>
+    <message>
+        <source>The files of this folder share no tags to name it by -&gt; not renamed</source>
+        <translation>Soubory této složky nemají společné štítky pro název -&gt; nepřejmenováno</translation>
+    </message>
+    <message>
+        <source>No file of this folder names artist and album -&gt; no cover searched</source>
+        <translation>Žádný soubor této složky neuvádí umělce a album -&gt; obal se nehledal</translation>
+    </message>
+    <message>
+        <source>Could not rename file %1: the name is taken by %2</source>
+        <translation>Soubor %1 nelze přejmenovat: název už má %2</translation>
+    </message>
+    <message>
+        <source>The files of this folder name different albums (%1) -&gt; not named after one, no cover searched</source>
+        <translation>Soubory této složky uvádějí různá alba (%1) -&gt; nepojmenována podle jednoho, obal se nehledá</translation>
+    </message>
+    <message>
+        <source>Not put back: the file changed since the run</source>
+        <translation>Nevráceno: soubor se od běhu změnil</translation>
+    </message>
+    <message>
+        <source>Not put back: it is no longer there</source>
+        <translation>Nevráceno: soubor už neexistuje</translation>
+    </message>
+    <message>
+        <source>Could not put %1 back: %2</source>
+        <translation>%1 nelze vrátit: %2</translation>
+    </message>
+    <message>
+        <source>Nothing undone: the journal is of format %1, newer than this program reads</source>
+        <translation>Nic nevráceno: deník má formát %1, novější, než tento program čte</translation>
+    </message>
+    <message>
+        <source>Not undone: the journal&apos;s line %1 is damaged</source>
+        <translation>Nevráceno: řádek %1 deníku je poškozený</translation>
     </message>
 </context>
 </TS>

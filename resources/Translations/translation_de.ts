@@ -378,10 +378,6 @@
 <context>
     <name>CoverDownload</name>
     <message>
-        <source>&lt;b&gt;Can&apos;t find cover artwork for &apos;%1&apos;&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Kein Cover für &apos;%1&apos; gefunden&lt;/b&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Download error: </source>
         <translation>Fehler beim Herunterladen: </translation>
     </message>
@@ -402,44 +398,8 @@
         <translation>Cover-Vorschau %1/%2</translation>
     </message>
     <message>
-        <source>&lt;b&gt;No answer within %1 s, no cover artwork for &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</source>
-        <translation>&lt;b&gt;Keine Antwort innerhalb von %1 s, kein Cover für &apos;%2&apos;&lt;/b&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The cover is a symbolic link, album left alone&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Cover ist ein symbolischer Link, Album übergangen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Address refused, only http and https are fetched: </source>
         <translation>Adresse abgelehnt, nur http und https werden abgerufen: </translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Download stopped at %1 MB, the answer is larger&lt;/font&gt; :: %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Herunterladen bei %1 MB abgebrochen, die Antwort ist größer&lt;/font&gt; :: %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The file&apos;s own cover is as large or larger, kept&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Das eigene Cover der Datei ist gleich groß oder größer, behalten&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cover not put into the file: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Cover nicht in die Datei geschrieben: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The answer is a web page, not a picture&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Antwort ist eine Webseite, kein Bild&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The answer is no picture&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Antwort ist kein Bild&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The picture is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Bild ist beschädigt&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The picture is too small&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Bild ist zu klein&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>Putting the covers into the files...</source>
@@ -460,6 +420,46 @@
     <message>
         <source>%1 x %2 px, %3 KB, from %4</source>
         <translation>%1 x %2 px, %3 KB, von %4</translation>
+    </message>
+    <message>
+        <source>Can&apos;t find cover artwork for &apos;%1&apos;</source>
+        <translation>Kein Cover für &apos;%1&apos; gefunden</translation>
+    </message>
+    <message>
+        <source>No answer within %1 s, no cover artwork for &apos;%2&apos;</source>
+        <translation>Keine Antwort innerhalb von %1 s, kein Cover für &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>The cover is a symbolic link, album left alone</source>
+        <translation>Das Cover ist ein symbolischer Link, Album übergangen</translation>
+    </message>
+    <message>
+        <source>Download stopped at %1 MB, the answer is larger</source>
+        <translation>Herunterladen bei %1 MB abgebrochen, die Antwort ist größer</translation>
+    </message>
+    <message>
+        <source>The file&apos;s own cover is as large or larger, kept</source>
+        <translation>Das eigene Cover der Datei ist gleich groß oder größer, behalten</translation>
+    </message>
+    <message>
+        <source>Cover not put into the file: %1</source>
+        <translation>Cover nicht in die Datei geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>The answer is a web page, not a picture</source>
+        <translation>Die Antwort ist eine Webseite, kein Bild</translation>
+    </message>
+    <message>
+        <source>The answer is no picture</source>
+        <translation>Die Antwort ist kein Bild</translation>
+    </message>
+    <message>
+        <source>The picture is damaged</source>
+        <translation>Das Bild ist beschädigt</translation>
+    </message>
+    <message>
+        <source>The picture is too small</source>
+        <translation>Das Bild ist zu klein</translation>
     </message>
 </context>
 <context>
@@ -1001,38 +1001,6 @@
         <translation>&lt;font color=red&gt;Keine ReplayGain-Programme gefunden!&lt;/font&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%1 ended with exit status %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 wurde mit dem Status %2 beendet&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot start %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%2 kann nicht gestartet werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not a valid media file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Keine gültige Mediendatei&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot read file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht gelesen werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot write file&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Datei kann nicht geschrieben werden&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;File already gained -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Datei bereits angepasst -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool crashed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist abgestürzt&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool failed with exit status %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das ReplayGain-Programm ist mit dem Status %2 gescheitert&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Scanning directories...</source>
         <translation>Durchsuche Ordner...</translation>
     </message>
@@ -1077,46 +1045,6 @@
         <translation>Bereit...</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The gain tool reported no result&lt;/font&gt; :: %1 :: %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Gain-Programm meldete kein Ergebnis&lt;/font&gt; :: %1 :: %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%2 is in the way of the gain tool&apos;s temporary copy -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%2 steht der temporären Kopie des Gain-Programms im Weg -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;%1 crashed&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 ist abgestürzt&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Name is not valid UTF-8 -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Name ist kein gültiges UTF-8 -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The audio cannot be decoded (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Audiodaten lassen sich nicht dekodieren (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The audio breaks off (%2) -&gt; not gained&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Audiodaten brechen ab (%2) -&gt; nicht angepasst&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Too short or too quiet to measure -&gt; no gain tag&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Zu kurz oder zu leise zum Messen -&gt; kein Gain-Tag&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Cannot write the gain tags (%2)&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Gain-Tags lassen sich nicht schreiben (%2)&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;No gain tool for %1 files, Sonvel&apos;s scanner gains them&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Kein Gain-Werkzeug für %1-Dateien, Sonvels Scanner passt sie an&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Die Dateien des Albums brauchen mehrere Gain-Werkzeuge, Sonvels Scanner passt es als ein Album an&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Scanning loudness...</source>
         <translation>Lautheit wird gemessen...</translation>
     </message>
@@ -1141,24 +1069,96 @@
         <translation>&lt;font color=&apos;green&apos;&gt;Gemessene Dateien: %1. Keine fehlgeschlagen.&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Path is longer than the system allows -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Pfad ist länger, als das System erlaubt -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>&quot;Undo last run&quot; in the menu takes it back.</source>
         <translation>&quot;Letzten Lauf rückgängig machen&quot; im Menü nimmt es zurück.</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Another run is working on this -&gt; skipped&lt;/font&gt; :: %1 (%2)&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderer Lauf arbeitet hieran -&gt; übersprungen&lt;/font&gt; :: %1 (%2)&lt;br&gt;</translation>
+        <source>Not a valid media file</source>
+        <translation>Keine gültige Mediendatei</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;green&apos;&gt;Files whose gain the clipping prevention lowered: %1&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Dateien, deren Gain der Übersteuerungsschutz gesenkt hat: %1&lt;/font&gt;&lt;br&gt;</translation>
+        <source>Cannot read file</source>
+        <translation>Datei kann nicht gelesen werden</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;green&apos;&gt;The files of this album carried different gains: taken back and gained as one album&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Die Dateien dieses Albums trugen verschiedene Gains: zurückgenommen und als ein Album angepasst&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>Cannot write file</source>
+        <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>File already gained -&gt; skipped</source>
+        <translation>Datei bereits angepasst -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>The gain tool crashed</source>
+        <translation>Das ReplayGain-Programm ist abgestürzt</translation>
+    </message>
+    <message>
+        <source>The gain tool failed with exit status %1</source>
+        <translation>Das ReplayGain-Programm ist mit dem Status %1 gescheitert</translation>
+    </message>
+    <message>
+        <source>Cannot start %1</source>
+        <translation>%1 kann nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>%1 ended with exit status %2</source>
+        <translation>%1 wurde mit dem Status %2 beendet</translation>
+    </message>
+    <message>
+        <source>The gain tool reported no result</source>
+        <translation>Das Gain-Programm meldete kein Ergebnis</translation>
+    </message>
+    <message>
+        <source>%1 is in the way of the gain tool&apos;s temporary copy -&gt; skipped</source>
+        <translation>%1 steht der temporären Kopie des Gain-Programms im Weg -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>%1 crashed</source>
+        <translation>%1 ist abgestürzt</translation>
+    </message>
+    <message>
+        <source>Name is not valid UTF-8 -&gt; skipped</source>
+        <translation>Name ist kein gültiges UTF-8 -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>The audio cannot be decoded (%1)</source>
+        <translation>Die Audiodaten lassen sich nicht dekodieren (%1)</translation>
+    </message>
+    <message>
+        <source>The audio breaks off (%1) -&gt; not gained</source>
+        <translation>Die Audiodaten brechen ab (%1) -&gt; nicht angepasst</translation>
+    </message>
+    <message>
+        <source>Too short or too quiet to measure -&gt; no gain tag</source>
+        <translation>Zu kurz oder zu leise zum Messen -&gt; kein Gain-Tag</translation>
+    </message>
+    <message>
+        <source>Cannot write the gain tags (%1)</source>
+        <translation>Die Gain-Tags lassen sich nicht schreiben (%1)</translation>
+    </message>
+    <message>
+        <source>No gain tool for %1 files, Sonvel&apos;s scanner gains them</source>
+        <translation>Kein Gain-Werkzeug für %1-Dateien, Sonvels Scanner passt sie an</translation>
+    </message>
+    <message>
+        <source>The album&apos;s files need several gain tools, Sonvel&apos;s scanner gains it as one album</source>
+        <translation>Die Dateien des Albums brauchen mehrere Gain-Werkzeuge, Sonvels Scanner passt es als ein Album an</translation>
+    </message>
+    <message>
+        <source>Files whose gain the clipping prevention lowered: %1</source>
+        <translation>Dateien, deren Gain der Übersteuerungsschutz gesenkt hat: %1</translation>
+    </message>
+    <message>
+        <source>Path is longer than the system allows -&gt; skipped</source>
+        <translation>Pfad ist länger, als das System erlaubt -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>Another run is working on this -&gt; skipped</source>
+        <translation>Ein anderer Lauf arbeitet hieran -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>The files of this album carried different gains: taken back and gained as one album</source>
+        <translation>Die Dateien dieses Albums trugen verschiedene Gains: zurückgenommen und als ein Album angepasst</translation>
     </message>
 </context>
 <context>
@@ -1239,60 +1239,8 @@
         <translation>Verarbeite ID3-Tags...</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No ID3-Tag found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Kein ID3-Tag gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not all ID3-Tags found or not all tags are valid -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1 to %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht in %2 umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Downloading Cover Artwork...</source>
         <translation>Lade Cover herunter...</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Skipped renaming of &apos;%1&apos;&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Umbenennen von &apos;%1&apos; übersprungen&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename folder &apos;%1&apos; to &apos;%2&apos;&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Ordner &apos;%1&apos; konnte nicht in &apos;%2&apos; umbenannt werden&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: %2 is taken again&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: %2 ist wieder belegt&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: nicht mehr vorhanden&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename %1 back to %2: %3&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht in %2 zurückbenannt werden: %3&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;green&apos;&gt;Cover kept, it changed since the run saved it&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;green&apos;&gt;Cover behalten, es wurde seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be used: %2&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsprotokoll ist nicht verwendbar: %2&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The tags and the template give no usable name -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Tags und Vorlage ergeben keinen brauchbaren Namen -&gt; nicht umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The rename journal cannot be written, nothing more is renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Das Umbenennungsjournal kann nicht geschrieben werden, nichts weiter wird umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
     </message>
     <message>
         <source>%AlbumArtist</source>
@@ -1319,10 +1267,6 @@
         <translation>zwei Ordner bekämen diesen Namen</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not renamed back: it changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückbenannt: seit dem Lauf verändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>a path is not absolute and clean</source>
         <translation>ein Pfad ist nicht absolut und bereinigt</translation>
     </message>
@@ -1335,48 +1279,8 @@
         <translation>er enthält nichts, woran die Datei oder der Ordner geprüft werden kann (ein älteres Journal)</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Journal record refused: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Journaleintrag abgelehnt: %3&lt;/font&gt; :: %1 -&gt; %2&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Another undo or a renaming run is under way, nothing was undone&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Ein anderes Rückgängigmachen oder ein Umbenennungslauf ist im Gange, nichts wurde rückgängig gemacht&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
         <source>Reading tags...</source>
         <translation>Tags werden gelesen...</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No tags found -&gt; skipped&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Keine Tags gefunden -&gt; übersprungen&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder share no tags to name it by -&gt; not renamed&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Dateien dieses Ordners haben keine gemeinsamen Tags für einen Namen -&gt; nicht umbenannt&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;No file of this folder names artist and album -&gt; no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Keine Datei dieses Ordners nennt Interpret und Album -&gt; kein Cover gesucht&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;The files of this folder name different albums (%2) -&gt; not named after one, no cover searched&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Die Dateien dieses Ordners nennen verschiedene Alben (%2) -&gt; nicht nach einem benannt, kein Cover gesucht&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not rename file %1: the name is taken by %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Datei %1 konnte nicht umbenannt werden: der Name gehört schon %2&lt;/font&gt;&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not put back: the file changed since the run&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Die Datei hat sich seit dem Lauf geändert&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not put back: it is no longer there&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht zurückgesetzt: Sie ist nicht mehr da&lt;/font&gt; :: %1&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Could not put %1 back: %2&lt;/font&gt;&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;%1 konnte nicht zurückgesetzt werden: %2&lt;/font&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>it lies outside the folders the run was given</source>
@@ -1387,12 +1291,108 @@
         <translation>diesen Ordner benennt der Lauf nie um</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Nothing undone: the journal is of format %2, newer than this program reads&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nichts rückgängig gemacht: Das Protokoll hat das Format %2, neuer als dieses Programm liest&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>No ID3-Tag found -&gt; skipped</source>
+        <translation>Kein ID3-Tag gefunden -&gt; übersprungen</translation>
     </message>
     <message>
-        <source>&lt;font color=&apos;red&apos;&gt;Not undone: the journal&apos;s line %2 is damaged&lt;/font&gt; :: %1&lt;br&gt;</source>
-        <translation>&lt;font color=&apos;red&apos;&gt;Nicht rückgängig gemacht: Zeile %2 des Protokolls ist beschädigt&lt;/font&gt; :: %1&lt;br&gt;</translation>
+        <source>Not all ID3-Tags found or not all tags are valid -&gt; skipped</source>
+        <translation>Nicht alle ID3-Tags gefunden oder nicht alle gültig -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>Found &apos;to ignore&apos; pattern in ID3-Tags -&gt; skipped</source>
+        <translation>Zu ignorierendes Muster in den ID3-Tags -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>Could not rename file %1 to %2</source>
+        <translation>Datei %1 konnte nicht in %2 umbenannt werden</translation>
+    </message>
+    <message>
+        <source>The tags and the template give no usable name -&gt; not renamed</source>
+        <translation>Tags und Vorlage ergeben keinen brauchbaren Namen -&gt; nicht umbenannt</translation>
+    </message>
+    <message>
+        <source>Skipped renaming of &apos;%1&apos;</source>
+        <translation>Umbenennen von &apos;%1&apos; übersprungen</translation>
+    </message>
+    <message>
+        <source>Could not rename folder &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Ordner &apos;%1&apos; konnte nicht in &apos;%2&apos; umbenannt werden</translation>
+    </message>
+    <message>
+        <source>Not renamed back: %1 is taken again</source>
+        <translation>Nicht zurückbenannt: %1 ist wieder belegt</translation>
+    </message>
+    <message>
+        <source>Not renamed back: it is no longer there</source>
+        <translation>Nicht zurückbenannt: nicht mehr vorhanden</translation>
+    </message>
+    <message>
+        <source>Could not rename %1 back to %2: %3</source>
+        <translation>%1 konnte nicht in %2 zurückbenannt werden: %3</translation>
+    </message>
+    <message>
+        <source>Cover kept, it changed since the run saved it</source>
+        <translation>Cover behalten, es wurde seit dem Lauf geändert</translation>
+    </message>
+    <message>
+        <source>The rename journal cannot be used: %1</source>
+        <translation>Das Umbenennungsprotokoll ist nicht verwendbar: %1</translation>
+    </message>
+    <message>
+        <source>The rename journal cannot be written, nothing more is renamed</source>
+        <translation>Das Umbenennungsjournal kann nicht geschrieben werden, nichts weiter wird umbenannt</translation>
+    </message>
+    <message>
+        <source>Not renamed back: it changed since the run</source>
+        <translation>Nicht zurückbenannt: seit dem Lauf verändert</translation>
+    </message>
+    <message>
+        <source>Journal record refused: %1</source>
+        <translation>Journaleintrag abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Another undo or a renaming run is under way, nothing was undone</source>
+        <translation>Ein anderes Rückgängigmachen oder ein Umbenennungslauf ist im Gange, nichts wurde rückgängig gemacht</translation>
+    </message>
+    <message>
+        <source>No tags found -&gt; skipped</source>
+        <translation>Keine Tags gefunden -&gt; übersprungen</translation>
+    </message>
+    <message>
+        <source>The files of this folder share no tags to name it by -&gt; not renamed</source>
+        <translation>Die Dateien dieses Ordners haben keine gemeinsamen Tags für einen Namen -&gt; nicht umbenannt</translation>
+    </message>
+    <message>
+        <source>No file of this folder names artist and album -&gt; no cover searched</source>
+        <translation>Keine Datei dieses Ordners nennt Interpret und Album -&gt; kein Cover gesucht</translation>
+    </message>
+    <message>
+        <source>Could not rename file %1: the name is taken by %2</source>
+        <translation>Datei %1 konnte nicht umbenannt werden: der Name gehört schon %2</translation>
+    </message>
+    <message>
+        <source>The files of this folder name different albums (%1) -&gt; not named after one, no cover searched</source>
+        <translation>Die Dateien dieses Ordners nennen verschiedene Alben (%1) -&gt; nicht nach einem benannt, kein Cover gesucht</translation>
+    </message>
+    <message>
+        <source>Not put back: the file changed since the run</source>
+        <translation>Nicht zurückgesetzt: Die Datei hat sich seit dem Lauf geändert</translation>
+    </message>
+    <message>
+        <source>Not put back: it is no longer there</source>
+        <translation>Nicht zurückgesetzt: Sie ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>Could not put %1 back: %2</source>
+        <translation>%1 konnte nicht zurückgesetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>Nothing undone: the journal is of format %1, newer than this program reads</source>
+        <translation>Nichts rückgängig gemacht: Das Protokoll hat das Format %1, neuer als dieses Programm liest</translation>
+    </message>
+    <message>
+        <source>Not undone: the journal&apos;s line %1 is damaged</source>
+        <translation>Nicht rückgängig gemacht: Zeile %1 des Protokolls ist beschädigt</translation>
     </message>
 </context>
 </TS>

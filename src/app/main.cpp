@@ -1,5 +1,5 @@
+#include "ui/mainwindow.h"
 #include "ui/resources.h"
-#include "ui/sonvel.h"
 
 #include <QApplication>
 #include <QLocale>

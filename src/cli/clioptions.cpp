@@ -1,4 +1,4 @@
-#include "cli/clioptions.h"
+#include "clioptions.h"
 
 #include "base/appinfo.h"
 #include "rename/nametemplate.h"

@@ -1,4 +1,4 @@
-#include "cli/clirun.h"
+#include "clirun.h"
 
 #include "gain/gainpass.h"
 #include "rename/planconflicts.h"

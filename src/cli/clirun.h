@@ -77,7 +77,7 @@ public:
     const RunSummary& result() const { return ending; }
 
 private:
-    void showFigures(const PanelFigures& figures);
+    void showFigures(const PanelFigures& shown);
     void showEnd(const RunSummary& summary);
     void showEntry(const LogEntry& entry);
     void drawProgress();

@@ -1,6 +1,6 @@
 #include "base/catalogue.h"
-#include "cli/clioptions.h"
-#include "cli/clirun.h"
+#include "clioptions.h"
+#include "clirun.h"
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "rename/renameplan.h"

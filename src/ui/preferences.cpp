@@ -37,7 +37,7 @@ Preferences::Preferences(QWidget* parent)
         NameTemplate::knownPlaceholders(placeholders, false).join(QStringLiteral(", ")));
     label_13->setText(
         NameTemplate::knownPlaceholders(placeholders, true).join(QStringLiteral(", ")));
-    const auto problemLabel = [this](QLineEdit* field, const QString& name) {
+    const auto problemLabel = [](QLineEdit* field, const QString& name) {
         auto* label = new QLabel(field->parentWidget());
         label->setObjectName(name);
         label->setWordWrap(true);

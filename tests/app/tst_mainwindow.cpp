@@ -339,12 +339,8 @@ void TestMainWindow::downloadLookGreysGained() {
 void TestMainWindow::errorLogShownOnceAtTheEnd() {
     Sonvel w(QStringList{"sonvel"});
     startRun(w);
-    LogEntry cannotRead;
-    cannotRead.kind = LogEntry::CannotRead;
-    cannotRead.path = "/m/a.mp3";
-    LogEntry notValid;
-    notValid.kind = LogEntry::NotValid;
-    notValid.path = "/m/b.mp3";
+    const LogEntry cannotRead(LogEntry::CannotRead, "/m/a.mp3");
+    const LogEntry notValid(LogEntry::NotValid, "/m/b.mp3");
     Q_EMIT w.currentRun().logEntry(cannotRead);
     Q_EMIT w.currentRun().logEntry(notValid);
     QString title, shown;

@@ -106,17 +106,6 @@ Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringLi
 
 namespace EngineRun {
 
-LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target,
-               const QString& detail, int code) {
-    LogEntry made;
-    made.kind = kind;
-    made.path = path;
-    made.target = target;
-    made.detail = detail;
-    made.code = code;
-    return made;
-}
-
 bool waitForEnd(SonvelRun& run, int timeoutMs) {
     return QTest::qWaitFor([&run] { return !run.isRunning(); }, timeoutMs);
 }

@@ -58,9 +58,6 @@ Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringLi
 
 namespace EngineRun {
 
-/// A log entry of kind with its fields, for comparing with what a run logged.
-LogEntry entry(LogEntry::Kind kind, const QString& path, const QString& target = QString(),
-               const QString& detail = QString(), int code = 0);
 /// Runs to its end a run that was started some other way (up to timeoutMs): false when it
 /// did not end.
 bool waitForEnd(SonvelRun& run, int timeoutMs = 60000);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "run/sonvelrun.h"
-#include "ui/sonvel.h"
+#include "settings/settingsstore.h"
+#include "ui/mainwindow.h"
 
 /// The tests' door into the main window: its form, its actions, its error log, the painting
 /// of the run's figures, and the settings file it holds.
@@ -35,5 +36,7 @@ struct SonvelTestAccess {
     static void saveSettings(Sonvel& w) { w.saveSettings(); }
     static void loadSettings(Sonvel& w) { w.loadSettings(); }
     static void showPreferencesDialog(Sonvel& w) { w.showPreferencesDialog(); }
-    static QStringList& defaultToolPaths() { return Sonvel::defaultToolPaths(); }
+    /// Where each tool is looked for when its configured path is missing (the settings'
+    /// table, which the window reads through).
+    static QStringList& defaultToolPaths() { return SettingsStore::defaultToolPaths(); }
 };

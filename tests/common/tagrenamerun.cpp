@@ -39,7 +39,7 @@ TagRenameOutcome runRenamer(SonvelRun& run, const QStringList& files,
 
     QObject context;
     QObject::connect(&run, &SonvelRun::logEntry, &context,
-                     [&outcome](const LogEntry& entry) { outcome.log << LogFormat::html(entry); });
+                     [&outcome](const LogEntry& entry) { outcome.log << LogFormat::plain(entry); });
     QObject::connect(&run, &SonvelRun::figuresChanged, &context, [&outcome](const PanelFigures& f) {
         outcome.status << QVariantList{f.status,  f.folder, f.file,  f.toDo,    f.errors,
                                        f.skipped, f.gained, f.value, f.maximum, f.download};

@@ -9,7 +9,7 @@
 
 /// What one renaming run gave: the log lines, the status tuples and whether it ended.
 struct TagRenameOutcome {
-    /// Each log entry as the window shows it.
+    /// Each log entry as the command line prints it.
     QStringList log;
     /// Each figure the run showed: status, folder, file, to do, errors, skipped, gained,
     /// value, maximum, download.

@@ -1,5 +1,6 @@
 #include "coverfixture.h"
 #include "ui/coverpreview.h"
+#include "ui/loghtml.h"
 #include "ui/resources.h"
 
 #include <QAction>

@@ -18,7 +18,6 @@
 using AudioFixtures::fake;
 using AudioFixtures::runTool;
 using AudioFixtures::writeText;
-using EngineRun::entry;
 
 namespace {
 RunSettings albumSettings(int jobs = 1) {
@@ -129,8 +128,8 @@ void TestAlbumGain::albumsAreFolders() {
     QCOMPARE(seen->summary->processed, 8);
     QCOMPARE(seen->summary->status, QStringLiteral("AlbumGain finished!"));
     // The mixed album goes to the scanner whole, and the log says so once.
-    QCOMPARE(seen->entries, QList<LogEntry>{entry(LogEntry::MixedAlbumScanned,
-                                                  perFolder ? root + "/A" : QString())});
+    QCOMPARE(seen->entries, QList<LogEntry>{LogEntry(LogEntry::MixedAlbumScanned,
+                                                     perFolder ? root + "/A" : QString())});
     QCOMPARE(seen->figures.last().value, 8);
     QCOMPARE(seen->figures.last().toDo, 0);
 
@@ -201,10 +200,10 @@ void TestAlbumGain::brokenFilesInAlbums() {
     QCOMPARE(seen->summary->errors, 2);
     const QList<LogEntry> notValid = seen->entriesOf(LogEntry::NotValid);
     QCOMPARE(notValid.size(), 2);
-    QVERIFY(notValid.contains(entry(LogEntry::NotValid, broken)));
-    QVERIFY(notValid.contains(entry(LogEntry::NotValid, empty)));
+    QVERIFY(notValid.contains(LogEntry(LogEntry::NotValid, broken)));
+    QVERIFY(notValid.contains(LogEntry(LogEntry::NotValid, empty)));
     QCOMPARE(seen->entriesOf(LogEntry::MixedAlbumScanned),
-             QList<LogEntry>{entry(LogEntry::MixedAlbumScanned, tmp.filePath("o"))});
+             QList<LogEntry>{LogEntry(LogEntry::MixedAlbumScanned, tmp.filePath("o"))});
     QVERIFY(!albumGain(good).isEmpty());
     const QString oggAlbum = storedAlbumGain(oggFlac);
     QVERIFY(!oggAlbum.isEmpty());
@@ -227,8 +226,8 @@ void TestAlbumGain::mp4AlbumWithStandIn() {
     QCOMPARE(seen->summary->gained, 0);
     QList<LogEntry> entries = seen->entries;
     std::sort(entries.begin(), entries.end(), byPath);
-    QCOMPARE(entries, QList<LogEntry>({entry(LogEntry::AlreadyGained, files.at(0)),
-                                       entry(LogEntry::AlreadyGained, files.at(1))}));
+    QCOMPARE(entries, QList<LogEntry>({LogEntry(LogEntry::AlreadyGained, files.at(0)),
+                                       LogEntry(LogEntry::AlreadyGained, files.at(1))}));
 }
 
 void TestAlbumGain::crashingAlbumTool() {
@@ -250,9 +249,10 @@ void TestAlbumGain::crashingAlbumTool() {
     QList<LogEntry> entries = seen->entries;
     QVERIFY(!entries.isEmpty());
     entries.first().code = 0;
-    QCOMPARE(entries,
-             QList<LogEntry>({entry(LogEntry::AlbumToolCrashed, {}, {}, fake("textgain")),
-                              entry(LogEntry::ToolCrashed, a), entry(LogEntry::ToolCrashed, b)}));
+    QCOMPARE(
+        entries,
+        QList<LogEntry>({LogEntry(LogEntry::AlbumToolCrashed, {}, {}, fake("textgain")),
+                         LogEntry(LogEntry::ToolCrashed, a), LogEntry(LogEntry::ToolCrashed, b)}));
     QCOMPARE(LogFormat::plain(seen->entries.first()), fake("textgain") + " crashed");
 }
 
@@ -273,8 +273,9 @@ void TestAlbumGain::toolThatCannotStart() {
     QCOMPARE(seen->summary->errors, 2);
     QList<LogEntry> entries = seen->entries;
     std::sort(entries.begin(), entries.end(), byPath);
-    QCOMPARE(entries, QList<LogEntry>({entry(LogEntry::CannotStartTrack, flac, {}, tmp.path()),
-                                       entry(LogEntry::CannotStartTrack, mp3, {}, notAProgram)}));
+    QCOMPARE(entries,
+             QList<LogEntry>({LogEntry(LogEntry::CannotStartTrack, flac, {}, tmp.path()),
+                              LogEntry(LogEntry::CannotStartTrack, mp3, {}, notAProgram)}));
     // The gain job has gone with its tools.
     QVERIFY(!run.gainJob());
 }
@@ -357,7 +358,8 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
     QCOMPARE(seen.summary->processed, 1); // only the file refused
     for (const char* name : {"A/Other.TMP", "B/b.TMP", "C/c.TMP"})
         QVERIFY2(!QFile::exists(tmp.filePath(name)), name);
-    QCOMPARE(seen.entries, QList<LogEntry>({entry(LogEntry::TemporaryInTheWay, song, "Song.TMP")}));
+    QCOMPARE(seen.entries,
+             QList<LogEntry>({LogEntry(LogEntry::TemporaryInTheWay, song, "Song.TMP")}));
     QCOMPARE(LogFormat::plain(seen.entries.first()),
              "Song.TMP is in the way of the gain tool's temporary copy -> skipped :: " + song);
     QFile kept(userCopy);

@@ -575,12 +575,12 @@ void TestGainSafety::brokenFileBesideGoodOnes() {
     QList<LogEntry> failures;
     for (const LogEntry& entry : std::as_const(recording->entries)) {
         // The album tool's exit status is a line of its own, about no file.
-        if (entry.isGainEntry() && entry.isFailure() && !entry.path.isEmpty())
+        if (entry.area == LogEntry::Area::Gain && entry.isFailure() && !entry.path.isEmpty())
             failures << entry;
     }
     QList<LogEntry> expected;
     if (broken)
-        expected << EngineRun::entry(LogEntry::NotValid, bad);
+        expected << LogEntry(LogEntry::NotValid, bad);
     QCOMPARE(failures, expected);
     const QMap<QString, QString> gained = snapshot(music);
     QVERIFY(gained.value("a.mp3") != before.value("a.mp3"));
@@ -637,8 +637,8 @@ void TestGainSafety::readOnlyFilesAreRefused() {
     QCOMPARE(recording->summary->gained, 0);
     QCOMPARE(recording->summary->errors, 1);
     QCOMPARE(recording->entriesOf(LogEntry::ScanCannotWrite),
-             QList<LogEntry>{EngineRun::entry(LogEntry::ScanCannotWrite, file, QString(),
-                                              QString::fromLocal8Bit(std::strerror(EACCES)))});
+             QList<LogEntry>{LogEntry(LogEntry::ScanCannotWrite, file, QString(),
+                                      QString::fromLocal8Bit(std::strerror(EACCES)))});
     QCOMPARE(snapshot(music), before);
 }
 

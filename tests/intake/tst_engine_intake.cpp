@@ -240,13 +240,12 @@ void TestIntake::namesThatAreNotUtf8() {
     QList<LogEntry> entries = seen->entries;
     std::sort(entries.begin(), entries.end(),
               [](const LogEntry& a, const LogEntry& b) { return a.path < b.path; });
-    QCOMPARE(
-        entries,
-        QList<LogEntry>({EngineRun::entry(LogEntry::UnnamedEntry, tmp.path() + "/Caf\\xE9.mp3"),
-                         EngineRun::entry(LogEntry::UnnamedEntry, tmp.path() + "/Gr\\xFC\\xDFe")}));
+    QCOMPARE(entries,
+             QList<LogEntry>({LogEntry(LogEntry::UnnamedEntry, tmp.path() + "/Caf\\xE9.mp3"),
+                              LogEntry(LogEntry::UnnamedEntry, tmp.path() + "/Gr\\xFC\\xDFe")}));
     QCOMPARE(LogFormat::plain(entries.first()),
              "Name is not valid UTF-8 -> skipped :: " + tmp.path() + "/Caf\\xE9.mp3");
-    QVERIFY(LogFormat::html(entries.first()).contains("color='red'"));
+    QCOMPARE(LogFormat::text(entries.first()).severity, LogFormat::Severity::Error);
 }
 
 void TestIntake::noMediaFiles() {

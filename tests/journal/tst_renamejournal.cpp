@@ -1044,7 +1044,7 @@ private Q_SLOTS:
         QCOMPARE(entry.target.size(), UndoRun::longestLogField);
         QVERIFY(entry.target.endsWith(QChar(0x2026)));
         QCOMPARE(entry.path, dir.filePath("b"));
-        QVERIFY(LogFormat::html(entry).size() < 1000);
+        QVERIFY(LogFormat::plain(entry).size() < 1000);
         QCOMPARE(TagFixtures::fileHashes(dir.path()).keys(), QStringList{"b"});
         QCOMPARE(readFile(dir.filePath("b")), QByteArray("b"));
     }

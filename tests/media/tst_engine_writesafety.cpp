@@ -501,10 +501,9 @@ void TestWriteSafety::busyTreeInTheSameProcess() {
     EngineRun::Recording* secondRecord =
         EngineRun::runToEnd(second, settings, {tree.filePath(QStringLiteral("a")), outside});
     QVERIFY(secondRecord->ended());
-    QCOMPARE(
-        secondRecord->entriesOf(LogEntry::RunTreeBusy),
-        QList<LogEntry>{EngineRun::entry(LogEntry::RunTreeBusy, tree.filePath(QStringLiteral("a")),
-                                         QFileInfo(tree.path()).canonicalFilePath())});
+    QCOMPARE(secondRecord->entriesOf(LogEntry::RunTreeBusy),
+             QList<LogEntry>{LogEntry(LogEntry::RunTreeBusy, tree.filePath(QStringLiteral("a")),
+                                      QFileInfo(tree.path()).canonicalFilePath())});
     QCOMPARE(secondRecord->summary->gained, 1);
     QVERIFY(secondRecord->summary->failures > 0);
 

@@ -246,8 +246,7 @@ private Q_SLOTS:
         QCOMPARE(run.ends, 1);
         // Only MP3 files speak of ID3 tags.
         const QString missing = name.endsWith(".mp3") ? "No ID3-Tag found" : "No tags found";
-        QCOMPARE(run.log, QStringList{"<font color='red'>" + missing +
-                                      " -> skipped</font> :: " + file.toHtmlEscaped() + "<br>"});
+        QCOMPARE(run.log, QStringList{missing + " -> skipped :: " + file});
         QCOMPARE(entries(dir.path()), (QStringList{"Band - Song.mp3", name}));
     }
 
@@ -311,9 +310,8 @@ private Q_SLOTS:
         QVERIFY(makeMp3(file, {"A&B", "<b>", "Live"}, Writer::V2Only));
         const TagRenameOutcome run = runRenamer(*renamer, {taken, file});
         QCOMPARE(run.log,
-                 QStringList{"<font color='red'>Could not rename file " +
-                             dir.filePath("&lt;i&gt;/x.mp3") + ": the name is taken by " +
-                             dir.filePath("&lt;i&gt;/A&amp;B - &lt;b&gt;.mp3") + "</font><br>"});
+                 QStringList{"Could not rename file " + dir.filePath("<i>/x.mp3") +
+                             ": the name is taken by " + dir.filePath("<i>/A&B - <b>.mp3")});
     }
 
     // Entries of other kinds are passed over but counted in the progress; the extensions are
@@ -584,13 +582,13 @@ private Q_SLOTS:
         const TagRenameOutcome run = runRenamer(*renamer, {f1, f2, f3, m1, m2}, settings);
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.log,
-                 (QStringList{"<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
-                              "skipped</font> :: " +
-                                  f2 + "<br>",
-                              "<font color='red'>The files of this folder name different "
+                 (QStringList{"Found 'to ignore' pattern in ID3-Tags -> "
+                              "skipped :: " +
+                                  f2,
+                              "The files of this folder name different "
                               "albums (Band - Live; Other - Else) -> not named after one, no "
-                              "cover searched</font> :: " +
-                                  dir.filePath("mixed") + "<br>"}));
+                              "cover searched :: " +
+                                  dir.filePath("mixed")}));
         QCOMPARE(entries(dir.path()), (QStringList{"Band - Live", "mixed"}));
         QCOMPARE(entries(dir.filePath("Band - Live")), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
     }
@@ -633,8 +631,7 @@ private Q_SLOTS:
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.log.size(), logLines);
         for (const QString& line : run.log)
-            QVERIFY2(line.startsWith("<font color='red'>Could not rename folder '"),
-                     qPrintable(line));
+            QVERIFY2(line.startsWith("Could not rename folder '"), qPrintable(line));
         QStringList found = TagFixtures::folders(dir.path());
         QCOMPARE(found, after);
     }
@@ -710,7 +707,7 @@ private Q_SLOTS:
         QCOMPARE(seen.entriesOf(LogEntry::SearchFoundNothing).first().detail,
                  QStringLiteral("Band - Film"));
         QVERIFY(run.log.contains(
-            LogFormat::html(seen.entriesOf(LogEntry::SearchFoundNothing).first())));
+            LogFormat::plain(seen.entriesOf(LogEntry::SearchFoundNothing).first())));
 
         // One search for each album without a cover, on the service chosen, and the picture.
         QCOMPARE(server->count(imageSearchTarget("Film+Band")), 1);

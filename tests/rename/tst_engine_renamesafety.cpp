@@ -103,14 +103,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(root.filePath("Collide/Sub.mp3")));
 
         // Song.mp3 once, the taken names and the long title.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename file "), 4);
+        QCOMPARE(countStarting(run.log, "Could not rename file "), 4);
         // Long, Twin2, EmptyTarget, FullTarget, FileTarget.
-        QCOMPARE(countStarting(run.log, "<font color='red'>Could not rename folder "), 5);
+        QCOMPARE(countStarting(run.log, "Could not rename folder "), 5);
         // The album ".." gives no name at all: refused before any rename is tried.
         QCOMPARE(run.log.filter("give no usable name").size(), 1);
-        QVERIFY(run.log.filter("give no usable name")
-                    .first()
-                    .endsWith(":: " + root.filePath("Dots") + "<br>"));
+        QVERIFY(
+            run.log.filter("give no usable name").first().endsWith(":: " + root.filePath("Dots")));
         QCOMPARE(run.log.size(), 4 + 5 + 1 + 3);
         // Slashes in tags become "_" in the names.
         QVERIFY(QFile::exists(root.filePath("x_y/AC_DC.mp3")));
@@ -142,9 +141,8 @@ private Q_SLOTS:
             *renamer, {root.filePath("gone/t.mp3"), root.filePath("here/t.mp3")}, settings);
         QCOMPARE(run.ends, 1);
         QCOMPARE(ended.count(), 1);
-        QCOMPARE(run.log,
-                 QStringList{"<font color='red'>Could not rename folder '" + root.filePath("gone") +
-                             "' to '" + root.filePath("new") + "'</font><br>"});
+        QCOMPARE(run.log, QStringList{"Could not rename folder '" + root.filePath("gone") +
+                                      "' to '" + root.filePath("new") + "'"});
         QCOMPARE(TagFixtures::folders(dir.path()), QStringList{"there"});
     }
 
@@ -190,10 +188,8 @@ private Q_SLOTS:
         QCOMPARE(run.ends, 1);
         QStringList log = run.log;
         log.sort();
-        QCOMPARE(log,
-                 (QStringList{"<font color='red'>Skipped renaming of '" + home + "'</font><br>",
-                              "<font color='red'>Skipped renaming of '" + home +
-                                  "/Desktop'</font><br>"}));
+        QCOMPARE(log, (QStringList{"Skipped renaming of '" + home + "'",
+                                   "Skipped renaming of '" + home + "/Desktop'"}));
         QCOMPARE(TagFixtures::folders(dir.path()),
                  (QStringList{"home", "home/Band - Live", "home/Desktop"}));
     }
@@ -271,14 +267,12 @@ private Q_SLOTS:
         const TagRenameOutcome first = runRenamer(*renamer, list, settings);
         QCOMPARE(first.ends, 1);
         QCOMPARE(first.log.filter("give no usable name").size(), made.size() + 1);
-        QVERIFY(first.log.contains("<font color='red'>The tags and the template give no usable "
-                                   "name -> not renamed</font> :: " +
-                                   link + "/Music/ctl<br>"));
+        QVERIFY(first.log.contains("The tags and the template give no usable "
+                                   "name -> not renamed :: " +
+                                   link + "/Music/ctl"));
         QCOMPARE(first.log.filter("Skipped renaming of").size(), 2);
-        QVERIFY(
-            first.log.contains("<font color='red'>Skipped renaming of '" + real + "'</font><br>"));
-        QVERIFY(first.log.contains("<font color='red'>Skipped renaming of '" + link +
-                                   "/Desktop'</font><br>"));
+        QVERIFY(first.log.contains("Skipped renaming of '" + real + "'"));
+        QVERIFY(first.log.contains("Skipped renaming of '" + link + "/Desktop'"));
         QCOMPARE(first.log.size(), made.size() + 1 + 2);
         // No file was renamed, let alone to a hidden ".mp3"; only the album folder was.
         QMap<QString, QByteArray> expected;
@@ -296,12 +290,12 @@ private Q_SLOTS:
         QCOMPARE(second.ends, 1);
         const QString loudFolder = link + "/Music/Live_Loud";
         // Each failure names the file that holds the name.
-        QCOMPARE(second.log, (QStringList{"<font color='red'>Could not rename file " + loudFolder +
-                                              "/05.m4a: the name is taken by " + loudFolder +
-                                              "/4 AC_DC - What Do You Do.m4a</font><br>",
-                                          "<font color='red'>Could not rename file " + loudFolder +
-                                              "/06.mp3: the name is taken by " + loudFolder +
-                                              "/6 AC_DC - Taken.mp3</font><br>"}));
+        QCOMPARE(
+            second.log,
+            (QStringList{"Could not rename file " + loudFolder + "/05.m4a: the name is taken by " +
+                             loudFolder + "/4 AC_DC - What Do You Do.m4a",
+                         "Could not rename file " + loudFolder + "/06.mp3: the name is taken by " +
+                             loudFolder + "/6 AC_DC - Taken.mp3"}));
         const QMap<QString, QString> names{
             {"home/h.mp3", "home/1 Band - Home Song.mp3"},
             {"home/Desktop/d.flac", "home/Desktop/2 Band - Desk.flac"},

@@ -86,13 +86,6 @@ QByteArray jpeg(const QColor& colour) {
     return bytes;
 }
 
-QStringList plainLog(const TagRenameOutcome& outcome) {
-    QStringList lines;
-    for (const QString& html : outcome.log)
-        lines << LogFormat::plainFromHtml(html);
-    return lines;
-}
-
 /// The person at the preview, scripted: sees the plan, unticks, renames or cancels.
 struct ScriptedReview : RenameReview {
     std::function<bool(QList<PlannedRename>&)> answer;
@@ -141,7 +134,7 @@ private Q_SLOTS:
         // The link took the name its target wants: the target keeps its own, nothing replaced.
         QVERIFY(QFileInfo(at(*root, "in/Björk - Homogenic/a.mp3")).isFile());
         // The log names the file that holds the name.
-        QCOMPARE(plainLog(outcome),
+        QCOMPARE(outcome.log,
                  QStringList{"Could not rename file " + at(*root, "in/y/a.mp3") +
                              ": the name is taken by " + at(*root, "in/y/Björk - Jóga.mp3")});
 
@@ -388,7 +381,7 @@ private Q_SLOTS:
 
         QCOMPARE(outcome.ends, 1);
         QCOMPARE(snapshot(root->path()), before);
-        const QStringList log = plainLog(outcome);
+        const QStringList log = outcome.log;
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().startsWith(
                      "The rename journal cannot be written, nothing more is renamed :: " + why),

@@ -1,5 +1,5 @@
+#include "base/catalogue.h"
 #include "rename/nametemplate.h"
-#include "ui/resources.h"
 
 #include <QDir>
 #include <QFile>

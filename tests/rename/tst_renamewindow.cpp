@@ -241,10 +241,7 @@ private Q_SLOTS:
         }
 
         const QString renamed = root->filePath("AC\"DC - Album 2");
-        LogEntry expected;
-        expected.kind = LogEntry::UndoNameTaken;
-        expected.path = renamed;
-        expected.target = taken;
+        const LogEntry expected(LogEntry::UndoNameTaken, renamed, taken);
         // The folder first, then its three files that are not where undo looks for them.
         const QStringList lines = log.trimmed().split('\n');
         QCOMPARE(lines.size(), 4);

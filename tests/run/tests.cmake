@@ -13,4 +13,4 @@ endforeach()
 set_tests_properties(run/layering_widget PROPERTIES PASS_REGULAR_EXPRESSION
   "QWidget: No such file or directory;'QWidget' file not found")
 set_tests_properties(run/layering_window PROPERTIES PASS_REGULAR_EXPRESSION
-  "ui/sonvel.h: No such file or directory;'ui/sonvel.h' file not found")
+  "ui/mainwindow.h: No such file or directory;'ui/mainwindow.h' file not found")

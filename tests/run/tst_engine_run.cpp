@@ -136,11 +136,9 @@ void TestEngineRun::brokenFileLogged() {
         run, settingsFrom({{"isReplayGain", true}, {"TrackGain", true}}), {root.path()});
     QCOMPARE(seen->entries.size(), 1);
     const LogEntry& entry = seen->entries.first();
-    QCOMPARE(entry, EngineRun::entry(LogEntry::NotValid, root.filePath("bad <b>.mp3")));
+    QCOMPARE(entry, LogEntry(LogEntry::NotValid, root.filePath("bad <b>.mp3")));
     QVERIFY(entry.isFailure());
-    QCOMPARE(LogFormat::html(entry),
-             QStringLiteral("<font color='red'>Not a valid media file</font> :: %1<br>")
-                 .arg(root.filePath("bad &lt;b&gt;.mp3")));
+    QCOMPARE(LogFormat::text(entry).severity, LogFormat::Severity::Error);
     QCOMPARE(LogFormat::plain(entry), "Not a valid media file :: " + root.filePath("bad <b>.mp3"));
     const PanelFigures& last = seen->figures.last();
     QCOMPARE(last.value, 2);

@@ -4,9 +4,9 @@
 #include "settings/settingsrules.h"
 #include "sonveltestaccess.h"
 #include "testsupport.h"
+#include "ui/mainwindow.h"
 #include "ui/preferences.h"
 #include "ui/resources.h"
-#include "ui/sonvel.h"
 
 #include <QApplication>
 #include <QFile>

@@ -23,6 +23,6 @@ inline QString donate10Euro() {
 }
 /// Credit shown in the About dialog; a name, not translated.
 inline QString translatorCredits() {
-    return QStringLiteral("Sonvel developers (Czech)<br>");
+    return QStringLiteral("Sonvel developers (Czech)");
 }
 } // namespace AppInfo

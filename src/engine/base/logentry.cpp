@@ -1,13 +1,10 @@
 #include "base/logentry.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
+
+#include <utility>
 
 namespace {
-
-QString e(const QString& text) {
-    return text.toHtmlEscaped();
-}
 
 // The texts keep the translation contexts of the classes that wrote them first, so the
 // catalogues stay valid.
@@ -21,7 +18,85 @@ QString coverText(const char* text) {
     return QCoreApplication::translate("CoverDownload", text);
 }
 
+LogEntry::Area areaOf(LogEntry::Kind kind) {
+    switch (kind) {
+    case LogEntry::NotValid:
+    case LogEntry::CannotRead:
+    case LogEntry::CannotWrite:
+    case LogEntry::AlreadyGained:
+    case LogEntry::ToolCrashed:
+    case LogEntry::ToolFailed:
+    case LogEntry::CannotStartTrack:
+    case LogEntry::AlbumToolExit:
+    case LogEntry::NoResult:
+    case LogEntry::TemporaryInTheWay:
+    case LogEntry::AlbumToolCrashed:
+    case LogEntry::UnnamedEntry:
+    case LogEntry::PathTooLong:
+    case LogEntry::ScanNotDecodable:
+    case LogEntry::ScanPartly:
+    case LogEntry::ScanNoLoudness:
+    case LogEntry::ScanCannotWrite:
+    case LogEntry::ScannerStandsIn:
+    case LogEntry::MixedAlbumScanned:
+    case LogEntry::ClippingLowered:
+    case LogEntry::AlbumGainsEvened:
+        return LogEntry::Area::Gain;
+    case LogEntry::NoTag:
+    case LogEntry::TagsInvalid:
+    case LogEntry::IgnoredPattern:
+    case LogEntry::RenameFileFailed:
+    case LogEntry::NameRefused:
+    case LogEntry::FolderProtected:
+    case LogEntry::RenameFolderFailed:
+    case LogEntry::JournalWriteFailed:
+    case LogEntry::NoTagFound:
+    case LogEntry::FolderTagsDiffer:
+    case LogEntry::NoCoverTags:
+    case LogEntry::NameTakenBy:
+    case LogEntry::FolderAlbumsDiffer:
+        return LogEntry::Area::Rename;
+    case LogEntry::SearchFoundNothing:
+    case LogEntry::CoverNotFound:
+    case LogEntry::DownloadError:
+    case LogEntry::CannotSaveCover:
+    case LogEntry::CoverTimedOut:
+    case LogEntry::CoverIsLink:
+    case LogEntry::AddressRefused:
+    case LogEntry::DownloadTooLarge:
+    case LogEntry::PictureKept:
+    case LogEntry::PictureFailed:
+    case LogEntry::PictureRefused:
+        return LogEntry::Area::Covers;
+    case LogEntry::UndoNameTaken:
+    case LogEntry::UndoNameGone:
+    case LogEntry::UndoFailed:
+    case LogEntry::UndoCoverChanged:
+    case LogEntry::UndoJournalError:
+    case LogEntry::UndoEntryChanged:
+    case LogEntry::UndoRecordRefused:
+    case LogEntry::UndoBusy:
+    case LogEntry::UndoWriteChanged:
+    case LogEntry::UndoWriteGone:
+    case LogEntry::UndoWriteFailed:
+    case LogEntry::UndoJournalTooNew:
+    case LogEntry::UndoLineDamaged:
+        return LogEntry::Area::Undo;
+    case LogEntry::RunTreeBusy:
+        return LogEntry::Area::Run;
+    }
+    return LogEntry::Area::Run;
+}
+
 } // namespace
+
+LogEntry::LogEntry(Kind kind, QString path, QString target, QString detail, int code)
+    : kind(kind)
+    , area(areaOf(kind))
+    , path(std::move(path))
+    , target(std::move(target))
+    , detail(std::move(detail))
+    , code(code) {}
 
 bool LogEntry::isFailure() const {
     switch (kind) {
@@ -50,167 +125,150 @@ bool LogEntry::isFailure() const {
 
 namespace LogFormat {
 
-QString html(const LogEntry& entry) {
-    const QString path = e(entry.path);
+namespace {
+
+Text error(QString message, std::optional<QString> subject = std::nullopt) {
+    return {Severity::Error, std::move(message), std::move(subject)};
+}
+Text note(QString message, std::optional<QString> subject = std::nullopt) {
+    return {Severity::Note, std::move(message), std::move(subject)};
+}
+Text warning(QString message) {
+    return {Severity::Warning, std::move(message), std::nullopt};
+}
+Text plainText(QString message) {
+    return {Severity::Plain, std::move(message), std::nullopt};
+}
+
+} // namespace
+
+Text text(const LogEntry& entry) {
+    const QString& path = entry.path;
     switch (entry.kind) {
     case LogEntry::NotValid:
-        return gainText(QT_TRANSLATE_NOOP(
-                            "Sonvel", "<font color='red'>Not a valid media file</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Not a valid media file")), path);
     case LogEntry::CannotRead:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Cannot read file</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Cannot read file")), path);
     case LogEntry::CannotWrite:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Cannot write file</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Cannot write file")), path);
     case LogEntry::AlreadyGained:
-        return gainText(QT_TRANSLATE_NOOP(
-                            "Sonvel",
-                            "<font color='green'>File already gained -> skipped</font> :: %1<br>"))
-            .arg(path);
+        return note(gainText(QT_TRANSLATE_NOOP("Sonvel", "File already gained -> skipped")), path);
     case LogEntry::ToolCrashed:
-        return gainText(QT_TRANSLATE_NOOP(
-                            "Sonvel", "<font color='red'>The gain tool crashed</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "The gain tool crashed")), path);
     case LogEntry::ToolFailed:
-        return gainText(QT_TRANSLATE_NOOP(
-                            "Sonvel",
-                            "<font color='red'>The gain tool failed with exit status %2</font> :: "
-                            "%1<br>"))
-            .arg(path, QString::number(entry.code));
+        return error(
+            gainText(QT_TRANSLATE_NOOP("Sonvel", "The gain tool failed with exit status %1"))
+                .arg(entry.code),
+            path);
     case LogEntry::CannotStartTrack:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Cannot start %2</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Cannot start %1")).arg(entry.detail),
+                     path);
     case LogEntry::AlbumToolExit:
-        return gainText(QT_TRANSLATE_NOOP(
-                            "Sonvel", "<font color='red'>%1 ended with exit status %2</font><br>"))
-            .arg(e(entry.detail), QString::number(entry.code));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "%1 ended with exit status %2"))
+                         .arg(entry.detail, QString::number(entry.code)));
     case LogEntry::NoResult: {
         // The tool's words on one line, and not the whole of a long progress output.
         QString said = entry.detail.simplified();
         if (said.size() > 300)
             said = said.left(300) + QChar(0x2026);
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The gain tool reported no "
-                                                    "result</font> :: %1 :: %2<br>"))
-            .arg(path, e(said));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "The gain tool reported no result")),
+                     path + QLatin1String(" :: ") + said);
     }
     case LogEntry::TemporaryInTheWay:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>%2 is in the way of the gain tool's "
-                                          "temporary copy -> skipped</font> :: %1<br>"))
-            .arg(path, e(entry.target));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "%1 is in the way of the gain tool's "
+                                                          "temporary copy -> skipped"))
+                         .arg(entry.target),
+                     path);
     case LogEntry::AlbumToolCrashed:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>%1 crashed</font><br>"))
-            .arg(e(entry.detail));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "%1 crashed")).arg(entry.detail));
     case LogEntry::UnnamedEntry:
-        return gainText(
-                   QT_TRANSLATE_NOOP(
-                       "Sonvel",
-                       "<font color='red'>Name is not valid UTF-8 -> skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Name is not valid UTF-8 -> skipped")),
+                     path);
     case LogEntry::NoTag:
-        return renameText(QT_TRANSLATE_NOOP(
-                              "renameFiles",
-                              "<font color='red'>No ID3-Tag found -> skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles", "No ID3-Tag found -> skipped")),
+                     path);
     case LogEntry::TagsInvalid:
-        return renameText(QT_TRANSLATE_NOOP(
-                              "renameFiles",
-                              "<font color='red'>Not all ID3-Tags found or not all tags are valid "
-                              "-> skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Not all ID3-Tags found or not all tags are "
+                                                  "valid -> skipped")),
+                     path);
     case LogEntry::IgnoredPattern:
-        return renameText(
-                   QT_TRANSLATE_NOOP("renameFiles",
-                                     "<font color='red'>Found 'to ignore' pattern in ID3-Tags -> "
-                                     "skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP(
+                         "renameFiles", "Found 'to ignore' pattern in ID3-Tags -> skipped")),
+                     path);
     case LogEntry::RenameFileFailed:
-        return renameText(
-                   QT_TRANSLATE_NOOP("renameFiles",
-                                     "<font color='red'>Could not rename file %1 to %2</font><br>"))
-            .arg(path, e(entry.target));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles", "Could not rename file %1 to %2"))
+                         .arg(path, entry.target));
     case LogEntry::NameRefused:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>The tags and the template give no "
-                                            "usable name -> not renamed</font> :: %1<br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "The tags and the template give no usable "
+                                                        "name -> not renamed")),
+            path);
     case LogEntry::FolderProtected:
-        return renameText(
-                   QT_TRANSLATE_NOOP("renameFiles",
-                                     "<font color='red'>Skipped renaming of '%1'</font><br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Skipped renaming of '%1'")).arg(path));
     case LogEntry::RenameFolderFailed:
-        return renameText(QT_TRANSLATE_NOOP(
-                              "renameFiles",
-                              "<font color='red'>Could not rename folder '%1' to '%2'</font><br>"))
-            .arg(path, e(entry.target));
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Could not rename folder '%1' to '%2'"))
+                .arg(path, entry.target));
     case LogEntry::SearchFoundNothing:
         // Written untranslated where the search page gave no candidate.
-        return QStringLiteral("<b>Can't find cover artwork for '%1'</b><br>").arg(e(entry.detail));
+        return warning(QStringLiteral("Can't find cover artwork for '%1'").arg(entry.detail));
     case LogEntry::CoverNotFound:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<b>Can't find cover artwork for '%1'</b><br>"))
-            .arg(e(entry.detail));
+        return warning(
+            coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't find cover artwork for '%1'"))
+                .arg(entry.detail));
     case LogEntry::DownloadError:
-        // Each its own line of the error log, as every other entry.
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) + e(entry.detail) +
-               QStringLiteral("<br>");
+        return plainText(coverText(QT_TRANSLATE_NOOP("CoverDownload", "Download error: ")) +
+                         entry.detail);
     case LogEntry::CannotSaveCover:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) + path +
-               QStringLiteral("<br>");
+        return plainText(coverText(QT_TRANSLATE_NOOP("CoverDownload", "Can't save cover: ")) +
+                         path);
     case LogEntry::CoverTimedOut:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<b>No answer within %1 s, no cover artwork for "
-                                           "'%2'</b><br>"))
-            .arg(QString::number(entry.code), e(entry.detail));
+        return warning(coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                                   "No answer within %1 s, no cover artwork for "
+                                                   "'%2'"))
+                           .arg(QString::number(entry.code), entry.detail));
     case LogEntry::CoverIsLink:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<font color='red'>The cover is a symbolic link, "
-                                           "album left alone</font> :: %1<br>"))
-            .arg(path);
+        return error(coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                                 "The cover is a symbolic link, album left alone")),
+                     path);
     case LogEntry::AddressRefused:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "Address refused, only http and https are fetched: ")) +
-               e(entry.detail) + QStringLiteral("<br>");
+        return plainText(
+            coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                        "Address refused, only http and https are fetched: ")) +
+            entry.detail);
     case LogEntry::UndoNameTaken:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Not renamed back: %2 is taken "
-                                            "again</font> :: %1<br>"))
-            .arg(path, e(entry.target));
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Not renamed back: %1 is taken again"))
+                .arg(entry.target),
+            path);
     case LogEntry::UndoNameGone:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles", "<font color='red'>Not renamed back: "
-                                                           "it is no longer there</font> :: "
-                                                           "%1<br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Not renamed back: it is no longer there")),
+            path);
     case LogEntry::UndoFailed:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Could not rename %1 back to "
-                                            "%2: %3</font><br>"))
-            .arg(path, e(entry.target), e(entry.detail));
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Could not rename %1 back to %2: %3"))
+                .arg(path, entry.target, entry.detail));
     case LogEntry::UndoCoverChanged:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='green'>Cover kept, it changed since "
-                                            "the run saved it</font> :: %1<br>"))
-            .arg(path);
+        return note(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                 "Cover kept, it changed since the run saved it")),
+                    path);
     case LogEntry::UndoJournalError:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>The rename journal cannot be "
-                                            "used: %2</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "The rename journal cannot be used: %1"))
+                .arg(entry.detail),
+            path);
     case LogEntry::JournalWriteFailed:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>The rename journal cannot be "
-                                            "written, nothing more is renamed</font> :: %1<br>"))
-            .arg(e(entry.detail.isEmpty() ? entry.path : entry.detail));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "The rename journal cannot be written, nothing "
+                                                  "more is renamed")),
+                     entry.detail.isEmpty() ? path : entry.detail);
     case LogEntry::UndoEntryChanged:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Not renamed back: it changed "
-                                            "since the run</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Not renamed back: it changed since the run")),
+                     path);
     case LogEntry::UndoRecordRefused: {
         // code is a JournalUndo::Refusal: 1 not clean, 2 not one folder, 3 no identity,
         // 4 outside the given folders, 5 a protected folder.
@@ -224,174 +282,146 @@ QString html(const LogEntry& entry) {
             why = QT_TRANSLATE_NOOP("renameFiles", "it lies outside the folders the run was given");
         else if (entry.code == 5)
             why = QT_TRANSLATE_NOOP("renameFiles", "the run never renames this folder");
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Journal record refused: "
-                                            "%3</font> :: %1 -> %2<br>"))
-            .arg(path, e(entry.target), e(renameText(why)));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles", "Journal record refused: %1"))
+                         .arg(renameText(why)),
+                     path + QLatin1String(" -> ") + entry.target);
     }
     case LogEntry::UndoBusy:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Another undo or a renaming run "
-                                            "is under way, nothing was undone</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Another undo or a renaming run is under way, "
+                                                  "nothing was undone")),
+                     path);
     case LogEntry::NoTagFound:
-        return renameText(
-                   QT_TRANSLATE_NOOP("renameFiles",
-                                     "<font color='red'>No tags found -> skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles", "No tags found -> skipped")),
+                     path);
     case LogEntry::FolderTagsDiffer:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>The files of this folder share "
-                                            "no tags to name it by -> not renamed</font> :: "
-                                            "%1<br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "The files of this folder share no tags to "
+                                                        "name it by -> not renamed")),
+            path);
     case LogEntry::NoCoverTags:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>No file of this folder names "
-                                            "artist and album -> no cover searched</font> :: "
-                                            "%1<br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "No file of this folder names artist and "
+                                                        "album -> no cover searched")),
+            path);
     case LogEntry::NameTakenBy:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Could not rename file %1: the "
-                                            "name is taken by %2</font><br>"))
-            .arg(path, e(entry.target));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Could not rename file %1: the name is taken "
+                                                  "by %2"))
+                         .arg(path, entry.target));
     case LogEntry::DownloadTooLarge:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<font color='red'>Download stopped at %1 MB, the "
-                                           "answer is larger</font> :: %2<br>"))
-            .arg(QString::number(entry.code), e(entry.detail));
+        return error(coverText(QT_TRANSLATE_NOOP("CoverDownload",
+                                                 "Download stopped at %1 MB, the answer is larger"))
+                         .arg(entry.code),
+                     entry.detail);
     case LogEntry::ScanNotDecodable:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The audio cannot be "
-                                                    "decoded (%2)</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "The audio cannot be decoded (%1)"))
+                         .arg(entry.detail),
+                     path);
     case LogEntry::ScanPartly:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>The audio breaks off (%2) "
-                                                    "-> not gained</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(
+            gainText(QT_TRANSLATE_NOOP("Sonvel", "The audio breaks off (%1) -> not gained"))
+                .arg(entry.detail),
+            path);
     case LogEntry::ScanNoLoudness:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Too short or too quiet to measure "
-                                          "-> no gain tag</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP(
+                         "Sonvel", "Too short or too quiet to measure -> no gain tag")),
+                     path);
     case LogEntry::ScanCannotWrite:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel", "<font color='red'>Cannot write the gain "
-                                                    "tags (%2)</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(gainText(QT_TRANSLATE_NOOP("Sonvel", "Cannot write the gain tags (%1)"))
+                         .arg(entry.detail),
+                     path);
     case LogEntry::ScannerStandsIn:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='green'>No gain tool for %1 files, "
-                                          "Sonvel's scanner gains them</font><br>"))
-            .arg(e(entry.detail));
+        return note(gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                               "No gain tool for %1 files, Sonvel's scanner gains "
+                                               "them"))
+                        .arg(entry.detail));
     case LogEntry::MixedAlbumScanned:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='green'>The album's files need several "
-                                          "gain tools, Sonvel's scanner gains it as one "
-                                          "album</font> :: %1<br>"))
-            .arg(path);
+        return note(
+            gainText(QT_TRANSLATE_NOOP("Sonvel", "The album's files need several gain tools, "
+                                                 "Sonvel's scanner gains it as one album")),
+            path);
     case LogEntry::FolderAlbumsDiffer:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>The files of this folder name "
-                                            "different albums (%2) -> not named after one, no "
-                                            "cover searched</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "The files of this folder name different albums "
+                                                  "(%1) -> not named after one, no cover "
+                                                  "searched"))
+                         .arg(entry.detail),
+                     path);
     case LogEntry::ClippingLowered:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='green'>Files whose gain the clipping "
-                                          "prevention lowered: %1</font><br>"))
-            .arg(entry.code);
+        return note(gainText(QT_TRANSLATE_NOOP("Sonvel",
+                                               "Files whose gain the clipping prevention lowered: "
+                                               "%1"))
+                        .arg(entry.code));
     case LogEntry::PathTooLong:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Path is longer than the system "
-                                          "allows -> skipped</font> :: %1<br>"))
-            .arg(path);
+        return error(gainText(QT_TRANSLATE_NOOP(
+                         "Sonvel", "Path is longer than the system allows -> skipped")),
+                     path);
     case LogEntry::PictureKept:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<font color='green'>The file's own cover is as large "
-                                           "or larger, kept</font> :: %1<br>"))
-            .arg(path);
+        return note(coverText(QT_TRANSLATE_NOOP(
+                        "CoverDownload", "The file's own cover is as large or larger, kept")),
+                    path);
     case LogEntry::PictureFailed:
-        return coverText(QT_TRANSLATE_NOOP("CoverDownload",
-                                           "<font color='red'>Cover not put into the file: "
-                                           "%2</font> :: %1<br>"))
-            .arg(path, e(entry.detail));
+        return error(
+            coverText(QT_TRANSLATE_NOOP("CoverDownload", "Cover not put into the file: %1"))
+                .arg(entry.detail),
+            path);
     case LogEntry::UndoWriteChanged:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Not put back: the file changed "
-                                            "since the run</font> :: %1<br>"))
-            .arg(path);
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Not put back: the file changed since the run")),
+                     path);
     case LogEntry::UndoWriteGone:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Not put back: it is no longer "
-                                            "there</font> :: %1<br>"))
-            .arg(path);
+        return error(
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "Not put back: it is no longer there")),
+            path);
     case LogEntry::UndoWriteFailed:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Could not put %1 back: "
-                                            "%2</font><br>"))
-            .arg(path, e(entry.detail));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles", "Could not put %1 back: %2"))
+                         .arg(path, entry.detail));
     case LogEntry::UndoJournalTooNew:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Nothing undone: the journal is of "
-                                            "format %2, newer than this program reads</font> :: "
-                                            "%1<br>"))
-            .arg(path, QString::number(entry.code));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Nothing undone: the journal is of format %1, "
+                                                  "newer than this program reads"))
+                         .arg(entry.code),
+                     path);
     case LogEntry::UndoLineDamaged:
-        return renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                            "<font color='red'>Not undone: the journal's line %2 "
-                                            "is damaged</font> :: %1<br>"))
-            .arg(path, QString::number(entry.code));
+        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
+                                                  "Not undone: the journal's line %1 is damaged"))
+                         .arg(entry.code),
+                     path);
     case LogEntry::PictureRefused: {
-        const char* text = nullptr;
+        const char* said = nullptr;
         switch (entry.code) {
         case LogEntry::WebPage:
-            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The answer is a web page, "
-                                                      "not a picture</font> :: %1<br>");
+            said = QT_TRANSLATE_NOOP("CoverDownload", "The answer is a web page, not a picture");
             break;
         case LogEntry::NoPicture:
-            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The answer is no "
-                                                      "picture</font> :: %1<br>");
+            said = QT_TRANSLATE_NOOP("CoverDownload", "The answer is no picture");
             break;
         case LogEntry::DamagedPicture:
-            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The picture is "
-                                                      "damaged</font> :: %1<br>");
+            said = QT_TRANSLATE_NOOP("CoverDownload", "The picture is damaged");
             break;
         default:
-            text = QT_TRANSLATE_NOOP("CoverDownload", "<font color='red'>The picture is too "
-                                                      "small</font> :: %1<br>");
+            said = QT_TRANSLATE_NOOP("CoverDownload", "The picture is too small");
             break;
         }
-        return coverText(text).arg(e(entry.detail));
+        return error(coverText(said), entry.detail);
     }
     case LogEntry::RunTreeBusy:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='red'>Another run is working on this "
-                                          "-> skipped</font> :: %1 (%2)<br>"))
-            .arg(path, e(entry.target));
+        return error(
+            gainText(QT_TRANSLATE_NOOP("Sonvel", "Another run is working on this -> skipped")),
+            path + QLatin1String(" (") + entry.target + QLatin1Char(')'));
     case LogEntry::AlbumGainsEvened:
-        return gainText(QT_TRANSLATE_NOOP("Sonvel",
-                                          "<font color='green'>The files of this album carried "
-                                          "different gains: taken back and gained as one "
-                                          "album</font> :: %1<br>"))
-            .arg(path);
+        return note(
+            gainText(QT_TRANSLATE_NOOP("Sonvel", "The files of this album carried different gains: "
+                                                 "taken back and gained as one album")),
+            path);
     }
-    return QString();
-}
-
-QString plainFromHtml(const QString& html) {
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QString text = html;
-    text.remove(tag);
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
+    return plainText(QString());
 }
 
 QString plain(const LogEntry& entry) {
-    return plainFromHtml(html(entry));
+    const Text said = text(entry);
+    return said.subject ? said.message + QLatin1String(" :: ") + *said.subject : said.message;
 }
 
 } // namespace LogFormat

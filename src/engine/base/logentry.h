@@ -3,9 +3,11 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 /// One entry of a run's log: what happened, to which file or folder, and the detail that goes
 /// with it. The window shows entries as rich text, the command-line program as plain lines;
-/// both come from the one formatter below, so they always say the same.
+/// both are made from the one text below (LogFormat::text), so they always say the same.
 struct LogEntry {
     enum Kind {
         // gain
@@ -89,29 +91,46 @@ struct LogEntry {
     /// What a cover service's answer held instead of a picture to save (PictureRefused).
     enum PictureFault { WebPage, NoPicture, DamagedPicture, SmallPicture };
 
-    Kind kind = NotValid;
+    /// The part of the program an entry comes from. The gain pass counts its failed files
+    /// itself, so the run counts only the failures of the other areas by their entries.
+    enum class Area { Gain, Rename, Covers, Undo, Run };
+
+    /// The one way an entry is made: the area follows from the kind. Which of path, target,
+    /// detail and code an entry fills is said beside its kind. There is no empty entry to fill
+    /// in field by field afterwards: its area would not follow a kind set later.
+    explicit LogEntry(Kind kind, QString path = QString(), QString target = QString(),
+                      QString detail = QString(), int code = 0);
+
+    Kind kind;
+    Area area;
     QString path;
     QString target;
     QString detail;
-    int code = 0;
+    int code;
 
     /// True for entries that tell of a failure (a file not gained, a rename or a cover that
     /// could not be made), as opposed to files passed over on purpose.
     bool isFailure() const;
-    /// True for entries of the gain pass, which counts its failed files itself.
-    bool isGainEntry() const {
-        return kind <= UnnamedEntry || (kind >= ScanNotDecodable && kind <= ScannerStandsIn) ||
-               kind == PathTooLong;
-    }
 };
 
 Q_DECLARE_METATYPE(LogEntry)
 
 namespace LogFormat {
-/// The entry as the window's error log shows it: translated, HTML-escaped, coloured.
-QString html(const LogEntry& entry);
-/// The same text without markup, for a terminal or a log file.
+/// How an entry asks to be read; the window gives each its colour, a terminal none.
+enum class Severity {
+    Error,   ///< something was not done, or not as asked
+    Note,    ///< done otherwise than asked, on purpose, or a figure of the run
+    Warning, ///< an album the services found no cover for
+    Plain,   ///< a line as it is: what a network or a save said
+};
+/// An entry's words, translated and without markup: the message the severity belongs to, and
+/// the file, folder or address it is about where the message does not name it itself.
+struct Text {
+    Severity severity;
+    QString message;
+    std::optional<QString> subject;
+};
+Text text(const LogEntry& entry);
+/// "message :: subject", for a terminal or a log file.
 QString plain(const LogEntry& entry);
-/// Markup removed and entities resolved: what a person reads of the rich text.
-QString plainFromHtml(const QString& html);
 } // namespace LogFormat

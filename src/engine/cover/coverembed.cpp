@@ -9,14 +9,6 @@
 
 namespace {
 
-LogEntry entryOf(LogEntry::Kind kind, const QString& path, const QString& detail = QString()) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = path;
-    entry.detail = detail;
-    return entry;
-}
-
 // What became of one file: nothing to say, or its log line.
 std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& picture,
                               WriteLog* journal, const std::atomic<bool>* stop) {
@@ -32,11 +24,11 @@ std::optional<LogEntry> embed(const QString& path, const PictureTags::Picture& p
         const qint64 ownPixels = qint64(own->size.width()) * own->size.height();
         const qint64 newPixels = qint64(picture.size.width()) * picture.size.height();
         if (ownPixels >= newPixels)
-            return entryOf(LogEntry::PictureKept, path);
+            return LogEntry(LogEntry::PictureKept, path);
     }
     const TagWrite::Result result = PictureWrite::write(path, picture, journal, stop);
     if (!result.written && !result.why.isEmpty())
-        return entryOf(LogEntry::PictureFailed, path, result.why);
+        return LogEntry(LogEntry::PictureFailed, path, QString(), result.why);
     return std::nullopt;
 }
 
@@ -75,8 +67,8 @@ void CoverEmbedder::start() {
         picture->mimeType = PictureTags::mimeTypeOf(picture->data);
         picture->size = PictureTags::imageSize(picture->data);
         if (picture->data.size() > largestCover || picture->size.isEmpty()) {
-            Q_EMIT logEntry(
-                entryOf(LogEntry::PictureFailed, album.cover, QStringLiteral("not a picture")));
+            Q_EMIT logEntry(LogEntry(LogEntry::PictureFailed, album.cover, QString(),
+                                     QStringLiteral("not a picture")));
             continue;
         }
         for (const QString& path : album.files)

@@ -98,13 +98,6 @@ CoverProgress CoverFetcher::progress() const {
     return figures;
 }
 
-QList<CoverAlbum> CoverFetcher::queuedAlbums() const {
-    QList<CoverAlbum> albums;
-    for (const Album& job : jobs)
-        albums << job.album;
-    return albums;
-}
-
 void CoverFetcher::emitProgress() {
     Q_EMIT progressChanged(progress());
 }
@@ -500,10 +493,5 @@ void CoverFetcher::deleteCover(const QString& folder) {
 }
 
 void CoverFetcher::log(LogEntry::Kind kind, const QString& path, const QString& detail, int code) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = path;
-    entry.detail = detail;
-    entry.code = code;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(kind, path, QString(), detail, code));
 }

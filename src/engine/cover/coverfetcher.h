@@ -64,8 +64,6 @@ public:
     /// Albums queued (during a run: of this run, the ones done included).
     int albumCount() const { return int(jobs.size()); }
     CoverProgress progress() const;
-    /// The albums queued, in their order.
-    QList<CoverAlbum> queuedAlbums() const;
     /// The albums under review and their covers, as a review shows them.
     CoverReviewRequest reviewState() const;
 

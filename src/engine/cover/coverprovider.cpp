@@ -7,11 +7,7 @@
 namespace {
 
 LogEntry entryOf(LogEntry::Kind kind, const QString& detail, int code = 0) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.detail = detail;
-    entry.code = code;
-    return entry;
+    return LogEntry(kind, QString(), QString(), detail, code);
 }
 
 CoverStep stepOf(CoverStep::Kind kind) {

@@ -161,7 +161,8 @@ void CoverRequests::tooLarge(quint64 id) {
     auto it = requests.find(id);
     if (it == requests.end())
         return;
-    log(LogEntry::DownloadTooLarge, it->address.toString(), int(maxAnswerBytes / (1024 * 1024)));
+    log(LogEntry::DownloadTooLarge, it->address.toString(),
+        int(maxAnswerBytes / (qint64(1024) * 1024)));
     CoverAnswer answer;
     answer.tooLarge = true;
     answer.error = QNetworkReply::OperationCanceledError;
@@ -279,9 +280,5 @@ void CoverRequests::dropReply(QNetworkReply* reply) {
 }
 
 void CoverRequests::log(LogEntry::Kind kind, const QString& detail, int code) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.detail = detail;
-    entry.code = code;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(kind, QString(), QString(), detail, code));
 }

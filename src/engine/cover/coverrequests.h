@@ -69,7 +69,7 @@ public:
     using Handler = std::function<void(const CoverAnswer&)>;
 
     /// No answer is read beyond this; a cover is never anywhere near it.
-    static constexpr qint64 maxAnswerBytes = 20 * 1024 * 1024;
+    static constexpr qint64 maxAnswerBytes = qint64(20) * 1024 * 1024;
 
     explicit CoverRequests(QObject* parent = nullptr);
     ~CoverRequests() override;

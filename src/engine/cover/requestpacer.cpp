@@ -16,7 +16,7 @@ RequestPacer::RequestPacer(int count, int windowMs, CoverClock* clock, QObject* 
 }
 
 void RequestPacer::enqueue(std::function<void()> start) {
-    queue.enqueue(std::move(start));
+    queue.append(std::move(start));
     schedule();
 }
 

@@ -74,10 +74,7 @@ void StoreProvider::fetch(quint64 key, const CoverAlbum& album,
         // product pages are left for a time-out and for "Load another Cover".
         CoverStep step;
         step.kind = CoverStep::Kind::Ended;
-        LogEntry entry;
-        entry.kind = LogEntry::CoverNotFound;
-        entry.detail = album.displayName;
-        step.entry = entry;
+        step.entry = LogEntry(LogEntry::CoverNotFound, QString(), QString(), album.displayName);
         step.notFound = true;
         report(step);
     });

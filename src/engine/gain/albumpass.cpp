@@ -13,13 +13,6 @@ using GainTools::Kind;
 
 AlbumGainPass::~AlbumGainPass() = default;
 
-QStringList AlbumGainPass::filesUnderWay() const {
-    QStringList files;
-    for (const Running& group : running)
-        files += group.group.files;
-    return files;
-}
-
 void AlbumGainPass::start(const GainPassSetup& given, const QStringList& files) {
     stop();
     setup = given;
@@ -38,10 +31,8 @@ void AlbumGainPass::add(const QStringList& files, const FileIdentities& given) {
     // changed behind its tool's back.
     for (const QString& file : files) {
         if (GainTools::kindOf(file) == Kind::None) {
-            LogEntry entry;
-            entry.kind = LogEntry::NotValid;
-            entry.path = file;
-            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed, entry, std::nullopt});
+            Q_EMIT fileEnded({file, GainFileEnd::Outcome::Failed,
+                              LogEntry(LogEntry::NotValid, file), std::nullopt});
         }
     }
     waiting +=
@@ -85,7 +76,7 @@ void AlbumGainPass::startMore() {
             });
         if (free == waiting.end())
             break;
-        GainRules::AlbumGroup group = *free;
+        GainRules::AlbumGroup group = std::move(*free);
         waiting.erase(free);
         startGroup(group);
     }
@@ -167,10 +158,9 @@ void AlbumGainPass::startGroup(GainRules::AlbumGroup group) {
         startTool(id, program);
         return;
     }
-    LogEntry entry;
-    entry.kind = LogEntry::AlbumGainsEvened;
-    entry.path = group.folder.isEmpty() ? QFileInfo(group.files.first()).path() : group.folder;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(LogEntry::AlbumGainsEvened, group.folder.isEmpty()
+                                                             ? QFileInfo(group.files.first()).path()
+                                                             : group.folder));
     setup.pool->start(program, QStringList{QStringLiteral("-u")} + uneven,
                       [this, id, program](const ToolRunEnd& end) {
                           if (end.failedToStart || end.end.crashed || end.end.exitCode != 0)
@@ -258,11 +248,9 @@ void AlbumGainPass::groupEnded(int id, const ToolRunEnd& end) {
             Q_EMIT fileEnded(GainRules::notStarted(file, end.program));
     } else {
         if (end.end.crashed || end.end.exitCode != 0) {
-            LogEntry entry;
-            entry.kind = end.end.crashed ? LogEntry::AlbumToolCrashed : LogEntry::AlbumToolExit;
-            entry.detail = end.program;
-            entry.code = end.end.exitCode;
-            Q_EMIT logEntry(entry);
+            Q_EMIT logEntry(
+                LogEntry(end.end.crashed ? LogEntry::AlbumToolCrashed : LogEntry::AlbumToolExit,
+                         QString(), QString(), end.program, end.end.exitCode));
         }
         const QList<GainRules::FileResult> results =
             GainRules::albumResults(tools, GainTools::outputText(end.output), end.end, replaced);

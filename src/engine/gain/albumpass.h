@@ -23,13 +23,9 @@ public:
     using GainPass::GainPass;
     ~AlbumGainPass() override;
 
-    void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files,
-             const FileIdentities& identities = FileIdentities()) override;
+    void start(const GainPassSetup& given, const QStringList& files) override;
+    void add(const QStringList& files, const FileIdentities& given = FileIdentities()) override;
     void stop() override;
-
-    /// The files of the groups under way.
-    QStringList filesUnderWay() const;
 
 private:
     struct Running {

@@ -527,49 +527,40 @@ GainFileEnd fileEnd(const QString& path, const FileResult& result, bool album) {
     end.path = path;
     if (result.gain)
         end.toolGain = GainFileEnd::ToolGain{*result.gain, album};
-    LogEntry entry;
-    entry.path = path;
+    end.outcome = GainFileEnd::Outcome::Failed;
     switch (result.verdict) {
     case Verdict::Gained:
         end.outcome = GainFileEnd::Outcome::Gained;
-        return end;
+        break;
     case Verdict::Skipped:
         end.outcome = GainFileEnd::Outcome::Skipped;
-        return end;
+        break;
     case Verdict::NotValid:
-        entry.kind = LogEntry::NotValid;
+        end.entry = LogEntry(LogEntry::NotValid, path);
         break;
     case Verdict::CannotRead:
-        entry.kind = LogEntry::CannotRead;
+        end.entry = LogEntry(LogEntry::CannotRead, path);
         break;
     case Verdict::CannotWrite:
-        entry.kind = LogEntry::CannotWrite;
+        end.entry = LogEntry(LogEntry::CannotWrite, path);
         break;
     case Verdict::Crashed:
-        entry.kind = LogEntry::ToolCrashed;
+        end.entry = LogEntry(LogEntry::ToolCrashed, path);
         break;
     case Verdict::ExitStatus:
-        entry.kind = LogEntry::ToolFailed;
-        entry.code = result.exitCode;
+        end.entry = LogEntry(LogEntry::ToolFailed, path, QString(), QString(), result.exitCode);
         break;
     case Verdict::NoResult:
-        entry.kind = LogEntry::NoResult;
-        entry.detail = result.said;
+        end.entry = LogEntry(LogEntry::NoResult, path, QString(), result.said);
         break;
     }
-    end.outcome = GainFileEnd::Outcome::Failed;
-    end.entry = entry;
     return end;
 }
 
 GainFileEnd notStarted(const QString& path, const QString& program) {
-    LogEntry entry;
-    entry.kind = LogEntry::CannotStartTrack;
-    entry.path = path;
-    entry.detail = program;
     GainFileEnd end;
     end.path = path;
-    end.entry = entry;
+    end.entry = LogEntry(LogEntry::CannotStartTrack, path, QString(), program);
     return end;
 }
 

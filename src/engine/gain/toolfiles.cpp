@@ -101,45 +101,34 @@ QString copyKey(const QString& path, const FileIdentity& identity) {
 }
 
 std::optional<LogEntry> refusal(const QString& path, const FileIdentity& identity) {
-    LogEntry entry;
-    entry.path = path;
     if (!identity.known) {
         // A link whose file was gone when it was looked at cannot be read; any other name
         // that leads nowhere is no media file, as a zero-byte one.
-        entry.kind = QFileInfo(path).isSymLink() ? LogEntry::CannotRead : LogEntry::NotValid;
-        return entry;
+        return LogEntry(QFileInfo(path).isSymLink() ? LogEntry::CannotRead : LogEntry::NotValid,
+                        path);
     }
     const QString& tool = identity.path;
-    if (GainRules::verdictBeforeRun(QFileInfo(tool).size())) {
-        entry.kind = LogEntry::NotValid;
-        return entry;
-    }
+    if (GainRules::verdictBeforeRun(QFileInfo(tool).size()))
+        return LogEntry(LogEntry::NotValid, path);
     // Unreadable is said first: the tool would say so, and a file without any read bit has
     // none to write either.
     const QByteArray toolName = QFile::encodeName(tool);
     struct stat st = {};
     if (::stat(toolName.constData(), &st) != 0 || ::access(toolName.constData(), R_OK) != 0 ||
-        (st.st_mode & 0444) == 0) {
-        entry.kind = LogEntry::CannotRead;
-        return entry;
-    }
+        (st.st_mode & 0444) == 0)
+        return LogEntry(LogEntry::CannotRead, path);
     int error = TagWrite::writeRefusal(tool);
     if (!error && GainTools::kindOf(tool) == GainTools::Kind::Flac &&
         !TagWrite::hasRoom(QFileInfo(tool).absolutePath(), quint64(st.st_size) + metaflacRoom))
         error = ENOSPC;
-    if (error) {
-        entry.kind = LogEntry::ScanCannotWrite;
-        entry.detail = QString::fromLocal8Bit(std::strerror(error));
-        return entry;
-    }
+    if (error)
+        return LogEntry(LogEntry::ScanCannotWrite, path, QString(),
+                        QString::fromLocal8Bit(std::strerror(error)));
     if (writesTemporaryCopy(GainTools::kindOf(path))) {
         const QString temporary = GainRules::mp3gainTemporaryFile(tool);
         const QFileInfo copy(temporary);
-        if (!temporary.isEmpty() && (copy.exists() || copy.isSymLink())) {
-            entry.kind = LogEntry::TemporaryInTheWay;
-            entry.target = copy.fileName();
-            return entry;
-        }
+        if (!temporary.isEmpty() && (copy.exists() || copy.isSymLink()))
+            return LogEntry(LogEntry::TemporaryInTheWay, path, copy.fileName());
     }
     return std::nullopt;
 }

@@ -72,7 +72,7 @@ bool replacedSince(const FileIdentity& before, const QString& path);
 
 /// What metaflac needs beyond the file's own size when it rewrites it: its new tags and
 /// padding.
-constexpr quint64 metaflacRoom = 64 * 1024;
+constexpr quint64 metaflacRoom = quint64(64) * 1024;
 
 /// The name of the temporary copy the tool of path writes beside it (mp3gain's and aacgain's
 /// "X.TMP"); empty for the tools that write none.

@@ -55,8 +55,8 @@ public:
     /// finishes the file (or album) it is on. No done of theirs is called.
     void stopAll();
 
-    /// The process of slot (made when first asked for): for a look from outside.
-    QProcess* process(int slot);
+    /// The process of slot index (made when first asked for): for a look from outside.
+    QProcess* process(int index);
 
 private:
     struct Slot {
@@ -70,7 +70,7 @@ private:
         Progress progress;
     };
 
-    void finish(int slot, bool failedToStart);
+    void finish(int index, bool failedToStart);
 
     QList<Slot> slots_;
     int jobLimit = 1;

@@ -83,7 +83,7 @@ void TrackGainPass::startMore() {
         const std::optional<QString> next = takeNext();
         if (!next)
             break;
-        const QString path = *next;
+        const QString& path = *next;
         const FileIdentity identity = identities.value(path);
         // A file reached twice (by its name and through a link, or by two spellings of its
         // folder) is gained once; its second name counts as done. That is decided first:
@@ -99,10 +99,8 @@ void TrackGainPass::startMore() {
             continue;
         }
         if (kind == Kind::None) {
-            LogEntry entry;
-            entry.kind = LogEntry::NotValid;
-            entry.path = path;
-            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed, entry, std::nullopt});
+            Q_EMIT fileEnded({path, GainFileEnd::Outcome::Failed,
+                              LogEntry(LogEntry::NotValid, path), std::nullopt});
             continue;
         }
         // A link is gained through the file it points to; the results name that file.

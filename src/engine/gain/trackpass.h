@@ -23,13 +23,9 @@ public:
     using GainPass::GainPass;
     ~TrackGainPass() override;
 
-    void start(const GainPassSetup& setup, const QStringList& files) override;
-    void add(const QStringList& files,
-             const FileIdentities& identities = FileIdentities()) override;
+    void start(const GainPassSetup& given, const QStringList& list) override;
+    void add(const QStringList& more, const FileIdentities& given = FileIdentities()) override;
     void stop() override;
-
-    /// The files whose tool runs now, in the order they were started.
-    const QStringList& filesUnderWay() const { return underWay; }
 
 private:
     /// Starts as many files as there is room for; reports the end when none is left.

@@ -91,7 +91,10 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     closedir(dir);
 
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const auto& [name, type] : std::as_const(names)) {
+    for (const auto& item : std::as_const(names)) {
+        // Plain names, not a structured binding: the lambda below captures the type.
+        const QByteArray& name = item.first;
+        const unsigned char type = item.second;
         // Pending events (Stop, the timer, a running tool's output) are handled every few
         // entries: once per entry, the repaints of the growing figure would cost more than
         // the walk itself.

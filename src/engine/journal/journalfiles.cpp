@@ -65,10 +65,6 @@ JournalLock::~JournalLock() {
     release();
 }
 
-int JournalLock::waitMilliseconds() {
-    return lockWait;
-}
-
 void JournalLock::setWaitMilliseconds(int milliseconds) {
     lockWait = milliseconds;
 }

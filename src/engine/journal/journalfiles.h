@@ -40,7 +40,7 @@ public:
     JournalLock(const JournalLock&) = delete;
     JournalLock& operator=(const JournalLock&) = delete;
 
-    /// Takes the lock, waiting up to waitMilliseconds() while another holds it. False when it
+    /// Takes the lock, waiting up to the wait set below while another holds it. False when it
     /// could not be had: the folder or the lock file cannot be made, or another undo or run
     /// kept it all that time (busy() tells the two apart; errorString() says why).
     bool acquire(Mode mode);
@@ -50,7 +50,6 @@ public:
     QString errorString() const { return error; }
 
     /// How long acquire() waits for another holder; one second unless a test sets it.
-    static int waitMilliseconds();
     static void setWaitMilliseconds(int milliseconds);
     /// Called, on the waiting thread, each time acquire() finds the lock held by another and
     /// is about to wait: a test lets the other go there, so that a wait is surely waited.

@@ -116,12 +116,14 @@ QList<Bound> judged(const Journal& journal, Bounds* bounds) {
             if (!below(record.oldPath, bounds->trees) && !bounds->folders.contains(record.oldPath))
                 bound.refusal = Refusal::OutsideGiven;
             // A given folder renamed is the very one given.
-            for (const GivenEntry& entry : std::as_const(bounds->given)) {
-                if (entry.folder && entry.path == record.oldPath && entry.identity &&
-                    record.identity &&
-                    (entry.identity->device != record.identity->device ||
-                     entry.identity->inode != record.identity->inode))
-                    bound.refusal = Refusal::OutsideGiven;
+            if (record.identity) {
+                const auto& renamed = *record.identity;
+                for (const GivenEntry& entry : std::as_const(bounds->given)) {
+                    if (entry.folder && entry.path == record.oldPath && entry.identity &&
+                        (entry.identity->device != renamed.device ||
+                         entry.identity->inode != renamed.inode))
+                        bound.refusal = Refusal::OutsideGiven;
+                }
             }
             break;
         case Subject::File:

@@ -52,11 +52,7 @@ QString RenameJournal::errorString() const {
 }
 
 LogEntry RenameJournal::failureEntry() const {
-    LogEntry entry;
-    entry.kind = LogEntry::JournalWriteFailed;
-    entry.path = folder();
-    entry.detail = errorString();
-    return entry;
+    return LogEntry(LogEntry::JournalWriteFailed, folder(), QString(), errorString());
 }
 
 void RenameJournal::close() {
@@ -127,9 +123,8 @@ bool RenameJournal::append(const QByteArray& lines) {
     QString failure;
     if (file.write(bytes) != bytes.size() || !file.flush())
         failure = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        failure = errnoText(errno);
-    else if (first && !JournalFiles::syncFolder(QFileInfo(file.fileName()).absolutePath()))
+    else if (::fsync(file.handle()) != 0 ||
+             (first && !JournalFiles::syncFolder(QFileInfo(file.fileName()).absolutePath())))
         failure = errnoText(errno);
     if (!failure.isEmpty()) {
         error = QStringLiteral("Cannot write the journal %1: %2").arg(file.fileName(), failure);

@@ -12,34 +12,23 @@ QString cut(const QString& text) {
     return text.left(longestLogField - 1) + QChar(0x2026);
 }
 
-LogEntry logEntry(LogEntry::Kind kind, const QString& path, const QString& target = QString(),
-                  const QString& detail = QString(), int code = 0) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = cut(path);
-    entry.target = cut(target);
-    entry.detail = cut(detail);
-    entry.code = code;
-    return entry;
-}
-
 } // namespace
 
 QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
     using JournalUndo::Outcome;
     QList<LogEntry> list;
     if (report.busy)
-        list.append(logEntry(LogEntry::UndoBusy, JournalFiles::folder()));
+        list.append(LogEntry(LogEntry::UndoBusy, cut(JournalFiles::folder())));
     else if (report.tooNew)
-        list.append(logEntry(LogEntry::UndoJournalTooNew, report.journalPath, QString(), QString(),
-                             report.format));
+        list.append(LogEntry(LogEntry::UndoJournalTooNew, cut(report.journalPath), QString(),
+                             QString(), report.format));
     else if (!report.error.isEmpty())
-        list.append(
-            logEntry(LogEntry::UndoJournalError, report.journalPath, QString(), report.error));
+        list.append(LogEntry(LogEntry::UndoJournalError, cut(report.journalPath), QString(),
+                             cut(report.error)));
     for (const JournalUndo::Entry& done : report.entries) {
         LogEntry::Kind kind;
         if (done.refusal == JournalUndo::Refusal::Damaged) {
-            list.append(logEntry(LogEntry::UndoLineDamaged, report.journalPath, QString(),
+            list.append(LogEntry(LogEntry::UndoLineDamaged, cut(report.journalPath), QString(),
                                  QString(), done.line));
             continue;
         }
@@ -59,7 +48,7 @@ QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
             default:
                 continue;
             }
-            list.append(logEntry(kind, done.newPath, QString(), done.error));
+            list.append(LogEntry(kind, cut(done.newPath), QString(), cut(done.error)));
             continue;
         }
         switch (done.outcome) {
@@ -84,7 +73,8 @@ QList<LogEntry> problems(const JournalUndo::UndoReport& report) {
         default:
             continue;
         }
-        list.append(logEntry(kind, done.newPath, done.oldPath, done.error, int(done.refusal)));
+        list.append(LogEntry(kind, cut(done.newPath), cut(done.oldPath), cut(done.error),
+                             int(done.refusal)));
     }
     return list;
 }
@@ -101,7 +91,7 @@ Result undoLast(bool removeCreatedCovers, const JournalUndo::UndoTools& tools) {
         JournalUndo::undoRun(last->path, removeCreatedCovers, JournalUndo::IfUndone::Stop, tools);
     if (result.report.busy || result.report.wasUndone) {
         result.busy = true;
-        result.problems = {logEntry(LogEntry::UndoBusy, JournalFiles::folder())};
+        result.problems = {LogEntry(LogEntry::UndoBusy, cut(JournalFiles::folder()))};
         return result;
     }
     result.problems = problems(result.report);

@@ -21,7 +21,7 @@ void ApeTags::readNames(ID3Tags* tags) const {
 void ApeTags::readGain(GainTags::Stored* stored) const {
     if (!m_tag)
         return;
-    const TagLib::APE::ItemListMap items = m_tag->itemListMap(); // keys upper case
+    const TagLib::APE::ItemListMap& items = m_tag->itemListMap(); // keys upper case
     const auto has = [&](const char* key) { return items.contains(key) && !items[key].isEmpty(); };
     if (has(GainTags::markerKey))
         stored->marker = qs(items[GainTags::markerKey].toString());

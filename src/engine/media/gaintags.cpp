@@ -227,10 +227,6 @@ std::optional<Stored> read(const QString& path) {
     return readFrom(name.constData(), MediaKind::of(path));
 }
 
-std::optional<int> opusHeaderGain(const QString& path) {
-    return headerGainOf(QFile::encodeName(path).constData());
-}
-
 std::optional<Stored> readQuickly(const QString& path) {
     const MediaKind::Kind kind = MediaKind::of(path);
     if (kind != MediaKind::Kind::Mp3 && kind != MediaKind::Kind::Flac)

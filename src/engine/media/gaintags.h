@@ -84,10 +84,6 @@ std::optional<Stored> read(const QString& path);
 /// same marker and gains.
 std::optional<Stored> readQuickly(const QString& path);
 
-/// The output gain in the OpusHead packet of the Ogg Opus file at path, in 1/256 dB; nothing
-/// when the file does not begin with one.
-std::optional<int> opusHeaderGain(const QString& path);
-
 /// Why the Vorbis comment block of the FLAC file at path does not hold what it claims (more
 /// tags than it has room for, a length past its end); empty when it does, when it has none or
 /// when path is no FLAC. TagLib reads what it can of such a block and a save writes that

@@ -410,10 +410,10 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
     }
     // Only the bytes that differ are written.
     uint first = 0;
-    while (first < head.size() && head[first] == written[first])
+    while (first < head.size() && head[int(first)] == written[int(first)])
         ++first;
     uint end = head.size();
-    while (end > first && head[end - 1] == written[end - 1])
+    while (end > first && head[int(end - 1)] == written[int(end - 1)])
         --end;
     for (uint at = first; at < end;) {
         const ssize_t put = ::pwrite(fd, written.data() + at, end - at, off_t(at));

@@ -68,7 +68,7 @@ void XiphTags::readNames(ID3Tags* tags) const {
 void XiphTags::readGain(GainTags::Stored* stored) const {
     if (!m_tag)
         return;
-    const TagLib::Ogg::FieldListMap fields = m_tag->fieldListMap();
+    const TagLib::Ogg::FieldListMap& fields = m_tag->fieldListMap();
     const auto has = [&](const char* key) {
         return fields.contains(key) && !fields[key].isEmpty();
     };
@@ -94,7 +94,7 @@ QHash<QString, QStringList> XiphTags::replayGainFields() const {
     QHash<QString, QStringList> fields;
     if (!m_tag)
         return fields;
-    const TagLib::Ogg::FieldListMap map = m_tag->fieldListMap();
+    const TagLib::Ogg::FieldListMap& map = m_tag->fieldListMap();
     for (auto field = map.begin(); field != map.end(); ++field) {
         const QString key = qs(field->first).toUpper();
         if (!key.startsWith(QLatin1String("REPLAYGAIN_")))

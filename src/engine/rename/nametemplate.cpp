@@ -147,14 +147,6 @@ QStringList unknownPlaceholders(const QString& templateText, bool forFolder,
     return unknown;
 }
 
-QString defaultFileTemplate() {
-    return QCoreApplication::translate("renameFiles", "%Artist - %Song");
-}
-
-QString defaultFolderTemplate() {
-    return QCoreApplication::translate("renameFiles", "%Artist - %Album");
-}
-
 namespace {
 
 // True unless the template asks (in English or translated) for a value the tags lack. In a

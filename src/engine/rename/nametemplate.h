@@ -46,10 +46,6 @@ QStringList knownPlaceholders(const Placeholders& placeholders, bool forFolder);
 QStringList unknownPlaceholders(const QString& templateText, bool forFolder,
                                 const Placeholders& placeholders = Placeholders::translated());
 
-/// The default templates, translated (context renameFiles).
-QString defaultFileTemplate();
-QString defaultFolderTemplate();
-
 /// False when a tag that either template asks for (in English or translated) is missing:
 /// track (%Track, %0Track), title, album, artist, genre, album artist (missing only when the
 /// artist is missing too), disc. The year is never tested. In the folder template the artist

@@ -65,7 +65,7 @@ void mark(PlannedRename& rename, PlannedRename::Conflict conflict, const QString
 // For each entry, the entry whose old path is its new path (that must move first), or -1.
 QList<int> freedBy(const QList<PlannedRename>& plan) {
     QHash<QString, int> byOldPath;
-    for (int i = plan.size() - 1; i >= 0; --i)
+    for (int i = int(plan.size()) - 1; i >= 0; --i)
         byOldPath.insert(plan.at(i).oldPath, i);
     QList<int> freed(plan.size(), -1);
     for (int i = 0; i < plan.size(); ++i) {

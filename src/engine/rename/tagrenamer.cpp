@@ -85,11 +85,7 @@ QStringList TagRenamer::homeFolders() {
 }
 
 void TagRenamer::log(LogEntry::Kind kind, const QString& path, const QString& target) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = path;
-    entry.target = target;
-    Q_EMIT logEntry(entry);
+    Q_EMIT logEntry(LogEntry(kind, path, target));
 }
 
 void TagRenamer::start(const RunSettings& given, const QStringList& list) {
@@ -267,11 +263,8 @@ void TagRenamer::planAlbums() {
                 Q_EMIT albumFound(folder, shared);
         }
         if (differ) {
-            LogEntry entry;
-            entry.kind = LogEntry::FolderAlbumsDiffer;
-            entry.path = folder;
-            entry.detail = named.join(QStringLiteral("; "));
-            Q_EMIT logEntry(entry);
+            Q_EMIT logEntry(LogEntry(LogEntry::FolderAlbumsDiffer, folder, QString(),
+                                     named.join(QStringLiteral("; "))));
         }
     }
 }

@@ -40,7 +40,7 @@ public:
 
     /// Reads the tags of files and renames them as settings ask; tagsDone() (or cancelled())
     /// when every file was read.
-    void start(const RunSettings& settings, const QStringList& files);
+    void start(const RunSettings& given, const QStringList& list);
     /// The journal the next start() writes into: the run's, shared with its other jobs and
     /// closed by the run. Without one, the renames are written down nowhere.
     void setJournal(std::shared_ptr<WriteLog> journal) { givenJournal = std::move(journal); }

@@ -96,10 +96,8 @@ void GainJob::start() {
         // Said once a run: which kinds no gain tool takes here.
         QStringList kinds = standIns.values();
         kinds.sort();
-        LogEntry entry;
-        entry.kind = LogEntry::ScannerStandsIn;
-        entry.detail = kinds.join(QStringLiteral(", "));
-        Q_EMIT logEntry(entry);
+        Q_EMIT logEntry(LogEntry(LogEntry::ScannerStandsIn, QString(), QString(),
+                                 kinds.join(QStringLiteral(", "))));
     }
     if (!toolFiles.isEmpty())
         addPassJob(false, toolFiles);
@@ -200,10 +198,7 @@ void GainJob::splitForPasses(const QStringList& list, QStringList& toolFiles,
                 continue;
             for (const QString& path : album.files)
                 route.insert(path, MediaKind::Kind::None);
-            LogEntry entry;
-            entry.kind = LogEntry::MixedAlbumScanned;
-            entry.path = album.folder;
-            Q_EMIT logEntry(entry);
+            Q_EMIT logEntry(LogEntry(LogEntry::MixedAlbumScanned, album.folder));
         }
     }
     QStringList flac;
@@ -224,13 +219,10 @@ void GainJob::splitForPasses(const QStringList& list, QStringList& toolFiles,
             GainFileEnd end;
             end.path = path;
             end.outcome = GainFileEnd::Outcome::Failed;
-            LogEntry entry;
-            entry.kind = LogEntry::ScanCannotWrite;
-            entry.path = path;
-            entry.detail = QStringLiteral("it has %1 hard links, which the tool's new copy "
-                                          "would part")
-                               .arg(info.st_nlink);
-            end.entry = entry;
+            end.entry = LogEntry(LogEntry::ScanCannotWrite, path, QString(),
+                                 QStringLiteral("it has %1 hard links, which the tool's new "
+                                                "copy would part")
+                                     .arg(info.st_nlink));
             skippedBefore.append(end);
             continue;
         }
@@ -414,10 +406,7 @@ QStringList GainJob::journalTools(const QStringList& list) {
         GainFileEnd end;
         end.path = path;
         end.outcome = GainFileEnd::Outcome::Failed;
-        LogEntry entry;
-        entry.kind = LogEntry::CannotWrite;
-        entry.path = path;
-        end.entry = entry;
+        end.entry = LogEntry(LogEntry::CannotWrite, path);
         skippedBefore.append(end);
     }
     if (!skippedBefore.isEmpty())

@@ -26,22 +26,14 @@ std::optional<LogEntry> RunTally::count(const GainFileEnd& end) {
             return end.entry;
         if (!logSkipped)
             return std::nullopt;
-        {
-            LogEntry entry;
-            entry.kind = LogEntry::AlreadyGained;
-            entry.path = end.path;
-            return entry;
-        }
+        return LogEntry(LogEntry::AlreadyGained, end.path);
     case GainFileEnd::Outcome::Failed:
         break;
     }
     ++fileErrors;
     if (end.entry)
         return end.entry;
-    LogEntry entry;
-    entry.kind = LogEntry::NotValid;
-    entry.path = end.path;
-    return entry;
+    return LogEntry(LogEntry::NotValid, end.path);
 }
 
 void RunTally::noteEntry(const LogEntry& entry) {
@@ -50,7 +42,7 @@ void RunTally::noteEntry(const LogEntry& entry) {
     ++failureEntries;
     // Files count once however many lines their failure took (an album tool's exit status
     // comes on top of its files'); renames and covers count by their entries.
-    if (!entry.isGainEntry())
+    if (entry.area != LogEntry::Area::Gain)
         ++otherFailures;
 }
 
@@ -127,8 +119,5 @@ QString runDoneText(const RunSummary& summary) {
 std::optional<LogEntry> RunTally::loweredEntry() const {
     if (lowered == 0)
         return std::nullopt;
-    LogEntry entry;
-    entry.kind = LogEntry::ClippingLowered;
-    entry.code = lowered;
-    return entry;
+    return LogEntry(LogEntry::ClippingLowered, QString(), QString(), QString(), lowered);
 }

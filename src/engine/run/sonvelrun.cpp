@@ -297,19 +297,13 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
         return;
 
     for (const QString& name : std::as_const(unnamed)) {
-        LogEntry entry;
-        entry.kind = LogEntry::UnnamedEntry;
-        entry.path = name;
         tally.countFailedFile();
-        log(entry);
+        log(LogEntry(LogEntry::UnnamedEntry, name));
     }
     unnamed.clear();
     for (const QString& name : std::as_const(tooLong)) {
-        LogEntry entry;
-        entry.kind = LogEntry::PathTooLong;
-        entry.path = name;
         tally.countFailedFile();
-        log(entry);
+        log(LogEntry(LogEntry::PathTooLong, name));
     }
     tooLong.clear();
     if (files.isEmpty()) {
@@ -641,11 +635,7 @@ QStringList SonvelRun::claimTrees(const QStringList& paths) {
         return paths;
     QStringList free = paths;
     for (const auto& [path, other] : std::as_const(busy)) {
-        LogEntry entry;
-        entry.kind = LogEntry::RunTreeBusy;
-        entry.path = path;
-        entry.target = other;
-        log(entry);
+        log(LogEntry(LogEntry::RunTreeBusy, path, other));
         free.removeAll(path);
     }
     return free;

@@ -68,11 +68,11 @@ public:
     const RunSettings& settings() const { return next; }
 
     /// A whole run over these file system paths, as if they were dropped. While a run walks or
-    /// gains, the paths join it; later than that they are ignored. gainOnly: no renaming and
+    /// gains, the paths join it; later than that they are ignored. onlyGain: no renaming and
     /// no covers, whatever the settings say.
-    void start(const QStringList& paths, bool gainOnly = false);
+    void start(const QStringList& paths, bool onlyGain = false);
     /// The same for dropped URLs; those that are not local files are ignored.
-    void startUrls(const QList<QUrl>& urls, bool gainOnly = false);
+    void startUrls(const QList<QUrl>& urls, bool onlyGain = false);
     /// Stop: every job is ended, nothing more is renamed or fetched, the run ends. The gain
     /// tools finish the file (or album) they are on first, off the caller's thread: the run
     /// ends (ended()) once they have.
@@ -103,9 +103,9 @@ public:
     /// The tag walk and the renames (a test sets its slice limit here).
     TagRenamer* tagRenamer() const { return renamer; }
 
-    /// The phase that follows current for a run with these settings; pure, so that the order
+    /// The phase that follows phase for a run with these settings; pure, so that the order
     /// can be read (and tested) in one place.
-    static Phase nextPhase(Phase current, const RunSettings& settings, bool gainOnly);
+    static Phase nextPhase(Phase phase, const RunSettings& settings, bool gainOnly);
 
 Q_SIGNALS:
     void phaseChanged(SonvelRun::Phase phase);
@@ -122,7 +122,7 @@ Q_SIGNALS:
 
 private:
     /// The one place the phase changes: leaves the present phase and starts the next one.
-    void moveTo(Phase next);
+    void moveTo(Phase phase);
     /// Leaves the present phase for the one after it, skipping phases the run does not have.
     void advance();
     void end(bool stopped, const QString& status = QString(), bool keepFigures = false);

@@ -20,14 +20,6 @@ struct ScanPass::Done {
 
 namespace {
 
-LogEntry entryFor(LogEntry::Kind kind, const QString& path, const QString& detail = QString()) {
-    LogEntry entry;
-    entry.kind = kind;
-    entry.path = path;
-    entry.detail = detail;
-    return entry;
-}
-
 // The end of a file that was not measured, or nothing when it was.
 std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::Measurement& m) {
     using Result = LoudnessScan::Measurement::Result;
@@ -38,14 +30,14 @@ std::optional<GainFileEnd> unmeasured(const QString& path, const LoudnessScan::M
     case Result::Stopped:
         return std::nullopt;
     case Result::NotDecodable:
-        end.entry = entryFor(LogEntry::ScanNotDecodable, path, m.why);
+        end.entry = LogEntry(LogEntry::ScanNotDecodable, path, QString(), m.why);
         break;
     case Result::Partly:
-        end.entry = entryFor(LogEntry::ScanPartly, path, m.why);
+        end.entry = LogEntry(LogEntry::ScanPartly, path, QString(), m.why);
         break;
     case Result::NoGatedBlock:
         end.outcome = GainFileEnd::Outcome::Skipped;
-        end.entry = entryFor(LogEntry::ScanNoLoudness, path);
+        end.entry = LogEntry(LogEntry::ScanNoLoudness, path);
         break;
     }
     return end;
@@ -112,7 +104,7 @@ void ScanPass::add(const QStringList& files, const FileIdentities&) {
             ++m_open;
             GainFileEnd end;
             end.path = file;
-            end.entry = entryFor(LogEntry::NotValid, file);
+            end.entry = LogEntry(LogEntry::NotValid, file);
             QMetaObject::invokeMethod(
                 this, [this, end] { report(end); }, Qt::QueuedConnection);
         }
@@ -307,7 +299,7 @@ void ScanPass::received(const Done& done) {
             end.loudness = GainFileEnd::Loudness{done.measurement.lufs, done.measurement.peak,
                                                  done.track.gain, std::nullopt, done.track.lowered};
         } else {
-            end.entry = entryFor(LogEntry::ScanCannotWrite, done.path, done.write.why);
+            end.entry = LogEntry(LogEntry::ScanCannotWrite, done.path, QString(), done.write.why);
         }
         report(end);
         return;
@@ -342,7 +334,7 @@ void ScanPass::settle(int index) {
             GainFileEnd end;
             end.path = file;
             end.outcome = GainFileEnd::Outcome::Skipped;
-            end.entry = entryFor(LogEntry::AlreadyGained, file);
+            end.entry = LogEntry(LogEntry::AlreadyGained, file);
             report(end);
         }
         return;
@@ -419,7 +411,7 @@ void ScanPass::settle(int index) {
                     track.gain,    haveAlbum ? std::optional<double>(albumGain.gain) : std::nullopt,
                     track.lowered, haveAlbum && albumGain.lowered};
             } else {
-                end.entry = entryFor(LogEntry::ScanCannotWrite, file, written.why);
+                end.entry = LogEntry(LogEntry::ScanCannotWrite, file, QString(), written.why);
             }
             QMetaObject::invokeMethod(
                 this,

@@ -71,7 +71,7 @@ private:
     void checked(const QList<Queued>& files, const QList<bool>& carries);
     void post(const Queued& file);
     void received(const Done& done);
-    void settle(int album);
+    void settle(int index);
     void report(const GainFileEnd& end);
     void checkFinished();
 

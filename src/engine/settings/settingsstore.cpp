@@ -1,11 +1,20 @@
 #include "settings/settingsstore.h"
 
-#include "rename/nametemplate.h"
 #include "settings/settingsrules.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
 namespace {
+
+// The templates a new settings file starts with, in the placeholders of the user's language
+// (the renamer reads the English ones and the translated ones alike).
+QVariant defaultFolderTemplate() {
+    return QCoreApplication::translate("renameFiles", "%Artist - %Album");
+}
+QVariant defaultFileTemplate() {
+    return QCoreApplication::translate("renameFiles", "%Artist - %Song");
+}
 
 using SettingsStore::Stored;
 
@@ -75,10 +84,8 @@ const Row rows[] = {
     {"isDownloadCovers", SONVEL_BOOL(run.downloadCovers), [] { return QVariant(false); }},
     // A fresh settings file starts with a service that answers programs today.
     {"SearchEngine", SONVEL_INT(run.searchEngine), [] { return QVariant(2); }},
-    {"TemplateFolderRename", SONVEL_TEXT(run.folderTemplate),
-     [] { return QVariant(NameTemplate::defaultFolderTemplate()); }},
-    {"TemplateFileRename", SONVEL_TEXT(run.fileTemplate),
-     [] { return QVariant(NameTemplate::defaultFileTemplate()); }},
+    {"TemplateFolderRename", SONVEL_TEXT(run.folderTemplate), defaultFolderTemplate},
+    {"TemplateFileRename", SONVEL_TEXT(run.fileTemplate), defaultFileTemplate},
     {"coverFallback", SONVEL_BOOL(run.coverFallback), [] { return QVariant(true); }},
     {"parallelJobs", SONVEL_CHECKED(run.parallelJobs, SettingsRules::parallelJobs(v)),
      [] { return QVariant(); }},

@@ -5,6 +5,6 @@
 #include <QObject>
 
 int main() {
-    LogEntry entry;
+    const LogEntry entry(LogEntry::NotValid);
     return entry.path.size();
 }

@@ -1,13 +1,9 @@
 #include "settings/settingsstore.h"
+#include "ui/mainwindow.h"
 #include "ui/preferences.h"
-#include "ui/sonvel.h"
 
 #include <QMessageBox>
 #include <QSettings>
-
-QStringList& Sonvel::defaultToolPaths() {
-    return SettingsStore::defaultToolPaths();
-}
 
 void Sonvel::loadSettings() {
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));

@@ -19,7 +19,11 @@ struct LogEntry;
 
 /// The main window: the status panel and the context-menu actions over the engine's run,
 /// which it starts, stops and listens to. It shows what the run reports and holds the
-/// settings and statistics of the settings file.
+/// settings and statistics of the settings file. Its class keeps the name "Sonvel", the
+/// translation context of its texts. Its parts: mainwindow.cpp (making it, starting, quitting),
+/// mainwindow_drops.cpp (drops and the folder dialog), mainwindow_runview.cpp (what the run
+/// reports: phase, figures, log, end), mainwindow_settings.cpp, mainwindow_undo.cpp and
+/// mainwindow_about.cpp (About and Donate).
 class Sonvel : public QMainWindow {
     Q_OBJECT
     // Tests reach the form, the actions and the error log through this one door.
@@ -62,7 +66,7 @@ private:
     /// Opens the error log when it holds anything; with the end of a run, the log ends with
     /// what the run did.
     void showErrors(const RunSummary* summary = nullptr);
-    void openDialog(QString text);
+    void openDialog(const QString& text);
     QString aboutText() const;
     QString donateText() const;
     /// Undo is offered while a run can be undone and none is under way.
@@ -124,9 +128,4 @@ private:
     QTimer* paintTimer = nullptr;
     MediaKind::Kind shownKind = MediaKind::Kind::None;
     bool shownDownload = false;
-
-    // settings
-    /// Where each tool is looked for when its configured path is missing, in the order
-    /// mp3gain, aacgain, vorbisgain, metaflac.
-    static QStringList& defaultToolPaths();
 };

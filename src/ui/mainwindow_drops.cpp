@@ -1,5 +1,5 @@
 #include "run/sonvelrun.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -3,7 +3,8 @@
 #include "run/runclock.h"
 #include "run/sonvelrun.h"
 #include "scan/scanreport.h"
-#include "ui/sonvel.h"
+#include "ui/loghtml.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

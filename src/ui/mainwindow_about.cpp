@@ -1,12 +1,12 @@
 #include "base/appinfo.h"
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-void Sonvel::openDialog(QString text) {
+void Sonvel::openDialog(const QString& text) {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Sonvel"));
     dialog.setMaximumSize(800, 800);
@@ -45,7 +45,7 @@ QString Sonvel::aboutText() const {
         .arg(stored.statistics.filesProcessed)
         .arg(stored.statistics.filesGained)
         .arg(stored.statistics.installDate.toString(QStringLiteral("dd.MM.yyyy")))
-        .arg(AppInfo::translatorCredits())
+        .arg(AppInfo::translatorCredits().toHtmlEscaped() + QStringLiteral("<br>"))
         .arg(link);
 }
 

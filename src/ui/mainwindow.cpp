@@ -1,4 +1,4 @@
-#include "ui/sonvel.h"
+#include "ui/mainwindow.h"
 
 #include "base/appinfo.h"
 #include "run/sonvelrun.h"

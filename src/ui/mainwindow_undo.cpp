@@ -1,7 +1,8 @@
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
 #include "run/sonvelrun.h"
-#include "ui/sonvel.h"
+#include "ui/loghtml.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QTimer>
