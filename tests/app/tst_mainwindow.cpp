@@ -151,6 +151,7 @@ void TestMainWindow::commandLine() {
         dialogOpened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
     });
     Sonvel gainOnly(QStringList{"sonvel", "-GainOnly"});
+    QVERIFY(AudioRun::waitForRunEnd(gainOnly));
     QCOMPARE(A::ui(gainOnly).Statustext->text(), QString("No media files found..."));
     QCoreApplication::processEvents();
     QVERIFY(!dialogOpened);

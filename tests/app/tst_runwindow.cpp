@@ -115,6 +115,7 @@ void TestRunWindow::showsTheFileUnderWayAndStop() {
     auto w = AudioRun::makeWindow(allTools(fake("hold")));
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, {tmp.filePath(folder)});
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     // The first file's tool is under way and stays so until it is stopped.
     QCOMPARE(w->currentRun().tools()->busy(), 1);
     A::paintFiguresNow(*w);
@@ -173,7 +174,7 @@ void TestRunWindow::dragAndDrop() {
                     Qt::NoModifier);
     drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(w.get(), &drop);
-    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), mp3);
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
@@ -235,7 +236,7 @@ void TestRunWindow::directoryDialog() {
     auto w = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
     QCOMPARE(picks->dialogs, 1);
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
-    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     QCOMPARE(w->currentRun().tools()->process(0)->arguments().last(), a);
     A::stopAction(*w)->trigger();
     w.reset();
@@ -385,6 +386,7 @@ void TestRunWindow::stoppedBeforeTheScanner() {
     auto w = AudioRun::makeWindow(allTools(fake("hold")));
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, {tmp.path()});
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     QCOMPARE(w->currentRun().tools()->busy(), 1);
     A::stopAction(*w)->trigger();
     QVERIFY(AudioRun::waitForRunEnd(*w));

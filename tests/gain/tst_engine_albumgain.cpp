@@ -294,6 +294,7 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({a1, a2});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(run.tools()->busy(), 1);
     // Dropped while the album of its own folder runs: an album of its own after it.
     run.start({late, a1});
@@ -332,6 +333,7 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
     QSignalSpy ended(&run, &SonvelRun::ended);
     run.setSettings(settings);
     run.start({song, other, b, c});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(run.tools()->busy(), 3);
     QVERIFY(QTest::qWaitFor([&] { return QDir(ready.path()).entryList(QDir::Files).size() == 3; },
                             30000));

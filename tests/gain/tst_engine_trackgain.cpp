@@ -241,7 +241,7 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start(files.mid(0, 2));
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QProcess* tool = run.tools()->process(0);
     QVERIFY(tool->state() != QProcess::NotRunning);
     const qint64 pid = tool->processId();
@@ -250,6 +250,8 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     // under way goes on.
     QVERIFY(run.acceptsDrops());
     run.start({files.at(1), files.at(2)});
+    // The drop is walked on the walk's thread; the pass has it once the figures count it.
+    QVERIFY(QTest::qWaitFor([&] { return seen.figures.last().toDo == 3; }, 20000));
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(tool->processId(), pid);
     QCOMPARE(tool->arguments().last(), files.at(0));
@@ -322,6 +324,7 @@ void TestTrackGain::commandLineAndLabels() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({file});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
 
     QCOMPARE(run.tools()->process(0)->arguments(),
              QStringList({"-d", "-4.0", "-r", "-k", "-c", "-p", file}));
@@ -410,6 +413,7 @@ void TestTrackGain::stopEndsEveryRunningTool() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start(files);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(run.tools()->busy(), 4);
     QCOMPARE(seen.figures.last().toDo, 6);
     // The labels show the newest file under way.

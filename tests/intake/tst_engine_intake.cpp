@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -64,17 +66,30 @@ struct ToolLog {
 /// Calls act (once) from the event loop the walk runs between its entries, after the walk
 /// has shown its count for the given time: the call is posted when the count is shown and
 /// runs when the walk next handles what is pending.
-void whileWalking(SonvelRun& run, int shown, std::function<void()> act) {
-    auto seen = std::make_shared<int>(0);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
-        &run, &SonvelRun::figuresChanged, &run, [&run, shown, act, seen, connection] {
-            if (run.phase() != SonvelRun::Phase::Walking || ++*seen != shown)
-                return;
-            QObject::disconnect(*connection);
-            QMetaObject::invokeMethod(&run, act, Qt::QueuedConnection);
-        });
+/// Holds the run's walk where it asks the asks-th time whether to go on (the first time
+/// before the path given, then every few entries) and does act from the event loop there.
+/// With stops, act stops the run and the walk ends there; otherwise it goes on after act.
+void whileWalking(SonvelRun& run, int asks, std::function<void()> act, bool stops = false) {
+    auto count = std::make_shared<std::atomic_int>(0);
+    run.setWalkHook([&run, asks, act, count, stops](Job& job, const QString&) {
+        if (++*count != asks)
+            return;
+        auto done = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            &run,
+            [act, done] {
+                act();
+                done->release();
+            },
+            Qt::QueuedConnection);
+        // The stop waits for this walk to end: the walk waits for the stop, not for act.
+        if (stops)
+            QVERIFY(job.waitForStop(60000));
+        else
+            done->acquire();
+    });
 }
+
 } // namespace
 
 class TestIntake : public QObject {
@@ -158,6 +173,7 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
                    QUrl::fromLocalFile(tmp.filePath("missing.mp3")),
                    QUrl(QStringLiteral("http://127.0.0.1/x.mp3")), QUrl(),
                    QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
 
     // The pass is under way on the first file. Six are listed; the link inside the folder is
     // another name of f1 and counts as done from the start.
@@ -170,7 +186,7 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
     const QString f4 = tmp.filePath("f4.flac");
     QVERIFY(writeText(f4, "x"));
     run.start({f1, f4});
-    QCOMPARE(seen.figures.last().toDo, 6);
+    QVERIFY(QTest::qWaitFor([&] { return seen.figures.last().toDo == 6; }, 20000));
     QCOMPARE(run.tools()->process(0)->arguments().last(), f2);
     hold.release();
     QVERIFY(seen.waitForEnd());
@@ -264,8 +280,8 @@ void TestIntake::noMediaFiles() {
 }
 
 void TestIntake::stopDuringScanThenNewDrop_data() {
-    // Stop comes after the walk has shown its count this often (the first is the empty
-    // panel before the walk, the second its first look at the folder).
+    // Stop comes when the walk asks this often whether to go on (the first time before the
+    // folder, the third after its first entries).
     QTest::addColumn<int>("shown");
     QTest::newRow("before the folder is walked") << 1;
     QTest::newRow("inside the walk") << 3;
@@ -286,12 +302,16 @@ void TestIntake::stopDuringScanThenNewDrop() {
     run.setSettings(standIn("hold"));
     // Stop is pressed while the walk handles events between entries.
     int listedAtStop = -1;
-    whileWalking(run, shown, [&] {
-        listedAtStop = seen.figures.last().toDo;
-        QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
-        run.stop();
-    });
+    whileWalking(
+        run, shown,
+        [&] {
+            listedAtStop = seen.figures.last().toDo;
+            QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
+            run.stop();
+        },
+        true);
     run.start({tmp.filePath("big")});
+    QVERIFY(!ended.isEmpty() || ended.wait(20000));
     QVERIFY(listedAtStop >= 0 && listedAtStop < 3000);
     if (shown > 1)
         QVERIFY(listedAtStop > 0); // inside the walk
@@ -304,8 +324,9 @@ void TestIntake::stopDuringScanThenNewDrop() {
     QVERIFY(log.files().isEmpty()); // no tool was started
 
     seen.figures.clear();
+    run.setWalkHook({});
     run.start({single});
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
     QCOMPARE(seen.figures.last().toDo, 1);
     QCOMPARE(run.tools()->process(0)->arguments().last(), single);
@@ -331,8 +352,8 @@ void TestIntake::dropDuringTheWalkJoinsIt() {
         dropped = true;
     });
     run.start({tmp.filePath("big")});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(dropped);
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(seen.phases.count(SonvelRun::Phase::Walking), 1);
     QCOMPARE(seen.figures.last().toDo, 2001);
     run.stop();
@@ -347,12 +368,14 @@ void TestIntake::sameFileAfterStopStartsNewRun() {
     EngineRun::Recording seen(run);
     run.setSettings(standIn("hold"));
     run.start({a, b});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().toDo, 2);
     QCOMPARE(run.tools()->process(0)->arguments().last(), a);
     run.stop();
     QVERIFY(!run.isRunning());
     // The list was emptied by Stop; its index must not remember a and b.
     run.start({b, a});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().toDo, 2);
     QCOMPARE(run.tools()->process(0)->arguments().last(), b);
     run.stop();

@@ -8,7 +8,7 @@
 #include "base/catalogue.h"
 #include "base/logentry.h"
 #include "journal/renamejournal.h"
-#include "rename/tagrenamer.h"
+#include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 
@@ -109,32 +109,36 @@ private Q_SLOTS:
         root.reset();
     }
 
-    // The figures the tag walk shows after a slice, given to the window, are what its panel
-    // shows: the status, the folder and the file read last, the files left, those passed over
-    // and the share read. That the walk shows them between its slices is the renamer's
-    // business (tst_engine_renamer).
+    // The figures the run makes of the tag walk's progress, given to the window, are what its
+    // panel shows: the status, the folder and the file read last, the files left, those
+    // passed over and the share read. That the walk reports them as it reads is the
+    // renamer's business (tst_engine_renamer).
     void tagWalkFiguresOnThePanel() {
         makeAlbums(2);
         const QString untagged = root->filePath("incoming 1/00.mp3");
         QVERIFY(TagFixtures::makeMp3(untagged, {}, TagFixtures::Writer::None));
         files.prepend(untagged);
-        TagRenamer tags;
-        tags.setSliceLimit(2);
         RunSettings settings;
-        settings.renameFiles = false;
+        settings.replayGainEnabled = false;
+        settings.renameFolders = true;
+        settings.tools.mp3gainFound = true;
+        SonvelRun engine;
         QList<PanelFigures> shown;
-        connect(&tags, &TagRenamer::figuresChanged, this,
-                [&](const PanelFigures& figures) { shown << figures; });
-        QSignalSpy done(&tags, &TagRenamer::tagsDone);
-        tags.start(settings, files);
+        connect(&engine, &SonvelRun::figuresChanged, this, [&](const PanelFigures& figures) {
+            if (engine.phase() == SonvelRun::Phase::ReadingTags && !figures.file.isEmpty())
+                shown << figures;
+        });
+        QSignalSpy done(&engine, &SonvelRun::ended);
+        engine.setSettings(settings);
+        engine.start(files);
         QVERIFY(!done.isEmpty() || done.wait(20000));
-        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.size(), 7);
 
         window = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFolder", true}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // The first figures of a quiet spell are painted at once.
-        Q_EMIT window->currentRun().figuresChanged(shown.at(1));
+        Q_EMIT window->currentRun().figuresChanged(shown.at(3));
         Ui_SonvelClass& ui = TA::ui(*window);
         QCOMPARE(ui.Statustext->text(),
                  QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));

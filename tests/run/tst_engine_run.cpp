@@ -152,9 +152,9 @@ void TestEngineRun::brokenFileLogged() {
 void TestEngineRun::stopInEachPhase_data() {
     QTest::addColumn<int>("phase");
     // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
-    // Later: Stop from the event loop while the job is under way (the walk between entries, a
-    // tool that runs, the tag walk between two slices, a cover request that is never
-    // answered, a review that is open).
+    // Later: Stop from the event loop while the job is under way (the walk held before its
+    // path, a tool that runs, the tag walk held between two files, a cover request that is
+    // never answered, a review that is open).
     QTest::addColumn<bool>("atOnce");
     const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
                                                   {Phase::Gaining, "gain"},
@@ -204,7 +204,7 @@ void TestEngineRun::stopInEachPhase() {
 
     SonvelRun run;
     EngineRun::Reviews reviews;
-    run.setRenameReview(&reviews);
+    reviews.reviewRenamesOf(run);
     run.setCoverReview(&reviews);
     EngineRun::Recording seen(run);
     QSignalSpy ended(&run, &SonvelRun::ended);
@@ -222,8 +222,11 @@ void TestEngineRun::stopInEachPhase() {
         entriesAtStop = int(seen.entries.size());
         figuresAtStop = int(seen.figures.size());
     };
-    if (target == Phase::ReviewingRenames && !atOnce)
-        reviews.onRenames = [&] { EngineRun::holdOpen(), stop(); };
+    if (target == Phase::ReviewingRenames && !atOnce) {
+        // The review stays open, unanswered, until Stop comes from the event loop.
+        reviews.answerRenames = false;
+        reviews.onRenames = [&] { QTimer::singleShot(0, &run, stop); };
+    }
     if (target == Phase::ReviewingCovers && !atOnce)
         reviews.onCovers = [&] { EngineRun::holdOpen(), stop(); };
     connect(&run, &SonvelRun::phaseChanged, this, [&](Phase now) {
@@ -231,10 +234,26 @@ void TestEngineRun::stopInEachPhase() {
             return;
         if (atOnce)
             stop();
-        else if (target == Phase::Walking || target == Phase::Gaining ||
-                 target == Phase::ReadingTags)
+        else if (target == Phase::Gaining)
             QTimer::singleShot(0, &run, stop);
     });
+    // The walk is held before the path given, the tag walk before its second file (the first
+    // one read and renamed), each until Stop, pressed from the event loop, comes.
+    const JobHook stopHere = [&](Job& job, const QString&) {
+        QMetaObject::invokeMethod(&run, stop, Qt::QueuedConnection);
+        QVERIFY(job.waitForStop());
+    };
+    int tagFiles = 0;
+    if (target == Phase::Walking && !atOnce)
+        run.setWalkHook([&](Job& job, const QString& item) {
+            if (!item.isEmpty())
+                stopHere(job, item);
+        });
+    if (target == Phase::ReadingTags && !atOnce)
+        run.setTagHook([&](Job& job, const QString& item) {
+            if (++tagFiles == 2)
+                stopHere(job, item);
+        });
     // The covers are stopped as the search that is never answered reaches the server.
     if (target == Phase::FetchingCovers && !atOnce) {
         connect(&server, &HttpTestServer::requestReceived, &run, [&](const QByteArray& request) {
@@ -242,9 +261,6 @@ void TestEngineRun::stopInEachPhase() {
                 stop();
         });
     }
-    // One file a slice: the stop comes after the first file's tags are read and it is renamed.
-    if (target == Phase::ReadingTags)
-        run.tagRenamer()->setSliceLimit(1);
     run.setSettings(settings);
     run.start({music});
     QVERIFY(EngineRun::waitForEnd(run, 20000));

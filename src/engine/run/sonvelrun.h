@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/job.h"
 #include "base/logentry.h"
 #include "gain/gainpass.h"
 #include "gain/toolfiles.h"
@@ -22,20 +23,23 @@ class CoverEmbedder;
 class CoverFetcher;
 struct CoverProgress;
 class CoverReview;
+class JobThread;
 class RenameJournal;
-class RenameReview;
-class TagRenamer;
 class ToolPool;
 struct ID3Tags;
+struct PlannedRename;
+struct WalkFound;
 
 /// One whole run over the files and folders given: the walk, the gain pass, the tags and the
 /// file renames, the covers, the folder renames, the end. The order lives here alone: the run
 /// is in one Phase at a time and moveTo() is the one place that changes it. The jobs of each
-/// phase (the walk, a gain pass, the renamer, the cover fetcher) get what they need when they
-/// start and report by signals; the run counts, logs and shows what they report.
+/// phase (the walk, a gain pass, the tag walk, the cover fetcher, the folder renames) get what
+/// they need when they start and report by signals; the run counts, logs and shows what they
+/// report. The walk, the tag walk and the folder renames run on threads of their own.
 ///
-/// What the run needs of a person goes through CoverReview and RenameReview, which the window
-/// implements; without them every cover is kept and every rename done as planned.
+/// What the run needs of a person goes through CoverReview, which the window implements, and
+/// the rename review, a request (renameReviewRequested) the run waits on until it is answered
+/// (answerRenameReview); without them every cover is kept and every rename done as planned.
 class SonvelRun : public QObject {
     Q_OBJECT
 public:
@@ -77,13 +81,22 @@ public:
     qint64 elapsedMs() const { return clock.isValid() ? clock.elapsed() : 0; }
 
     void setCoverReview(CoverReview* review);
-    void setRenameReview(RenameReview* review);
+    /// Someone answers renameReviewRequested() (the window's preview, the command line's
+    /// --preview): a run started with the preview asked for shows its plan and waits for the
+    /// answer. Without (the default) every rename is done as planned.
+    void setRenamesReviewed(bool reviewed) { renamesReviewed = reviewed; }
+    /// The answer to renameReviewRequested(): the plan with the renames left ticked (chosen);
+    /// accepted false is Cancel, which ends the run as Stop does. An answer the run no longer
+    /// waits for is ignored.
+    void answerRenameReview(const QList<PlannedRename>& plan, bool accepted);
+
+    /// Seams for tests: the walk's and the tag walk's JobHook in the runs started after.
+    void setWalkHook(JobHook hook) { walkHook = std::move(hook); }
+    void setTagHook(JobHook hook) { tagHook = std::move(hook); }
 
     /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
     CoverFetcher* covers() const { return coverFetcher; }
-    /// The tag walk and the renames (a test sets its slice limit here).
-    TagRenamer* tagRenamer() const { return renamer; }
 
     /// The phase that follows current for a run with these settings; pure, so that the order
     /// can be read (and tested) in one place.
@@ -95,6 +108,8 @@ Q_SIGNALS:
     void logEntry(const LogEntry& entry);
     /// One file's gain has ended (the scanner's report is made of these).
     void gainFileEnded(const GainFileEnd& end);
+    /// The planned renames wait for a person: the run goes on with answerRenameReview().
+    void renameReviewRequested(const QList<PlannedRename>& plan);
     /// The run has ended; summary holds its counts.
     void ended(const RunSummary& summary);
     /// The run ended and the settings ask for the program to end with it.
@@ -107,8 +122,29 @@ private:
     void advance();
     void end(bool stopped, const QString& status = QString(), bool keepFigures = false);
 
-    /// Walks paths into the run's list; false when the walk was stopped.
-    bool walk(const QStringList& paths);
+    /// One of the run's jobs on its thread, and the object its reports reach the run through:
+    /// what a stopped job reported before it ended is delivered from there before the end.
+    struct JobSlot {
+        QObject* relay = nullptr;
+        JobThread* thread = nullptr;
+    };
+    /// Makes the slot's relay for a job about to start.
+    QObject* prepare(JobSlot& slot);
+    /// Starts job, whose signals reach the run through the slot's relay.
+    void launch(JobSlot& slot, Job* job);
+    /// Stops the slot's job and waits for it, delivers what it reported and lets it go.
+    void retire(JobSlot& slot);
+
+    /// Walks paths into the run's list, on the walk's thread.
+    void startWalk(const QStringList& paths);
+    void walked(const WalkFound& found);
+    void walkEnded();
+    /// The walk has found every file: what it could not take is logged, the run goes on.
+    void finishWalking();
+    /// The figures of the walk's and the tag walk's progress.
+    void showJobProgress(const JobProgress& progress);
+    void renameFolders();
+    void journalCover(const QString& path, const QByteArray& content);
     void startGain();
     /// Splits files into those the tools gain and those the scanner gains.
     void splitForPasses(const QStringList& list, QStringList& toolFiles, QStringList& scanFiles);
@@ -138,7 +174,6 @@ private:
     Phase current = Phase::Idle;
     QElapsedTimer clock;
     RunTally tally;
-    bool stopRequested = false;
 
     // The run's files, in the order found, and an index beside them for the duplicate check.
     QStringList files;
@@ -173,7 +208,16 @@ private:
     std::shared_ptr<QHash<QString, QString>> tagAlbums;
     /// The files given to a gain pass in this run, each under one of its names.
     ToolFiles::Taken given;
-    TagRenamer* renamer = nullptr;
+    JobSlot walking;
+    JobSlot tagging;
+    JobSlot folderRenames;
+    JobHook walkHook;
+    JobHook tagHook;
+    bool renamesReviewed = false;
+    /// The gain ended while a drop was still walked: the run goes on when the walk has.
+    bool advanceAfterWalk = false;
+    /// The album folders to rename at the end, as the tag walk planned them.
+    QHash<QString, QString> plannedFolders;
     CoverFetcher* coverFetcher = nullptr;
     CoverEmbedder* coverEmbedder = nullptr;
     /// The album folders the renamer found, in its order: the covers go into their files.
