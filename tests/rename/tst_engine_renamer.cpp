@@ -386,17 +386,21 @@ private Q_SLOTS:
             QCOMPARE(entries(folder), (QStringList{"Band - Other.mp3", "Band - Song.MP3",
                                                    "Band - Third.OGG", "x.mp3"}));
 
-            // A figure after each file read, counting the other kinds passed over before it.
-            QList<int> values;
+            // The figures count the other kinds passed over too; the first file read is told
+            // at once, and the last figure comes after the last file.
+            QVERIFY(!tags.progress.isEmpty());
+            QCOMPARE(tags.progress.first().done, 1);
+            int before = 0;
             for (const JobProgress& p : std::as_const(tags.progress)) {
                 QCOMPARE(p.kind,
                          p.file.endsWith(".OGG") ? MediaKind::Kind::Ogg : MediaKind::Kind::Mp3);
                 QCOMPARE(p.folder, folder);
                 QCOMPARE(p.total, 7);
                 QVERIFY(!p.busy);
-                values << p.done;
+                QVERIFY(p.done > before);
+                before = p.done;
             }
-            QCOMPARE(values, (QList<int>{1, 3, 5, 7}));
+            QCOMPARE(before, 7);
             const JobProgress& last = tags.progress.last();
             QCOMPARE(last.file, walk == 1 ? QStringLiteral("c.OGG") : "Band - Third.OGG");
             QCOMPARE(last.skipped, 1); // not 2: the second walk counts its own
@@ -799,6 +803,56 @@ private Q_SLOTS:
         QCOMPARE(next.ends, 1);
         QCOMPARE(TagFixtures::folders(dir.path()),
                  (QStringList{"Band 3 - Album 3", "album 1", "album 2"}));
+    }
+
+    // The review is a request the run waits on: nothing is renamed while it is open, the run
+    // goes on when the answer comes later from the event loop, with what was unticked left
+    // alone, and an answer the run no longer waits for changes nothing.
+    void reviewAnsweredLater() {
+        QTemporaryDir dir;
+        const QStringList list = TagFixtures::makeManyMp3(dir.path(), 4, 2);
+        QCOMPARE(list.size(), 4);
+        const QStringList before = TagFixtures::tree(dir.path());
+        SonvelRun run;
+        run.setRenamesReviewed(true);
+        QList<PlannedRename> asked;
+        QStringList treeWhileOpen;
+        QList<SonvelRun::Phase> phaseWhileOpen;
+        connect(&run, &SonvelRun::renameReviewRequested, this,
+                [&](const QList<PlannedRename>& plan) {
+                    asked = plan;
+                    QTimer::singleShot(0, this, [&] {
+                        treeWhileOpen = TagFixtures::tree(dir.path());
+                        phaseWhileOpen << run.phase();
+                        QList<PlannedRename> answer = asked;
+                        for (PlannedRename& rename : answer)
+                            rename.chosen = rename.oldPath != list.at(0);
+                        run.answerRenameReview(answer, true);
+                    });
+                });
+        EngineRun::Recording seen(run);
+        TagRenameSettings settings;
+        settings.preview = true;
+        const TagRenameOutcome outcome = runRenamer(run, list, settings);
+        QCOMPARE(outcome.ends, 1);
+        QVERIFY(!seen.summary->stopped);
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(phaseWhileOpen, QList<SonvelRun::Phase>{SonvelRun::Phase::ReviewingRenames});
+        QCOMPARE(treeWhileOpen, before);
+        const QStringList renamed{"album 1",
+                                  "album 1/" + QFileInfo(list.at(0)).fileName(),
+                                  "album 1/Band 1 - Song 1.mp3",
+                                  "album 2",
+                                  "album 2/Band 2 - Song 2.mp3",
+                                  "album 2/Band 2 - Song 3.mp3"};
+        QCOMPARE(TagFixtures::tree(dir.path()), renamed);
+        QCOMPARE(seen.summary->filesRenamed, 3);
+
+        run.answerRenameReview(asked, true);
+        run.answerRenameReview(asked, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(TagFixtures::tree(dir.path()), renamed);
+        QCOMPARE(run.phase(), SonvelRun::Phase::Ended);
     }
 
     // Stop from a listener the moment the run says it reads tags, or shows the first file

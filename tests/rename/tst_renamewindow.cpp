@@ -132,22 +132,23 @@ private Q_SLOTS:
         engine.setSettings(settings);
         engine.start(files);
         QVERIFY(!done.isEmpty() || done.wait(20000));
-        QCOMPARE(shown.size(), 7);
+        QVERIFY(!shown.isEmpty());
 
         window = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFolder", true}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The first figures of a quiet spell are painted at once.
-        Q_EMIT window->currentRun().figuresChanged(shown.at(3));
+        // The first figures of a quiet spell are painted at once: here the walk's first, told
+        // as soon as its first file, the untagged one, was read and passed over.
+        Q_EMIT window->currentRun().figuresChanged(shown.first());
         Ui_SonvelClass& ui = TA::ui(*window);
         QCOMPARE(ui.Statustext->text(),
                  QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
-        QCOMPARE(ui.Foldername->text(), QStringLiteral("incoming 2"));
-        QCOMPARE(ui.Filename->text(), QStringLiteral("01.mp3"));
-        QCOMPARE(ui.sumFilesUnprocessed->intValue(), 3);
+        QCOMPARE(ui.Foldername->text(), QStringLiteral("incoming 1"));
+        QCOMPARE(ui.Filename->text(), QStringLiteral("00.mp3"));
+        QCOMPARE(ui.sumFilesUnprocessed->intValue(), 6);
         QCOMPARE(ui.sumFilesSkipped->text(), QStringLiteral("1"));
         QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
-        QCOMPARE(ui.progressBar->value(), 4 * 100 / 7);
+        QCOMPARE(ui.progressBar->value(), 1 * 100 / 7);
         saveShot(window.get(), "tagwalk");
     }
 

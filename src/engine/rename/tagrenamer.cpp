@@ -7,6 +7,7 @@
 #include "rename/tagreader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,6 +46,9 @@ QStringList albumsNamed(const QList<ID3Tags>& files) {
         named.append(QStringLiteral("..."));
     return named;
 }
+
+// How often the tag walk tells its figures at most, in ms.
+constexpr int progressMs = 15;
 
 } // namespace
 
@@ -99,23 +103,40 @@ void TagRenamer::showReading(const QString& path, int done) {
 }
 
 void TagRenamer::start() {
+    // The last file read, the files done with it, and the figures last told.
     QString shown;
+    int done = 0;
+    int told = 0;
+    QElapsedTimer sinceTold;
     for (const QString& path : std::as_const(files)) {
         ++fileIndex;
         if (!isTaggedKind(path))
             continue;
-        if (hook)
+        if (hook) {
+            // Whoever holds the walk here sees the figures of every file read before.
+            if (done != told) {
+                showReading(shown, done);
+                told = done;
+            }
             hook(*this, path);
+        }
         if (stopAsked()) {
             end(true);
             return;
         }
         readTags(path);
         shown = path;
-        showReading(path, fileIndex);
+        done = fileIndex;
+        // Told every few milliseconds, not for every file: the window paints the latest
+        // figures on its own tick, and a queue of them would only hold up the walk's end.
+        if (!sinceTold.isValid() || sinceTold.elapsed() >= progressMs) {
+            showReading(shown, done);
+            told = done;
+            sinceTold.start();
+        }
     }
     // The figures end with every file done, the last ones not read among them.
-    if (!shown.isEmpty() && files.last() != shown)
+    if (!shown.isEmpty() && told != fileIndex)
         showReading(shown, fileIndex);
     if (stopAsked()) {
         end(true);

@@ -20,7 +20,8 @@
 /// and reports each album folder it met (albumFound) so that its cover can be fetched. The
 /// folders themselves are renamed later, by a FolderRenamer given foldersPlanned().
 ///
-/// Stopped, it ends between two files: nothing after the stop is renamed.
+/// Its figures come every few milliseconds and after the last file. Stopped, it ends between
+/// two files: nothing after the stop is renamed.
 ///
 /// Without a review each file is renamed as soon as its tags are read. With one (review given
 /// to the constructor) every tag is read first, the whole plan goes out with
@@ -39,7 +40,8 @@ public:
                std::shared_ptr<RenameJournal> journal = nullptr, bool review = false);
     ~TagRenamer() override;
 
-    /// Called before each file's tags are read, with its path.
+    /// Called before each file's tags are read, with its path; the figures of the files read
+    /// before it have been told by then.
     void setHook(JobHook hook) { this->hook = std::move(hook); }
 
     void start() override;
