@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -166,7 +167,11 @@ private Q_SLOTS:
             TagFixtures::folders(root->path()) + TagFixtures::fileHashes(root->path()).keys();
         int rows = 0;
         bool undoOffered = true;
+        int loopsAtReview = -1;
+        SonvelRun::Phase phaseAtReview = SonvelRun::Phase::Idle;
         const auto answer = [&](QDialog& dialog) {
+            loopsAtReview = QThread::currentThread()->loopLevel();
+            phaseAtReview = window->currentRun().phase();
             auto* list = dialog.findChild<QTreeWidget*>("renameList");
             rows = list->topLevelItemCount();
             undoOffered = TA::undoAction(*window)->isEnabled();
@@ -184,6 +189,10 @@ private Q_SLOTS:
 
         const int tracks = int(files.size());
         QCOMPARE(rows, tracks + 3);
+        // The run waited for the answer in its review; the dialog ran no loop of its own (the
+        // test's wait runs none either).
+        QCOMPARE(phaseAtReview, SonvelRun::Phase::ReviewingRenames);
+        QCOMPARE(loopsAtReview, 0);
         // A run under way cannot be undone.
         QVERIFY(!undoOffered);
         if (cancel) {
