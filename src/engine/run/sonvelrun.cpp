@@ -419,14 +419,14 @@ void SonvelRun::showJobProgress(const JobProgress& progress) {
         return;
     }
     // The tag walk's texts keep the translation context they have always had. MP3 files
-    // carry ID3 tags; the other kinds are told of in words that fit them.
+    // carry ID3 tags; the other kinds are told of in words that fit them. The panel keeps
+    // the plain audio icon while the tags are read.
     figures.status = progress.kind == MediaKind::Kind::Mp3
                          ? QCoreApplication::translate("renameFiles", "Processing ID3-Tags...")
                          : QCoreApplication::translate("renameFiles", "Reading tags...");
     figures.folder =
         progress.folder.mid(progress.folder.lastIndexOf(QLatin1Char('/')) + 1).left(30);
     figures.file = progress.file;
-    figures.kind = progress.kind;
     figures.toDo = progress.total - progress.done;
     figures.skipped = progress.skipped;
     figures.value = progress.done;
