@@ -154,7 +154,7 @@ void TestEngineRun::stopInEachPhase_data() {
     // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
     // Later: Stop from the event loop while the job is under way (the walk held before its
     // path, a tool that runs, the tag walk held between two files, a cover request that is
-    // never answered, a review that is open).
+    // never answered, a review that is open, the folder renames held between two folders).
     QTest::addColumn<bool>("atOnce");
     const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
                                                   {Phase::Gaining, "gain"},
@@ -166,9 +166,8 @@ void TestEngineRun::stopInEachPhase_data() {
     for (const auto& phase : phases) {
         QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(phase.second)))
             << int(phase.first) << true;
-        if (phase.first != Phase::RenamingFolders)
-            QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
-                << int(phase.first) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
+            << int(phase.first) << false;
     }
 }
 
@@ -238,12 +237,19 @@ void TestEngineRun::stopInEachPhase() {
             QTimer::singleShot(0, &run, stop);
     });
     // The walk is held before the path given, the tag walk before its second file (the first
-    // one read and renamed), each until Stop, pressed from the event loop, comes.
+    // one read and renamed), the folder renames before the second folder, each until Stop,
+    // pressed from the event loop, comes.
     const JobHook stopHere = [&](Job& job, const QString&) {
         QMetaObject::invokeMethod(&run, stop, Qt::QueuedConnection);
         QVERIFY(job.waitForStop());
     };
     int tagFiles = 0;
+    int folders = 0;
+    if (target == Phase::RenamingFolders && !atOnce)
+        run.setFolderHook([&](Job& job, const QString& item) {
+            if (++folders == 2)
+                stopHere(job, item);
+        });
     if (target == Phase::Walking && !atOnce)
         run.setWalkHook([&](Job& job, const QString& item) {
             if (!item.isEmpty())
@@ -302,6 +308,11 @@ void TestEngineRun::stopInEachPhase() {
         QVERIFY2(now == firstRenamed || now == secondRenamed, qPrintable(now.join(", ")));
     } else if (target <= Phase::ReviewingRenames) {
         QCOMPARE(TagFixtures::tree(music), untouched);
+    } else if (target == Phase::RenamingFolders && !atOnce) {
+        // The folders go by name at one depth: a was renamed before the stop, b never.
+        QStringList folders = QDir(music).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        folders.sort();
+        QCOMPARE(folders, (QStringList{"Band A - Album X", "b"}));
     }
 }
 

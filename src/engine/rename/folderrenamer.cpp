@@ -11,6 +11,8 @@ FolderRenamer::FolderRenamer(const QHash<QString, QString>& folders,
 void FolderRenamer::start() {
     const QStringList homes = TagRenamer::homeFolders();
     for (const QString& oldPath : TagRenamer::folderOrder(folders)) {
+        if (hook)
+            hook(*this, oldPath);
         if (stopAsked()) {
             Q_EMIT ended(true);
             return;

@@ -18,6 +18,9 @@ public:
     /// folders: present absolute path -> new absolute path.
     FolderRenamer(const QHash<QString, QString>& folders, std::shared_ptr<RenameJournal> journal);
 
+    /// Called before each folder is renamed, with its present path.
+    void setHook(JobHook hook) { this->hook = std::move(hook); }
+
     void start() override;
 
 Q_SIGNALS:
@@ -27,4 +30,5 @@ Q_SIGNALS:
 private:
     QHash<QString, QString> folders;
     JournaledRenames renames;
+    JobHook hook;
 };

@@ -757,6 +757,7 @@ void SonvelRun::renameFolders() {
     }
     QObject* relay = prepare(folderRenames);
     auto* job = new FolderRenamer(folders, journal);
+    job->setHook(folderHook);
     connect(job, &FolderRenamer::logEntry, relay, [this](const LogEntry& entry) { log(entry); });
     connect(job, &FolderRenamer::folderRenamed, relay, [this] { tally.countFolderRenamed(); });
     connect(job, &FolderRenamer::ended, relay, [this](bool stopped) {

@@ -90,9 +90,11 @@ public:
     /// waits for is ignored.
     void answerRenameReview(const QList<PlannedRename>& plan, bool accepted);
 
-    /// Seams for tests: the walk's and the tag walk's JobHook in the runs started after.
+    /// Seams for tests: the JobHook of the walk, the tag walk and the folder renames in the
+    /// runs started after.
     void setWalkHook(JobHook hook) { walkHook = std::move(hook); }
     void setTagHook(JobHook hook) { tagHook = std::move(hook); }
+    void setFolderHook(JobHook hook) { folderHook = std::move(hook); }
 
     /// The tool processes of the gain passes (for a look from outside).
     ToolPool* tools() const { return pool; }
@@ -213,6 +215,7 @@ private:
     JobSlot folderRenames;
     JobHook walkHook;
     JobHook tagHook;
+    JobHook folderHook;
     bool renamesReviewed = false;
     /// The gain ended while a drop was still walked: the run goes on when the walk has.
     bool advanceAfterWalk = false;
