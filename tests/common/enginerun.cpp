@@ -141,8 +141,7 @@ QByteArray imageSearchPage(const QString& pictureUrl) {
 
 bool waitForPhase(SonvelRun& run, SonvelRun::Phase phase, int timeoutMs) {
     const bool reached = QTest::qWaitFor(
-        [&] { return run.phase() == phase || run.phase() == SonvelRun::Phase::Ended; },
-        timeoutMs);
+        [&] { return run.phase() == phase || run.phase() == SonvelRun::Phase::Ended; }, timeoutMs);
     return reached && run.phase() == phase;
 }
 
