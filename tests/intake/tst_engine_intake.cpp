@@ -103,6 +103,7 @@ private Q_SLOTS:
     void stopDuringScanThenNewDrop_data();
     void stopDuringScanThenNewDrop();
     void dropDuringTheWalkJoinsIt();
+    void gainWaitsForTheWalkOfADrop();
     void sameFileAfterStopStartsNewRun();
 };
 
@@ -357,6 +358,36 @@ void TestIntake::dropDuringTheWalkJoinsIt() {
     QCOMPARE(seen.phases.count(SonvelRun::Phase::Walking), 1);
     QCOMPARE(seen.figures.last().toDo, 2001);
     run.stop();
+}
+
+void TestIntake::gainWaitsForTheWalkOfADrop() {
+    // A drop during the gain is walked on the walk's thread: a pass that runs out of files
+    // meanwhile does not end the gain, the dropped file joins it once walked.
+    QTemporaryDir tmp;
+    const QString first = tmp.filePath("first.mp3"), late = tmp.filePath("late.mp3");
+    QVERIFY(writeText(first, "x"));
+    QVERIFY(writeText(late, "x"));
+    ToolLog log(tmp);
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("textgain"));
+    QSemaphore walkOn;
+    run.setWalkHook([&](Job&, const QString& item) {
+        if (item == late)
+            walkOn.acquire();
+    });
+    QSignalSpy fileEnds(&run, &SonvelRun::gainFileEnded);
+    run.start({first});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
+    run.start({late});
+    // The first file's end is the pass's last: it has nothing more to do.
+    QVERIFY(!fileEnds.isEmpty() || fileEnds.wait(20000));
+    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(!seen.ended());
+    walkOn.release();
+    QVERIFY(seen.waitForEnd());
+    QCOMPARE(log.files(), (QStringList{first, late}));
+    QCOMPARE(seen.summary->processed, 2);
 }
 
 void TestIntake::sameFileAfterStopStartsNewRun() {

@@ -380,7 +380,8 @@ void SonvelRun::walkEnded() {
     if (current == Phase::Walking) {
         finishWalking();
     } else if (current == Phase::Gaining && std::exchange(advanceAfterWalk, false)) {
-        advance();
+        // The passes had run out of files: the drop's files are a pass of their own now.
+        startNextPass();
     }
 }
 
