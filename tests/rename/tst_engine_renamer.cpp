@@ -936,7 +936,7 @@ private Q_SLOTS:
         QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
         if (stopAt == "reading") {
-            // The figures of the first slice of files read: the stop comes inside the walk.
+            // The figures of the first file read: the stop comes inside the walk.
             c = connect(renamer.get(), &SonvelRun::figuresChanged, this,
                         [this](const PanelFigures& f) {
                             if (!f.file.isEmpty())
