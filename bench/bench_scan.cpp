@@ -6,7 +6,6 @@
 
 #include "gain/gaintools.h"
 #include "intake/folderwalk.h"
-#include "run/runpanel.h"
 #include "scan/scanpass.h"
 
 #include <QCoreApplication>

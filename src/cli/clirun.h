@@ -18,7 +18,7 @@ struct GainFileEnd;
 /// The command line's side of the plan: the dry run prints every planned rename and what the
 /// gain would write, and does nothing; --preview prints the plan and asks on the terminal.
 /// With json the lines are kept for the summary's object instead of printed.
-class CliPlan : public RenameReview {
+class CliPlan {
 public:
     enum class Mode { DryRun, Ask };
     CliPlan(Mode mode, bool json, FILE* answers = stdin)
@@ -26,7 +26,9 @@ public:
         , json(json)
         , answers(answers) {}
 
-    bool reviewRenames(QList<PlannedRename>& plan) override;
+    /// Prints plan (a dry run unticks every entry) and, with Ask, asks whether to rename as
+    /// shown; false for no.
+    bool reviewRenames(QList<PlannedRename>& plan);
     /// A file's gain as a dry run measured it: the line of what would be written.
     void measured(const GainFileEnd& end);
 

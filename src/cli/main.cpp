@@ -137,8 +137,16 @@ int main(int argc, char* argv[]) {
     SonvelRun run;
     run.setSettings(settings);
     CliPlan plan(options.dryRun ? CliPlan::Mode::DryRun : CliPlan::Mode::Ask, options.json);
-    if (options.dryRun || options.preview)
-        run.setRenameReview(&plan);
+    if (options.dryRun || options.preview) {
+        // The plan is printed and answered at once, on the terminal, while the run waits.
+        run.setRenamesReviewed(true);
+        QObject::connect(&run, &SonvelRun::renameReviewRequested,
+                         [&run, &plan](const QList<PlannedRename>& asked) {
+                             QList<PlannedRename> answer = asked;
+                             const bool accepted = plan.reviewRenames(answer);
+                             run.answerRenameReview(answer, accepted);
+                         });
+    }
     CliRun cli(run, options.quiet);
     // Every file's end, for the loudness report; a dry run prints what it would write.
     QList<GainFileEnd> reportRows;

@@ -150,11 +150,15 @@ void Sonvel::startupInitiations() {
     coverPreview = new CoverPreview(this);
     run->setCoverReview(coverPreview);
     renamePreview = new RenamePreview(this);
-    run->setRenameReview(renamePreview);
+    run->setRenamesReviewed(true);
     connectRun();
 }
 
 void Sonvel::connectRun() {
+    connect(run, &SonvelRun::renameReviewRequested, renamePreview, &RenamePreview::show);
+    connect(renamePreview, &RenamePreview::answered, run, &SonvelRun::answerRenameReview);
+    // A run that ends while its plan is shown (the program is quit) takes no answer.
+    connect(run, &SonvelRun::ended, renamePreview, &RenamePreview::close);
     connect(run, &SonvelRun::phaseChanged, this, &Sonvel::showPhase);
     connect(run, &SonvelRun::figuresChanged, this, &Sonvel::takeFigures);
     connect(run, &SonvelRun::ended, this, &Sonvel::showEnd);

@@ -382,11 +382,49 @@ private:
 
 } // namespace
 
+struct RenamePreview::Open {
+    QDialog* dialog = nullptr;
+    std::unique_ptr<PreviewRows> rows;
+    QList<PlannedRename> plan;
+};
+
 RenamePreview::RenamePreview(QWidget* parent)
     : parentWidget(parent) {}
 
-bool RenamePreview::reviewRenames(QList<PlannedRename>& plan) {
-    QDialog dialog(parentWidget);
+RenamePreview::~RenamePreview() {
+    close();
+}
+
+void RenamePreview::close() {
+    if (!open)
+        return;
+    const std::unique_ptr<Open> closing = std::move(open);
+    closing->dialog->disconnect(this);
+    closing->rows.reset();
+    delete closing->dialog;
+}
+
+void RenamePreview::finish(bool accepted) {
+    if (!open)
+        return;
+    QList<PlannedRename> plan = open->plan;
+    if (accepted) {
+        const QList<bool> chosen = open->rows->chosen();
+        for (int i = 0; i < plan.size(); ++i)
+            plan[i].chosen = chosen.at(i);
+    }
+    const std::unique_ptr<Open> closing = std::move(open);
+    closing->dialog->disconnect(this);
+    closing->rows.reset();
+    // Later: this runs in the dialog's own signal.
+    closing->dialog->deleteLater();
+    Q_EMIT answered(plan, accepted);
+}
+
+void RenamePreview::show(const QList<PlannedRename>& plan) {
+    close();
+    auto* dialogPointer = new QDialog(parentWidget);
+    QDialog& dialog = *dialogPointer;
     dialog.setObjectName(QStringLiteral("renamePreview"));
     dialog.setWindowTitle(QCoreApplication::translate("RenamePreview", "Sonvel - New names"));
     dialog.setSizeGripEnabled(true);
@@ -446,11 +484,12 @@ bool RenamePreview::reviewRenames(QList<PlannedRename>& plan) {
     layout->addWidget(count);
     layout->addWidget(buttons);
 
-    PreviewRows rows(plan, list, count, note);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QList<bool> chosen = rows.chosen();
-    for (int i = 0; i < plan.size(); ++i)
-        plan[i].chosen = chosen.at(i);
-    return true;
+    open = std::make_unique<Open>();
+    open->dialog = dialogPointer;
+    open->rows = std::make_unique<PreviewRows>(plan, list, count, note);
+    open->plan = plan;
+    connect(dialogPointer, &QDialog::finished, this,
+            [this](int result) { finish(result == QDialog::Accepted); });
+    // Window-modal, without a loop of its own: the run waits for the answer, not the call.
+    dialog.open();
 }

@@ -2,6 +2,11 @@
 
 #include "rename/renameplan.h"
 
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
 class QWidget;
 
 /// The dialog that lists every planned rename, old name beside new name, each with a check
@@ -15,14 +20,31 @@ class QWidget;
 /// either may be ticked, and the other then cannot be. The clashes are looked at again after
 /// every tick, so an untick that frees a name lets its rival be ticked, and a rename that loses
 /// the name it needed is unticked.
-class RenamePreview : public RenameReview {
+///
+/// The dialog is the answer to the run's request (SonvelRun::renameReviewRequested): it opens
+/// and returns at once, and the person's answer comes with answered().
+class RenamePreview : public QObject {
+    Q_OBJECT
 public:
     /// The dialog opens over parent (none: a window of its own).
     explicit RenamePreview(QWidget* parent = nullptr);
-    /// Writes the ticks into chosen, in the plan's order, when the person clicks Rename;
-    /// leaves the plan as it is for Cancel.
-    bool reviewRenames(QList<PlannedRename>& plan) override;
+    ~RenamePreview() override;
+
+    /// Opens the dialog on plan; a plan still open is closed without an answer.
+    void show(const QList<PlannedRename>& plan);
+    /// Closes the dialog without an answer (the run it was for has ended).
+    void close();
+    bool isOpen() const { return open != nullptr; }
+
+Q_SIGNALS:
+    /// Rename (accepted): the plan with the ticks written into chosen, in the plan's order.
+    /// Cancel: the plan as it was given.
+    void answered(const QList<PlannedRename>& plan, bool accepted);
 
 private:
+    struct Open;
+    void finish(bool accepted);
+
     QWidget* parentWidget = nullptr;
+    std::unique_ptr<Open> open;
 };

@@ -154,6 +154,7 @@ void TestMainWindow::commandLine() {
         dialogOpened = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
     });
     Sonvel gainOnly(QStringList{"sonvel", "-GainOnly"});
+    QVERIFY(AudioRun::waitForRunEnd(gainOnly));
     QCOMPARE(A::ui(gainOnly).Statustext->text(), QString("No media files found..."));
     QCoreApplication::processEvents();
     QVERIFY(!dialogOpened);
@@ -389,6 +390,8 @@ void TestMainWindow::stopShortcutOnlyWhileRunning() {
     QVERIFY(ended.isEmpty());
     w.currentRun().start({song});
     QVERIFY(A::stopAction(w)->isEnabled());
+    // The walk runs on its own thread: Stop is pressed while the tool works.
+    QVERIFY(EngineRun::waitForPhase(w.currentRun(), SonvelRun::Phase::Gaining));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     // The run ends once the tool has finished its file.
     QVERIFY(ended.wait());

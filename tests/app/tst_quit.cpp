@@ -14,10 +14,10 @@ using A = SonvelTestAccess;
 class TestQuit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void quitInsideTheConstructorTakesEffectInTheLoop();
+    void quitAtTheEndOfARunStartedInTheConstructor();
 };
 
-void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop() {
+void TestQuit::quitAtTheEndOfARunStartedInTheConstructor() {
     QTemporaryDir config, music;
     useSettingsFolder(config.path());
     sonvelInitResources();
@@ -25,16 +25,14 @@ void TestQuit::quitInsideTheConstructorTakesEffectInTheLoop() {
         QSettings settings("Tavlin", "Sonvel");
         settings.setValue("isAutoExit", true);
     }
-    // Automatic exit, and a folder without media: the run ends inside the constructor.
+    // Automatic exit, and a folder without media: the run, started inside the constructor,
+    // ends in the application's own loop, as main() runs it, and its quit ends that loop.
+    // The guard only keeps a lost quit from hanging the suite, ending with 7.
     Sonvel w(QStringList{"sonvel", music.path()});
-    QCOMPARE(A::ui(w).Statustext->text(), QString("No media files found..."));
-    QVERIFY(A::quitPending(w));
-    QVERIFY(QFile::exists(config.path() + "/Tavlin/Sonvel.conf"));
-
-    // The application's own loop, as main() runs it. The quit asked for is the first thing the
-    // loop handles; the guard only keeps a lost quit from hanging the suite, ending with 7.
     QTimer::singleShot(120000, [] { QCoreApplication::exit(7); });
     QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(A::ui(w).Statustext->text(), QString("No media files found..."));
+    QVERIFY(QFile::exists(config.path() + "/Tavlin/Sonvel.conf"));
 }
 
 QTEST_MAIN(TestQuit)

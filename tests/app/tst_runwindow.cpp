@@ -215,7 +215,7 @@ void TestRunWindow::dragAndDrop() {
                     Qt::NoModifier);
     drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(w.get(), &drop);
-    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(w->currentRun().gainJob()->tools()->process(0)->arguments().last(), mp3);
     QVERIFY(drop.isAccepted());
@@ -279,7 +279,7 @@ void TestRunWindow::directoryDialog() {
     auto w = std::make_unique<Sonvel>(QStringList{QStringLiteral("sonvel")});
     QCOMPARE(picks->dialogs, 1);
     QCOMPARE(title, QStringLiteral("Please choose a directory"));
-    QCOMPARE(w->currentRun().phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(w->currentRun(), SonvelRun::Phase::Gaining));
     // Goes with the run.
     auto* seen = new EngineRun::Recording(w->currentRun());
     QVERIFY(seen->waitForToolsAtWork());

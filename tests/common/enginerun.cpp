@@ -152,17 +152,38 @@ QByteArray imageSearchPage(const QString& pictureUrl) {
            "\\x26imgrefurl\\x3dhttp://x/\",];</script></html>\n";
 }
 
+bool waitForPhase(SonvelRun& run, SonvelRun::Phase phase, int timeoutMs) {
+    const bool reached = QTest::qWaitFor(
+        [&] { return run.phase() == phase || run.phase() == SonvelRun::Phase::Ended; }, timeoutMs);
+    return reached && run.phase() == phase;
+}
+
 void holdOpen() {
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-bool Reviews::reviewRenames(QList<PlannedRename>&) {
-    ++renamesShown;
-    if (onRenames)
-        onRenames();
-    return true;
+void answerRenameReviews(SonvelRun& run, std::function<bool(QList<PlannedRename>&)> answer) {
+    run.setRenamesReviewed(true);
+    QObject::connect(&run, &SonvelRun::renameReviewRequested, &run,
+                     [&run, answer](const QList<PlannedRename>& plan) {
+                         QList<PlannedRename> answered = plan;
+                         const bool accepted = answer(answered);
+                         run.answerRenameReview(answered, accepted);
+                     });
+}
+
+void Reviews::reviewRenamesOf(SonvelRun& run) {
+    run.setRenamesReviewed(true);
+    QObject::connect(&run, &SonvelRun::renameReviewRequested, &run,
+                     [this, &run](const QList<PlannedRename>& plan) {
+                         ++renamesShown;
+                         if (onRenames)
+                             onRenames();
+                         if (answerRenames)
+                             run.answerRenameReview(plan, true);
+                     });
 }
 
 void Reviews::openReview(const CoverReviewRequest&, Answer answer) {

@@ -58,6 +58,9 @@ Recording* runToEnd(SonvelRun& run, const RunSettings& settings, const QStringLi
 
 namespace EngineRun {
 
+/// Waits (up to timeoutMs) until run is in phase; false when it ended or timed out first.
+/// The walk runs on a thread of its own: start() returns before it is done.
+bool waitForPhase(SonvelRun& run, SonvelRun::Phase phase, int timeoutMs = 20000);
 /// Runs to its end a run that was started some other way (up to timeoutMs): false when it
 /// did not end.
 bool waitForEnd(SonvelRun& run, int timeoutMs = 60000);
@@ -85,14 +88,22 @@ QByteArray imageSearchPage(const QString& pictureUrl);
 /// pending, which no dialog does.)
 void holdOpen();
 
+/// Answers run's rename reviews at once, as answer does (it may untick entries; false is
+/// Cancel), the way the window's preview answers them later.
+void answerRenameReviews(SonvelRun& run, std::function<bool(QList<PlannedRename>&)> answer);
+
 /// The reviews a person would give: each counts when it was shown and may do something then
 /// (press Stop, say); the renames are taken as planned and every cover kept (the answer Done).
-struct Reviews : RenameReview, CoverReview {
+struct Reviews : CoverReview {
     std::function<void()> onRenames;
     std::function<void()> onCovers;
     int renamesShown = 0;
     int coversShown = 0;
-    bool reviewRenames(QList<PlannedRename>& plan) override;
+    /// The rename review is answered as soon as it is shown; without, the run waits for an
+    /// answer that never comes (until it is stopped).
+    bool answerRenames = true;
+    /// Reviews run's planned renames.
+    void reviewRenamesOf(SonvelRun& run);
     void openReview(const CoverReviewRequest& request, Answer answer) override;
     void updateReview(const CoverReviewRequest&) override {}
     void closeReview() override {}

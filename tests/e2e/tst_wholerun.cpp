@@ -3,8 +3,8 @@
 
 #include "../cover/coverfixture.h"
 #include "audiorun.h"
+#include "base/job.h"
 #include "clirun.h"
-#include "rename/tagrenamer.h"
 #include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
@@ -120,18 +120,27 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
 
     Sonvel w(QStringList{"sonvel"});
     SonvelRun& run = w.currentRun();
-    // Two files a slice: the walk is under way, ten files still to read, when Stop comes.
-    run.tagRenamer()->setSliceLimit(2);
-    // Stop is pressed as the first slice of tags is shown: the first album's folder has its
-    // new name planned, and no folder may be renamed after the stop.
+    // Stop is pressed while the walk is held before its third file, ten files still to read:
+    // no folder may be renamed after the stop.
+    int read = 0;
     int readAtStop = 0;
     QObject context;
     connect(&run, &SonvelRun::figuresChanged, &context, [&](const PanelFigures& figures) {
-        if (readAtStop == 0 && run.phase() == SonvelRun::Phase::ReadingTags &&
-            !figures.file.isEmpty()) {
-            readAtStop = figures.value;
-            A::stopAction(w)->trigger();
-        }
+        if (run.phase() == SonvelRun::Phase::ReadingTags && !figures.file.isEmpty())
+            read = figures.value;
+    });
+    int reached = 0;
+    run.setTagHook([&](Job& job, const QString&) {
+        if (++reached != 3)
+            return;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                readAtStop = read;
+                A::stopAction(w)->trigger();
+            },
+            Qt::QueuedConnection);
+        QVERIFY(job.waitForStop(60000));
     });
     QSignalSpy ended(&run, &SonvelRun::ended);
     AudioRun::intake(w, {music});
@@ -141,7 +150,7 @@ void TestWholeRun::stopDuringTheTagWalkKeepsEveryFolder() {
     QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
     QVERIFY(!A::stopAction(w)->isEnabled());
     QCOMPARE(A::ui(w).Statustext->text(), QString("Operation aborted..."));
-    // The slice the stopped walk had queued is delivered, and renames nothing.
+    // What the stopped walk had queued is delivered, and renames nothing.
     QCoreApplication::processEvents();
     QCOMPARE(ended.count(), 1);
     QCOMPARE(tree(music), before);
@@ -266,31 +275,37 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     writeProgramSettings(
         {{"isReplayGain", false}, {"isAutorenameFiles", true}, {"isAutoExit", false}});
 
-    // Four files a slice. Ctrl+S right after the figures of the first slice: the key comes
-    // from the event loop before the next slice is read.
-    const int perSlice = 4;
+    // Ctrl+S while the walk is held before its fifth file: the key comes from the event
+    // loop, the four files before it read and renamed.
+    const int readFirst = 4;
     bool stopOffered = false;
     bool pressed = false;
+    int read = 0;
     int readAtStop = 0;
     std::unique_ptr<Sonvel> w;
-    QMetaObject::Connection first;
-    auto press = [&](const PanelFigures& figures) {
-        if (figures.file.isEmpty())
-            return;
-        readAtStop = figures.value;
-        QObject::disconnect(first);
-        QTimer::singleShot(0, this, [&] {
-            stopOffered = A::stopAction(*w)->isEnabled();
-            QApplication::setActiveWindow(w.get());
-            QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-            pressed = true;
-        });
-    };
     w = std::make_unique<Sonvel>(QStringList{"sonvel"});
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->currentRun().tagRenamer()->setSliceLimit(perSlice);
-    first = connect(&w->currentRun(), &SonvelRun::figuresChanged, this, press);
+    connect(&w->currentRun(), &SonvelRun::figuresChanged, this, [&](const PanelFigures& figures) {
+        if (!figures.file.isEmpty())
+            read = figures.value;
+    });
+    int reached = 0;
+    w->currentRun().setTagHook([&](Job& job, const QString&) {
+        if (++reached != readFirst + 1)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                readAtStop = read;
+                stopOffered = A::stopAction(*w)->isEnabled();
+                QApplication::setActiveWindow(w.get());
+                QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+                pressed = true;
+            },
+            Qt::QueuedConnection);
+        QVERIFY(job.waitForStop(60000));
+    });
     QSignalSpy ended(&w->currentRun(), &SonvelRun::ended);
     AudioRun::DialogCloser closer;
     AudioRun::intake(*w, files);
@@ -300,17 +315,17 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
     QVERIFY(ended.at(0).at(0).value<RunSummary>().stopped);
     QVERIFY(!A::stopAction(*w)->isEnabled());
     QCOMPARE(A::ui(*w).Statustext->text(), QString("Operation aborted..."));
-    // The slice the stopped walk had queued is delivered, and renames nothing.
+    // What the stopped walk had queued is delivered, and renames nothing.
     QCoreApplication::processEvents();
 
     // The files read before the Stop got their names, no other file did, and every file is
     // there unchanged.
-    QCOMPARE(readAtStop, perSlice);
+    QCOMPARE(readAtStop, readFirst);
     const QMap<QString, QByteArray> after = TagFixtures::fileHashes(root.path());
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < files.size(); ++i) {
         const QString old = QFileInfo(files.at(i)).fileName();
-        const QString name = i < perSlice ? QStringLiteral("Band - Song %1.mp3").arg(i) : old;
+        const QString name = i < readFirst ? QStringLiteral("Band - Song %1.mp3").arg(i) : old;
         QVERIFY2(after.contains(name), qPrintable(name));
         QCOMPARE(after.value(name), before.value(old));
     }

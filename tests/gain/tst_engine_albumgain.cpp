@@ -297,6 +297,7 @@ void TestAlbumGain::dropDuringAlbumRunIsGained() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({a1, a2});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
     ToolPool* tools = run.gainJob()->tools();
     QCOMPARE(tools->busy(), 1);
@@ -341,6 +342,7 @@ void TestAlbumGain::stopEndsEveryAlbumTool() {
     QSignalSpy ended(&run, &SonvelRun::ended);
     run.setSettings(settings);
     run.start({song, other, b, c});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(run.gainJob()->tools()->busy(), 3);
     QVERIFY(QTest::qWaitFor([&] { return QDir(ready.path()).entryList(QDir::Files).size() == 3; },

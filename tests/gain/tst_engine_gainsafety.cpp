@@ -350,7 +350,7 @@ void TestGainSafety::albumsWithTheSameTemporaryCopyWait() {
         EngineRun::Recording recording(run);
         run.setSettings(settings);
         run.start({music + "/a.mp3"});
-        QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+        QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
         run.start({music + "/a.MP3"});
         QVERIFY(recording.waitForEnd());
         QCOMPARE(snapshot(music), gained);

@@ -241,7 +241,7 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start(files.mid(0, 2));
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
     QProcess* tool = run.gainJob()->tools()->process(0);
     QVERIFY(tool->state() != QProcess::NotRunning);
@@ -251,6 +251,8 @@ void TestTrackGain::dropWhileToolRunsJoinsThePass() {
     // under way goes on.
     QVERIFY(run.acceptsDrops());
     run.start({files.at(1), files.at(2)});
+    // The drop is walked on the walk's thread; the pass has it once the figures count it.
+    QVERIFY(QTest::qWaitFor([&] { return seen.figures.last().toDo == 3; }, 20000));
     QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(tool->processId(), pid);
     QCOMPARE(tool->arguments().last(), files.at(0));
@@ -371,6 +373,7 @@ void TestTrackGain::commandLineAndLabels() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start({file});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
 
     QCOMPARE(run.gainJob()->tools()->process(0)->arguments(),
@@ -472,6 +475,7 @@ void TestTrackGain::stopEndsEveryRunningTool() {
     EngineRun::Recording seen(run);
     run.setSettings(settings);
     run.start(files);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(seen.waitForToolsAtWork());
     ToolPool* tools = run.gainJob()->tools();
     QCOMPARE(tools->busy(), 4);

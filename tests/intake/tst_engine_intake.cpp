@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -65,17 +67,30 @@ struct ToolLog {
 /// Calls act (once) from the event loop the walk runs between its entries, after the walk
 /// has shown its count for the given time: the call is posted when the count is shown and
 /// runs when the walk next handles what is pending.
-void whileWalking(SonvelRun& run, int shown, std::function<void()> act) {
-    auto seen = std::make_shared<int>(0);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
-        &run, &SonvelRun::figuresChanged, &run, [&run, shown, act, seen, connection] {
-            if (run.phase() != SonvelRun::Phase::Walking || ++*seen != shown)
-                return;
-            QObject::disconnect(*connection);
-            QMetaObject::invokeMethod(&run, act, Qt::QueuedConnection);
-        });
+/// Holds the run's walk where it asks the asks-th time whether to go on (the first time
+/// before the path given, then every few entries) and does act from the event loop there.
+/// With stops, act stops the run and the walk ends there; otherwise it goes on after act.
+void whileWalking(SonvelRun& run, int asks, std::function<void()> act, bool stops = false) {
+    auto count = std::make_shared<std::atomic_int>(0);
+    run.setWalkHook([&run, asks, act, count, stops](Job& job, const QString&) {
+        if (++*count != asks)
+            return;
+        auto done = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            &run,
+            [act, done] {
+                act();
+                done->release();
+            },
+            Qt::QueuedConnection);
+        // The stop waits for this walk to end: the walk waits for the stop, not for act.
+        if (stops)
+            QVERIFY(job.waitForStop(60000));
+        else
+            done->acquire();
+    });
 }
+
 } // namespace
 
 class TestIntake : public QObject {
@@ -89,6 +104,7 @@ private Q_SLOTS:
     void stopDuringScanThenNewDrop_data();
     void stopDuringScanThenNewDrop();
     void dropDuringTheWalkJoinsIt();
+    void gainWaitsForTheWalkOfADrop();
     void sameFileAfterStopStartsNewRun();
 };
 
@@ -159,6 +175,7 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
                    QUrl::fromLocalFile(tmp.filePath("missing.mp3")),
                    QUrl(QStringLiteral("http://127.0.0.1/x.mp3")), QUrl(),
                    QUrl::fromLocalFile(hash), QUrl::fromLocalFile(tmp.filePath(".hid"))});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
 
     // The pass is under way on the first file. Six are listed; the link inside the folder is
     // another name of f1 and counts as done before any tool starts.
@@ -172,7 +189,8 @@ void TestIntake::givenPathsKeepOrderWithoutDuplicates() {
     const QString f4 = tmp.filePath("f4.flac");
     QVERIFY(writeText(f4, "x"));
     run.start({f1, f4});
-    QCOMPARE(seen.figures.last().toDo, 6);
+    QVERIFY(QTest::qWaitFor([&] { return seen.figures.last().toDo == 6; }, 20000));
+    QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), f2);
     hold.release();
     QVERIFY(seen.waitForEnd());
@@ -265,8 +283,8 @@ void TestIntake::noMediaFiles() {
 }
 
 void TestIntake::stopDuringScanThenNewDrop_data() {
-    // Stop comes after the walk has shown its count this often (the first is the empty
-    // panel before the walk, the second its first look at the folder).
+    // Stop comes when the walk asks this often whether to go on (the first time before the
+    // folder, the third after its first entries).
     QTest::addColumn<int>("shown");
     QTest::newRow("before the folder is walked") << 1;
     QTest::newRow("inside the walk") << 3;
@@ -287,12 +305,16 @@ void TestIntake::stopDuringScanThenNewDrop() {
     run.setSettings(standIn("hold"));
     // Stop is pressed while the walk handles events between entries.
     int listedAtStop = -1;
-    whileWalking(run, shown, [&] {
-        listedAtStop = seen.figures.last().toDo;
-        QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
-        run.stop();
-    });
+    whileWalking(
+        run, shown,
+        [&] {
+            listedAtStop = seen.figures.last().toDo;
+            QCOMPARE(run.phase(), SonvelRun::Phase::Walking);
+            run.stop();
+        },
+        true);
     run.start({tmp.filePath("big")});
+    QVERIFY(!ended.isEmpty() || ended.wait(20000));
     QVERIFY(listedAtStop >= 0 && listedAtStop < 3000);
     if (shown > 1)
         QVERIFY(listedAtStop > 0); // inside the walk
@@ -305,8 +327,9 @@ void TestIntake::stopDuringScanThenNewDrop() {
     QVERIFY(log.files().isEmpty()); // no tool was started
 
     seen.figures.clear();
+    run.setWalkHook({});
     run.start({single});
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().status, QStringLiteral("TrackGain in process..."));
     QCOMPARE(seen.figures.last().toDo, 1);
     QVERIFY(seen.waitForToolsAtWork());
@@ -334,11 +357,41 @@ void TestIntake::dropDuringTheWalkJoinsIt() {
         dropped = true;
     });
     run.start({tmp.filePath("big")});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QVERIFY(dropped);
-    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
     QCOMPARE(seen.phases.count(SonvelRun::Phase::Walking), 1);
     QCOMPARE(seen.figures.last().toDo, 2001);
     run.stop();
+}
+
+void TestIntake::gainWaitsForTheWalkOfADrop() {
+    // A drop during the gain is walked on the walk's thread: a pass that runs out of files
+    // meanwhile does not end the gain, the dropped file joins it once walked.
+    QTemporaryDir tmp;
+    const QString first = tmp.filePath("first.mp3"), late = tmp.filePath("late.mp3");
+    QVERIFY(writeText(first, "x"));
+    QVERIFY(writeText(late, "x"));
+    ToolLog log(tmp);
+    SonvelRun run;
+    EngineRun::Recording seen(run);
+    run.setSettings(standIn("textgain"));
+    QSemaphore walkOn;
+    run.setWalkHook([&](Job&, const QString& item) {
+        if (item == late)
+            walkOn.acquire();
+    });
+    QSignalSpy fileEnds(&run, &SonvelRun::gainFileEnded);
+    run.start({first});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
+    run.start({late});
+    // The first file's end is the pass's last: it has nothing more to do.
+    QVERIFY(!fileEnds.isEmpty() || fileEnds.wait(20000));
+    QCOMPARE(run.phase(), SonvelRun::Phase::Gaining);
+    QVERIFY(!seen.ended());
+    walkOn.release();
+    QVERIFY(seen.waitForEnd());
+    QCOMPARE(log.files(), (QStringList{first, late}));
+    QCOMPARE(seen.summary->processed, 2);
 }
 
 void TestIntake::sameFileAfterStopStartsNewRun() {
@@ -350,6 +403,7 @@ void TestIntake::sameFileAfterStopStartsNewRun() {
     EngineRun::Recording seen(run);
     run.setSettings(standIn("hold"));
     run.start({a, b});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().toDo, 2);
     QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), a);
@@ -359,6 +413,7 @@ void TestIntake::sameFileAfterStopStartsNewRun() {
     // The list was emptied by Stop; its index must not remember a and b.
     seen.figures.clear();
     run.start({b, a});
+    QVERIFY(EngineRun::waitForPhase(run, SonvelRun::Phase::Gaining));
     QCOMPARE(seen.figures.last().toDo, 2);
     QVERIFY(seen.waitForToolsAtWork());
     QCOMPARE(run.gainJob()->tools()->process(0)->arguments().last(), b);

@@ -4,6 +4,7 @@
 #include "../cover/testclock.h"
 #include "audiofixtures.h"
 #include "base/catalogue.h"
+#include "base/job.h"
 #include "cover/coverfetcher.h"
 #include "cover/coverpages.h"
 #include "enginerun.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <atomic>
 
 using TagFixtures::makeMp3;
 using TagFixtures::Tags;
@@ -89,19 +92,48 @@ QList<PanelFigures> withStatus(const EngineRun::Recording& seen, const char* sta
     return list;
 }
 
-// A slice limit on the run's tag walk for as long as it lives.
-class SliceLimit {
+// Holds the run's tag walk before its nth file until Stop, pressed from the event loop, comes:
+// the files before it are done, no other. For as long as it lives.
+class StopBeforeFile {
 public:
-    SliceLimit(SonvelRun& run, int files)
+    StopBeforeFile(SonvelRun& run, int n)
         : run(run) {
-        run.tagRenamer()->setSliceLimit(files);
+        run.setTagHook([this, n](Job& job, const QString&) {
+            if (++reached != n)
+                return;
+            QMetaObject::invokeMethod(
+                &this->run, [this] { this->run.stop(); }, Qt::QueuedConnection);
+            QVERIFY(job.waitForStop(60000));
+        });
     }
-    ~SliceLimit() { run.tagRenamer()->setSliceLimit(0); }
-    SliceLimit(const SliceLimit&) = delete;
-    SliceLimit& operator=(const SliceLimit&) = delete;
+    ~StopBeforeFile() { run.setTagHook({}); }
+    StopBeforeFile(const StopBeforeFile&) = delete;
+    StopBeforeFile& operator=(const StopBeforeFile&) = delete;
 
 private:
     SonvelRun& run;
+    std::atomic_int reached{0};
+};
+
+/// Runs a tag walk to its end on a thread of its own; its reports are collected here.
+struct TagWalk {
+    QList<JobProgress> progress;
+    QList<LogEntry> log;
+    int ends = 0;
+    bool stopped = false;
+
+    bool run(TagRenamer* tags) {
+        QObject context;
+        QObject::connect(tags, &Job::progressed, &context,
+                         [this](const JobProgress& p) { progress << p; });
+        QObject::connect(tags, &Job::logEntry, &context, [this](const LogEntry& e) { log << e; });
+        QObject::connect(tags, &Job::ended, &context, [this](bool s) {
+            ++ends;
+            stopped = s;
+        });
+        JobThread thread(tags);
+        return QTest::qWaitFor([this] { return ends > 0; }, 20000);
+    }
 };
 
 } // namespace
@@ -315,9 +347,7 @@ private Q_SLOTS:
     }
 
     // Entries of other kinds are passed over but counted in the progress; the extensions are
-    // recognised in any letter case. A second walk over the same files counts afresh; it reads
-    // one file a slice, and between two slices the event loop has its turn (a timer armed as
-    // one slice's figures come runs before the next slice is read).
+    // recognised in any letter case. A second walk over the same files counts afresh.
     void walkAndProgress() {
         QTemporaryDir dir;
         const QString folder = dir.filePath("A Folder Name Longer Than Thirty Letters");
@@ -336,67 +366,42 @@ private Q_SLOTS:
                          named,    folder + "/d.aac",     ogg};
 
         // The renamer alone: the run's walk would not hand it the other kinds.
-        TagRenamer tags;
         RunSettings settings;
         settings.renameFiles = true;
         settings.fileTemplate = "%Artist - %Song";
         settings.folderTemplate = "%Artist - %Album";
-        QList<PanelFigures> figures;
-        QList<LogEntry> log;
-        connect(&tags, &TagRenamer::figuresChanged, this,
-                [&](const PanelFigures& f) { figures << f; });
-        connect(&tags, &TagRenamer::logEntry, this, [&](const LogEntry& e) { log << e; });
-        // The number of figures seen when each timer armed at a figure ran.
-        QList<int> turns;
-        connect(&tags, &TagRenamer::figuresChanged, this,
-                [&] { QTimer::singleShot(0, this, [&] { turns << int(figures.size()); }); });
-        QSignalSpy done(&tags, &TagRenamer::tagsDone);
         for (int walk = 1; walk <= 2; ++walk) {
-            figures.clear();
-            log.clear();
-            turns.clear();
-            tags.setSliceLimit(walk == 2 ? 1 : 0);
-            tags.start(settings, list);
-            QVERIFY(QTest::qWaitFor([&] { return done.count() == walk; }, 10000));
+            TagWalk tags;
+            QVERIFY(tags.run(new TagRenamer(settings, list)));
             // Whatever the walk left queued is delivered: no second end comes of it.
             QCoreApplication::processEvents();
-            QCOMPARE(done.count(), walk);
+            QCOMPARE(tags.ends, 1);
+            QVERIFY(!tags.stopped);
             // The untagged file; the named ones keep their names.
-            QCOMPARE(log.size(), 1);
-            QCOMPARE(log.at(0).kind, LogEntry::NoTag);
-            QCOMPARE(log.at(0).path, untagged);
+            QCOMPARE(tags.log.size(), 1);
+            QCOMPARE(tags.log.at(0).kind, LogEntry::NoTag);
+            QCOMPARE(tags.log.at(0).path, untagged);
             QCOMPARE(entries(folder), (QStringList{"Band - Other.mp3", "Band - Song.MP3",
                                                    "Band - Third.OGG", "x.mp3"}));
 
-            // The figures come a slice of files at a time, the last one after the last file.
-            QVERIFY(!figures.isEmpty());
+            // The figures count the other kinds passed over too; the first file read is told
+            // at once, and the last figure comes after the last file.
+            QVERIFY(!tags.progress.isEmpty());
+            QCOMPARE(tags.progress.first().done, 1);
             int before = 0;
-            for (const PanelFigures& f : std::as_const(figures)) {
-                // MP3 files speak of ID3 tags, the others of tags.
-                QCOMPARE(f.status, f.file.endsWith(".OGG")
-                                       ? QStringLiteral("Reading tags...")
-                                       : QStringLiteral("Processing ID3-Tags..."));
-                QCOMPARE(f.folder, QStringLiteral("A Folder Name Longer Than Thir"));
-                QCOMPARE(f.maximum, 7);
-                QCOMPARE(f.toDo + f.value, 7);
-                QVERIFY(f.value > before);
-                QVERIFY(!f.download);
-                before = f.value;
+            for (const JobProgress& p : std::as_const(tags.progress)) {
+                QCOMPARE(p.kind,
+                         p.file.endsWith(".OGG") ? MediaKind::Kind::Ogg : MediaKind::Kind::Mp3);
+                QCOMPARE(p.folder, folder);
+                QCOMPARE(p.total, 7);
+                QVERIFY(!p.busy);
+                QVERIFY(p.done > before);
+                before = p.done;
             }
-            if (walk == 2) {
-                QList<int> values;
-                for (const PanelFigures& f : std::as_const(figures))
-                    values << f.value;
-                QCOMPARE(values, (QList<int>{1, 3, 5, 7}));
-                QCOMPARE(turns, (QList<int>{1, 2, 3, 4}));
-            }
-            const PanelFigures& last = figures.last();
+            QCOMPARE(before, 7);
+            const JobProgress& last = tags.progress.last();
             QCOMPARE(last.file, walk == 1 ? QStringLiteral("c.OGG") : "Band - Third.OGG");
-            QCOMPARE(last.value, 7);
-            QCOMPARE(last.toDo, 0);
             QCOMPARE(last.skipped, 1); // not 2: the second walk counts its own
-            QCOMPARE(last.errors, 0);
-            QCOMPARE(last.gained, 0);
             list.last() = folder + "/Band - Third.OGG";
         }
     }
@@ -404,14 +409,13 @@ private Q_SLOTS:
     void nothingToRead() {
         for (const QStringList& list :
              {QStringList{}, QStringList{"/nowhere/a.aac", "/nowhere/a.mp3.bak", "/nowhere/x"}}) {
-            TagRenamer tags;
-            QSignalSpy done(&tags, &TagRenamer::tagsDone);
-            QSignalSpy status(&tags, &TagRenamer::figuresChanged);
             RunSettings settings;
             settings.renameFiles = settings.renameFolders = true;
-            tags.start(settings, list);
-            QCOMPARE(done.count(), 1); // at once, without reading anything
-            QCOMPARE(status.count(), 0);
+            TagWalk tags;
+            QVERIFY(tags.run(new TagRenamer(settings, list)));
+            QCOMPARE(tags.ends, 1); // without reading anything
+            QVERIFY(!tags.stopped);
+            QCOMPARE(tags.progress.size(), 0);
         }
         // A run given nothing ends at once, once, and never reads tags.
         EngineRun::Recording seen(*renamer);
@@ -421,6 +425,7 @@ private Q_SLOTS:
         settings.renameFiles = true;
         renamer->setSettings(settings);
         renamer->start({});
+        QVERIFY(!ended.isEmpty() || ended.wait(20000));
         QCOMPARE(ended.count(), 1);
         QVERIFY(seen.summary->noMediaFound);
         QVERIFY(!seen.sawStatus("Processing ID3-Tags..."));
@@ -739,7 +744,7 @@ private Q_SLOTS:
         QCOMPARE(renamer->phase(), SonvelRun::Phase::Ended);
     }
 
-    // A stop between two slices of the walk: the files read so far keep their new names, no
+    // A stop between two files of the walk: the files read so far keep their new names, no
     // other file and no folder is renamed, what the stopped walk still had queued changes
     // nothing, and the run ends once. The next run starts afresh.
     void stopDuringWalk() {
@@ -747,14 +752,8 @@ private Q_SLOTS:
         const QStringList list = TagFixtures::makeManyMp3(dir.path(), 12, 4);
         QCOMPARE(list.size(), 12);
         const QMap<QString, QByteArray> before = TagFixtures::fileHashes(dir.path());
-        // Four files a slice; the stop comes from the event loop once the second slice is
-        // shown, before the third is read.
-        const SliceLimit limit(*renamer, 4);
-        QObject context;
-        connect(renamer.get(), &SonvelRun::figuresChanged, &context, [this](const PanelFigures& f) {
-            if (!f.file.isEmpty() && f.value == 8)
-                QTimer::singleShot(0, renamer.get(), [this] { renamer->stop(); });
-        });
+        // The stop comes from the event loop while the walk is held before its ninth file.
+        const StopBeforeFile stop(*renamer, 9);
         EngineRun::Recording seen(*renamer);
         TagRenameSettings settings;
         settings.folders = true;
@@ -763,10 +762,13 @@ private Q_SLOTS:
         QVERIFY(seen.summary->stopped);
         QCOMPARE(seen.phases.last(), SonvelRun::Phase::Ended);
         QVERIFY(!seen.phases.contains(SonvelRun::Phase::RenamingFolders));
-        // One figure a slice, showing its last file.
-        QCOMPARE(run.filesRead(), (QStringList{"00003.mp3", "00007.mp3"}));
+        // A figure for each file read before the stop, and none after.
+        QStringList read;
+        for (int i = 0; i < 8; ++i)
+            read << QFileInfo(list.at(i)).fileName();
+        QCOMPARE(run.filesRead(), read);
 
-        // The slice the stopped walk had queued is delivered, and reads nothing.
+        // What the stopped walk had queued is delivered, and reads nothing.
         QCoreApplication::processEvents();
         const QMap<QString, QByteArray> after = TagFixtures::fileHashes(dir.path());
         QCOMPARE(after.size(), before.size());
@@ -787,6 +789,56 @@ private Q_SLOTS:
         QCOMPARE(next.ends, 1);
         QCOMPARE(TagFixtures::folders(dir.path()),
                  (QStringList{"Band 3 - Album 3", "album 1", "album 2"}));
+    }
+
+    // The review is a request the run waits on: nothing is renamed while it is open, the run
+    // goes on when the answer comes later from the event loop, with what was unticked left
+    // alone, and an answer the run no longer waits for changes nothing.
+    void reviewAnsweredLater() {
+        QTemporaryDir dir;
+        const QStringList list = TagFixtures::makeManyMp3(dir.path(), 4, 2);
+        QCOMPARE(list.size(), 4);
+        const QStringList before = TagFixtures::tree(dir.path());
+        SonvelRun run;
+        run.setRenamesReviewed(true);
+        QList<PlannedRename> asked;
+        QStringList treeWhileOpen;
+        QList<SonvelRun::Phase> phaseWhileOpen;
+        connect(&run, &SonvelRun::renameReviewRequested, this,
+                [&](const QList<PlannedRename>& plan) {
+                    asked = plan;
+                    QTimer::singleShot(0, this, [&] {
+                        treeWhileOpen = TagFixtures::tree(dir.path());
+                        phaseWhileOpen << run.phase();
+                        QList<PlannedRename> answer = asked;
+                        for (PlannedRename& rename : answer)
+                            rename.chosen = rename.oldPath != list.at(0);
+                        run.answerRenameReview(answer, true);
+                    });
+                });
+        EngineRun::Recording seen(run);
+        TagRenameSettings settings;
+        settings.preview = true;
+        const TagRenameOutcome outcome = runRenamer(run, list, settings);
+        QCOMPARE(outcome.ends, 1);
+        QVERIFY(!seen.summary->stopped);
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(phaseWhileOpen, QList<SonvelRun::Phase>{SonvelRun::Phase::ReviewingRenames});
+        QCOMPARE(treeWhileOpen, before);
+        const QStringList renamed{"album 1",
+                                  "album 1/" + QFileInfo(list.at(0)).fileName(),
+                                  "album 1/Band 1 - Song 1.mp3",
+                                  "album 2",
+                                  "album 2/Band 2 - Song 2.mp3",
+                                  "album 2/Band 2 - Song 3.mp3"};
+        QCOMPARE(TagFixtures::tree(dir.path()), renamed);
+        QCOMPARE(seen.summary->filesRenamed, 3);
+
+        run.answerRenameReview(asked, true);
+        run.answerRenameReview(asked, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(TagFixtures::tree(dir.path()), renamed);
+        QCOMPARE(run.phase(), SonvelRun::Phase::Ended);
     }
 
     // Stop from a listener the moment the run says it reads tags, or shows the first file
@@ -870,7 +922,7 @@ private Q_SLOTS:
         QSignalSpy end(renamer.get(), &SonvelRun::ended);
         QMetaObject::Connection c;
         if (stopAt == "reading") {
-            // The figures of the first slice of files read: the stop comes inside the walk.
+            // The figures of the first file read: the stop comes inside the walk.
             c = connect(renamer.get(), &SonvelRun::figuresChanged, this,
                         [this](const PanelFigures& f) {
                             if (!f.file.isEmpty())

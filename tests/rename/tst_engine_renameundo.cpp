@@ -3,6 +3,7 @@
 // first; the plan shown before renaming is followed as ticked; a journal that cannot be written
 // stops the renaming; covers saved by a renaming run are journalled and removed only unchanged.
 
+#include "enginerun.h"
 #include "httptestserver.h"
 #include "journal/renamejournal.h"
 #include "journal/undorun.h"
@@ -87,11 +88,11 @@ QByteArray jpeg(const QColor& colour) {
 }
 
 /// The person at the preview, scripted: sees the plan, unticks, renames or cancels.
-struct ScriptedReview : RenameReview {
+struct ScriptedReview {
     std::function<bool(QList<PlannedRename>&)> answer;
     QList<PlannedRename> shown;
     int calls = 0;
-    bool reviewRenames(QList<PlannedRename>& plan) override {
+    bool reviewRenames(QList<PlannedRename>& plan) {
         ++calls;
         shown = plan;
         return answer(plan);
@@ -271,7 +272,8 @@ private Q_SLOTS:
                 plan.last().chosen = false;
             return answer != "cancel";
         };
-        renamer.setRenameReview(&review);
+        EngineRun::answerRenameReviews(
+            renamer, [&review](QList<PlannedRename>& plan) { return review.reviewRenames(plan); });
         QSignalSpy ended(&renamer, &SonvelRun::ended);
         TagRenameSettings withPreview = both;
         withPreview.preview = true;
@@ -331,7 +333,8 @@ private Q_SLOTS:
         SonvelRun renamer;
         ScriptedReview review;
         review.answer = [](QList<PlannedRename>&) { return false; };
-        renamer.setRenameReview(&review);
+        EngineRun::answerRenameReviews(
+            renamer, [&review](QList<PlannedRename>& plan) { return review.reviewRenames(plan); });
         QCOMPARE(runRenamer(renamer, trackPaths(*root), both).ends, 1);
         QCOMPARE(review.calls, 0);
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -48,7 +49,15 @@ bool review(QList<PlannedRename>& plan, const std::function<void(QDialog&)>& act
             act(dialog);
     });
     RenamePreview preview;
-    return preview.reviewRenames(plan);
+    QSignalSpy answered(&preview, &RenamePreview::answered);
+    preview.show(plan);
+    // The dialog opened without a loop of its own: the answer comes from this one.
+    if (!answered.wait(60000))
+        return false;
+    const bool accepted = answered.at(0).at(1).toBool();
+    if (accepted)
+        plan = answered.at(0).at(0).value<QList<PlannedRename>>();
+    return accepted;
 }
 
 QTreeWidget* listOf(QDialog& dialog) {

@@ -8,7 +8,7 @@
 #include "base/catalogue.h"
 #include "base/logentry.h"
 #include "journal/renamejournal.h"
-#include "rename/tagrenamer.h"
+#include "run/sonvelrun.h"
 #include "sonveltestaccess.h"
 #include "tagfixtures.h"
 
@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -109,41 +110,46 @@ private Q_SLOTS:
         root.reset();
     }
 
-    // The figures the tag walk shows after a slice, given to the window, are what its panel
-    // shows: the status, the folder and the file read last, the files left, those passed over
-    // and the share read. That the walk shows them between its slices is the renamer's
-    // business (tst_engine_renamer).
+    // The figures the run makes of the tag walk's progress, given to the window, are what its
+    // panel shows: the status, the folder and the file read last, the files left, those
+    // passed over and the share read. That the walk reports them as it reads is the
+    // renamer's business (tst_engine_renamer).
     void tagWalkFiguresOnThePanel() {
         makeAlbums(2);
         const QString untagged = root->filePath("incoming 1/00.mp3");
         QVERIFY(TagFixtures::makeMp3(untagged, {}, TagFixtures::Writer::None));
         files.prepend(untagged);
-        TagRenamer tags;
-        tags.setSliceLimit(2);
         RunSettings settings;
-        settings.renameFiles = false;
+        settings.replayGainEnabled = false;
+        settings.renameFolders = true;
+        settings.tools.mp3gainFound = true;
+        SonvelRun engine;
         QList<PanelFigures> shown;
-        connect(&tags, &TagRenamer::figuresChanged, this,
-                [&](const PanelFigures& figures) { shown << figures; });
-        QSignalSpy done(&tags, &TagRenamer::tagsDone);
-        tags.start(settings, files);
+        connect(&engine, &SonvelRun::figuresChanged, this, [&](const PanelFigures& figures) {
+            if (engine.phase() == SonvelRun::Phase::ReadingTags && !figures.file.isEmpty())
+                shown << figures;
+        });
+        QSignalSpy done(&engine, &SonvelRun::ended);
+        engine.setSettings(settings);
+        engine.start(files);
         QVERIFY(!done.isEmpty() || done.wait(20000));
-        QCOMPARE(shown.size(), 4);
+        QVERIFY(!shown.isEmpty());
 
         window = AudioRun::makeWindow({{"isReplayGain", false}, {"isAutorenameFolder", true}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // The first figures of a quiet spell are painted at once.
-        Q_EMIT window->currentRun().figuresChanged(shown.at(1));
+        // The first figures of a quiet spell are painted at once: here the walk's first, told
+        // as soon as its first file, the untagged one, was read and passed over.
+        Q_EMIT window->currentRun().figuresChanged(shown.first());
         Ui_SonvelClass& ui = TA::ui(*window);
         QCOMPARE(ui.Statustext->text(),
                  QCoreApplication::translate("renameFiles", "Processing ID3-Tags..."));
-        QCOMPARE(ui.Foldername->text(), QStringLiteral("incoming 2"));
-        QCOMPARE(ui.Filename->text(), QStringLiteral("01.mp3"));
-        QCOMPARE(ui.sumFilesUnprocessed->intValue(), 3);
+        QCOMPARE(ui.Foldername->text(), QStringLiteral("incoming 1"));
+        QCOMPARE(ui.Filename->text(), QStringLiteral("00.mp3"));
+        QCOMPARE(ui.sumFilesUnprocessed->intValue(), 6);
         QCOMPARE(ui.sumFilesSkipped->text(), QStringLiteral("1"));
         QCOMPARE(ui.sumErrors->text(), QStringLiteral("0"));
-        QCOMPARE(ui.progressBar->value(), 4 * 100 / 7);
+        QCOMPARE(ui.progressBar->value(), 1 * 100 / 7);
         saveShot(window.get(), "tagwalk");
     }
 
@@ -161,7 +167,11 @@ private Q_SLOTS:
             TagFixtures::folders(root->path()) + TagFixtures::fileHashes(root->path()).keys();
         int rows = 0;
         bool undoOffered = true;
+        int loopsAtReview = -1;
+        SonvelRun::Phase phaseAtReview = SonvelRun::Phase::Idle;
         const auto answer = [&](QDialog& dialog) {
+            loopsAtReview = QThread::currentThread()->loopLevel();
+            phaseAtReview = window->currentRun().phase();
             auto* list = dialog.findChild<QTreeWidget*>("renameList");
             rows = list->topLevelItemCount();
             undoOffered = TA::undoAction(*window)->isEnabled();
@@ -179,6 +189,10 @@ private Q_SLOTS:
 
         const int tracks = int(files.size());
         QCOMPARE(rows, tracks + 3);
+        // The run waited for the answer in its review; the dialog ran no loop of its own (the
+        // test's wait runs none either).
+        QCOMPARE(phaseAtReview, SonvelRun::Phase::ReviewingRenames);
+        QCOMPARE(loopsAtReview, 0);
         // A run under way cannot be undone.
         QVERIFY(!undoOffered);
         if (cancel) {

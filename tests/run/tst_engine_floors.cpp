@@ -19,10 +19,7 @@ namespace {
 // branches. Each entry is "folder -> the folder above it that it includes". Empty this list
 // as they are mended: an entry that no longer happens fails the test as much as a new
 // offence does. Add nothing to it.
-const QStringList knownOffences{
-    QStringLiteral("intake -> run"),
-    QStringLiteral("rename -> run"),
-};
+const QStringList knownOffences{};
 // ---------------------------------------------------------------------------------------
 
 /// The floors from the indented line "a < b < c" of the section "## The engine's floors".

@@ -201,7 +201,7 @@ void TestPhases::runOrder() {
 
     SonvelRun run;
     EngineRun::Reviews reviews;
-    run.setRenameReview(&reviews);
+    reviews.reviewRenamesOf(run);
     run.setCoverReview(&reviews);
     QSignalSpy ended(&run, &SonvelRun::ended);
     auto* seen = EngineRun::runToEnd(run, settingsFor(s), {music}, 20000);

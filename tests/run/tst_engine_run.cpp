@@ -151,9 +151,10 @@ void TestEngineRun::brokenFileLogged() {
 void TestEngineRun::stopInEachPhase_data() {
     QTest::addColumn<int>("phase");
     // At once: Stop from the phaseChanged listener, before the phase's job has done anything.
-    // Later: Stop from the event loop while the job is under way (the walk between entries, a
-    // tool that runs, the tag walk between two slices, a cover request that is never
-    // answered, a review that is open, the covers going into the files).
+    // Later: Stop from the event loop while the job is under way (the walk held before its
+    // path, a tool that runs, the tag walk held between two files, a cover request that is
+    // never answered, a review that is open, the covers going into the files, the folder
+    // renames held between two folders).
     QTest::addColumn<bool>("atOnce");
     const QList<QPair<Phase, const char*>> phases{{Phase::Walking, "walk"},
                                                   {Phase::Gaining, "gain"},
@@ -166,9 +167,8 @@ void TestEngineRun::stopInEachPhase_data() {
     for (const auto& phase : phases) {
         QTest::newRow(qPrintable(QStringLiteral("%1, at once").arg(phase.second)))
             << int(phase.first) << true;
-        if (phase.first != Phase::RenamingFolders)
-            QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
-                << int(phase.first) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, later").arg(phase.second)))
+            << int(phase.first) << false;
     }
 }
 
@@ -206,7 +206,7 @@ void TestEngineRun::stopInEachPhase() {
 
     SonvelRun run;
     EngineRun::Reviews reviews;
-    run.setRenameReview(&reviews);
+    reviews.reviewRenamesOf(run);
     run.setCoverReview(&reviews);
     EngineRun::Recording seen(run);
     QSignalSpy ended(&run, &SonvelRun::ended);
@@ -224,8 +224,11 @@ void TestEngineRun::stopInEachPhase() {
         entriesAtStop = int(seen.entries.size());
         figuresAtStop = int(seen.figures.size());
     };
-    if (target == Phase::ReviewingRenames && !atOnce)
-        reviews.onRenames = [&] { EngineRun::holdOpen(), stop(); };
+    if (target == Phase::ReviewingRenames && !atOnce) {
+        // The review stays open, unanswered, until Stop comes from the event loop.
+        reviews.answerRenames = false;
+        reviews.onRenames = [&] { QTimer::singleShot(0, &run, stop); };
+    }
     if (target == Phase::ReviewingCovers && !atOnce)
         reviews.onCovers = [&] { EngineRun::holdOpen(), stop(); };
     connect(&run, &SonvelRun::phaseChanged, this, [&](Phase now) {
@@ -233,10 +236,33 @@ void TestEngineRun::stopInEachPhase() {
             return;
         if (atOnce)
             stop();
-        else if (target == Phase::Walking || target == Phase::Gaining ||
-                 target == Phase::ReadingTags || target == Phase::EmbeddingCovers)
+        else if (target == Phase::Gaining || target == Phase::EmbeddingCovers)
             QTimer::singleShot(0, &run, stop);
     });
+    // The walk is held before the path given, the tag walk before its second file (the first
+    // one read and renamed), the folder renames before the second folder, each until Stop,
+    // pressed from the event loop, comes.
+    const JobHook stopHere = [&](Job& job, const QString&) {
+        QMetaObject::invokeMethod(&run, stop, Qt::QueuedConnection);
+        QVERIFY(job.waitForStop());
+    };
+    int tagFiles = 0;
+    int folders = 0;
+    if (target == Phase::RenamingFolders && !atOnce)
+        run.setFolderHook([&](Job& job, const QString& item) {
+            if (++folders == 2)
+                stopHere(job, item);
+        });
+    if (target == Phase::Walking && !atOnce)
+        run.setWalkHook([&](Job& job, const QString& item) {
+            if (!item.isEmpty())
+                stopHere(job, item);
+        });
+    if (target == Phase::ReadingTags && !atOnce)
+        run.setTagHook([&](Job& job, const QString& item) {
+            if (++tagFiles == 2)
+                stopHere(job, item);
+        });
     // The covers are stopped as the search that is never answered reaches the server.
     if (target == Phase::FetchingCovers && !atOnce) {
         connect(&server, &HttpTestServer::requestReceived, &run, [&](const QByteArray& request) {
@@ -244,9 +270,6 @@ void TestEngineRun::stopInEachPhase() {
                 stop();
         });
     }
-    // One file a slice: the stop comes after the first file's tags are read and it is renamed.
-    if (target == Phase::ReadingTags)
-        run.tagRenamer()->setSliceLimit(1);
     run.setSettings(settings);
     run.start({music});
     QVERIFY(EngineRun::waitForEnd(run, 20000));
@@ -287,6 +310,11 @@ void TestEngineRun::stopInEachPhase() {
         QVERIFY2(now == firstRenamed || now == secondRenamed, qPrintable(now.join(", ")));
     } else if (target <= Phase::ReviewingRenames) {
         QCOMPARE(TagFixtures::tree(music), untouched);
+    } else if (target == Phase::RenamingFolders && !atOnce) {
+        // The folders go by name at one depth: a was renamed before the stop, b never.
+        QStringList folders = QDir(music).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        folders.sort();
+        QCOMPARE(folders, (QStringList{"Band A - Album X", "b"}));
     }
 }
 

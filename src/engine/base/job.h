@@ -4,12 +4,13 @@
 #include "base/mediakind.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 class QThread;
 
@@ -25,6 +26,8 @@ struct JobProgress {
     int total = 0;
     /// The job cannot say how far it is (metaflac says nothing): the bar turns without an end.
     bool busy = false;
+    /// Of the items done, those passed over (a file without tags).
+    int skipped = 0;
 };
 
 Q_DECLARE_METATYPE(JobProgress)
@@ -46,6 +49,9 @@ public:
     /// finishes its file first) and says so with ended(true). Asking twice is asking once.
     void stop();
     bool stopAsked() const { return asked.load(); }
+    /// Blocks the calling thread until stop() was asked or timeoutMs passed (-1: no limit);
+    /// true when it was asked. For a test that holds a job at a JobHook until Stop comes.
+    bool waitForStop(int timeoutMs = -1) const;
 
 Q_SIGNALS:
     void progressed(const JobProgress& progress);
@@ -60,11 +66,22 @@ protected:
 
 private:
     std::atomic_bool asked{false};
+    mutable std::mutex askedLock;
+    mutable std::condition_variable askedChanged;
 };
+
+/// A seam for tests: a job given one calls it on its own thread at a named point (the tag
+/// walk before each file, the folder walk before each path and every few entries), with the
+/// item it is about to work on. A test holds the job there, on a semaphore it releases or
+/// until Stop comes (Job::waitForStop), and so knows exactly which items were done when Stop
+/// came. The job looks at stopAsked() right after the hook returns.
+using JobHook = std::function<void(Job& job, const QString& item)>;
 
 /// A thread of its own for one job, off the window's: the job is moved to it and started there,
 /// and its signals reach the run's objects queued. The thread ends when the job has ended, or
-/// when the JobThread goes, which asks the job to stop and waits for the thread.
+/// when the JobThread goes, which asks the job to stop and waits for the thread. The job lives
+/// as long as the JobThread: once the thread has ended, what the job holds may be read from
+/// the JobThread's thread.
 class JobThread : public QObject {
     Q_OBJECT
 public:
@@ -72,20 +89,15 @@ public:
     explicit JobThread(Job* job, QObject* parent = nullptr);
     ~JobThread() override;
 
-    /// The job, until it has gone with its thread.
+    /// The job; it goes with the JobThread.
     Job* job() const { return owned; }
-    /// Asks the job to stop and returns at once; its ended() says when it has. Safe however
-    /// far the job is, also once it has gone.
+    /// Asks the job to stop and returns at once; its ended() says when it has.
     void stop();
     /// Asks the job to stop and waits until its thread has ended (its ended() is queued to
-    /// the receivers on other threads by then).
+    /// the receivers on other threads by then). Safe while the job ends by itself, and after.
     void stopAndWait();
 
 private:
-    QPointer<Job> owned;
+    Job* owned = nullptr;
     QThread* thread = nullptr;
-    // Held while the job is asked to stop from outside, and by its thread as it ends: the job
-    // is deleted on its thread as that ends, never while it is being asked.
-    QMutex ending;
-    bool jobGoing = false;
 };

@@ -1,7 +1,5 @@
 #include "intake/folderwalk.h"
 
-#include "run/runpanel.h"
-
 #include <QFile>
 
 #include <QPair>
@@ -13,8 +11,8 @@
 #include <sys/stat.h>
 
 namespace {
-// Entries of a folder walk between two rounds of pending events.
-constexpr int eventBatch = 64;
+// Entries of a folder walk between two questions whether it goes on.
+constexpr int askBatch = 64;
 } // namespace
 
 QString FolderWalk::shownName(const QByteArray& bytes) {
@@ -91,14 +89,10 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     closedir(dir);
 
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const auto& item : std::as_const(names)) {
-        // Plain names, not a structured binding: the lambda below captures the type.
-        const QByteArray& name = item.first;
-        const unsigned char type = item.second;
-        // Pending events (Stop, the timer, a running tool's output) are handled every few
-        // entries: once per entry, the repaints of the growing figure would cost more than
-        // the walk itself.
-        if (entries++ % eventBatch == 0) {
+    for (const auto& [name, type] : std::as_const(names)) {
+        // Stop is looked at and the count told every few entries: once per entry, the
+        // figures of the growing count would cost more than the walk itself.
+        if (entries++ % askBatch == 0) {
             show();
             if (!control.keepGoing())
                 return false;

@@ -8,7 +8,12 @@
 #include <QSet>
 #include <QStringList>
 
-class WalkControl;
+/// What a folder walk asks of the job around it every few entries: whether it goes on.
+class WalkControl {
+public:
+    virtual ~WalkControl() = default;
+    virtual bool keepGoing() = 0;
+};
 
 /// Walks a folder and its subfolders and appends the media files found to a run's list.
 /// Only regular files (and links to them) are listed; hidden entries are neither listed nor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 /// One rename a run intends to do: a file, or an album folder, from its name to the new one.
@@ -31,12 +32,4 @@ struct PlannedRename {
     int track = 0;
 };
 
-/// Shows a person every rename a run intends, before any is done: the window's preview dialog
-/// implements it. Without one (or with the preview switched off) the run renames as planned.
-class RenameReview {
-public:
-    virtual ~RenameReview() = default;
-    /// Shows the plan; the person may untick entries (chosen). Returns false for Cancel:
-    /// nothing is renamed then and the run ends as Stop ends it.
-    virtual bool reviewRenames(QList<PlannedRename>& plan) = 0;
-};
+Q_DECLARE_METATYPE(PlannedRename)

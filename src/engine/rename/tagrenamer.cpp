@@ -7,12 +7,10 @@
 #include "rename/nametemplate.h"
 #include "rename/planconflicts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -25,14 +23,6 @@ namespace {
 
 QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
-}
-
-// The renamer's texts keep the translation context they have always had. MP3 files carry
-// ID3 tags; the other kinds are told of in words that fit them.
-QString readingText(const QString& path) {
-    if (GainTools::kindOf(path) == GainTools::Kind::Mp3)
-        return QCoreApplication::translate("renameFiles", "Processing ID3-Tags...");
-    return QCoreApplication::translate("renameFiles", "Reading tags...");
 }
 
 // The albums the files name, each file that names artist and album: "Band - Live", in the
@@ -58,13 +48,22 @@ QStringList albumsNamed(const QList<ID3Tags>& files) {
     return named;
 }
 
-// How long one slice of the tag walk reads before the event loop gets its turn.
-constexpr int sliceMs = 15;
+// How often the tag walk tells its figures at most, in ms.
+constexpr int progressMs = 15;
 
 } // namespace
 
-TagRenamer::TagRenamer(QObject* parent)
-    : QObject(parent) {}
+TagRenamer::TagRenamer(const RunSettings& given, const QStringList& list,
+                       std::shared_ptr<WriteLog> runJournal, bool review)
+    : settings(given)
+    , files(list)
+    , planning(review && (given.renameFiles || given.renameFolders))
+    , journal(std::move(runJournal))
+    , renames(journal) {
+    qRegisterMetaType<ID3Tags>();
+    qRegisterMetaType<QList<PlannedRename>>();
+    qRegisterMetaType<QHash<QString, QString>>();
+}
 
 TagRenamer::~TagRenamer() = default;
 
@@ -88,88 +87,106 @@ void TagRenamer::log(LogEntry::Kind kind, const QString& path, const QString& ta
     Q_EMIT logEntry(LogEntry(kind, path, target));
 }
 
-void TagRenamer::start(const RunSettings& given, const QStringList& list) {
-    ++runNumber;
-    settings = given;
-    files = list;
-    planning =
-        settings.previewRenames && renameReview && (settings.renameFiles || settings.renameFolders);
-    plannedFiles.clear();
-    journal = givenJournal;
-    journalBroken = false;
-    fileIndex = 0;
-    skippedFiles = 0;
-    stopped = false;
-    albums.clear();
-    albumOrder.clear();
-    foldersToRename.clear();
-    readSlice();
-}
-
-void TagRenamer::stop() {
-    stopped = true;
-    // Nothing of a stopped run is renamed later, whatever still arrives.
-    foldersToRename.clear();
-    plannedFiles.clear();
-}
-
-void TagRenamer::showReading(const QString& path) {
+void TagRenamer::showReading(const QString& path, int done) {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    PanelFigures figures;
-    figures.status = readingText(path);
-    figures.folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1).left(30);
-    figures.file = info.fileName();
-    figures.toDo = int(files.size()) - fileIndex;
-    figures.skipped = skippedFiles;
-    figures.value = fileIndex;
-    figures.maximum = int(files.size());
-    Q_EMIT figuresChanged(figures);
+    JobProgress progress;
+    progress.folder = info.absolutePath();
+    progress.file = info.fileName();
+    progress.kind = MediaKind::of(path);
+    progress.done = done;
+    progress.total = int(files.size());
+    progress.skipped = skippedFiles;
+    Q_EMIT progressed(progress);
 }
 
-void TagRenamer::readSlice() {
-    QElapsedTimer slice;
-    slice.start();
+void TagRenamer::start() {
+    // The last file read, the files done with it, and the figures last told.
     QString shown;
-    int read = 0;
-    while (!stopped && fileIndex < files.size()) {
-        const QString entry = files.at(fileIndex);
+    int done = 0;
+    int told = 0;
+    QElapsedTimer sinceTold;
+    for (const QString& path : std::as_const(files)) {
         ++fileIndex;
-        if (!isTaggedKind(entry))
+        if (!isTaggedKind(path))
             continue;
-        shown = entry;
-        readTags(entry);
-        ++read;
-        if (filesPerSlice > 0 ? read >= filesPerSlice : slice.elapsed() >= sliceMs)
-            break;
+        if (hook) {
+            // Whoever holds the walk here sees the figures of every file read before.
+            if (done != told) {
+                showReading(shown, done);
+                told = done;
+            }
+            hook(*this, path);
+        }
+        if (stopAsked()) {
+            end(true);
+            return;
+        }
+        readTags(path);
+        shown = path;
+        done = fileIndex;
+        // Told every few milliseconds, not for every file: the window paints the latest
+        // figures on its own tick, and a queue of them would only hold up the walk's end.
+        if (!sinceTold.isValid() || sinceTold.elapsed() >= progressMs) {
+            showReading(shown, done);
+            told = done;
+            sinceTold.start();
+        }
     }
-    if (stopped)
-        return;
-    if (!shown.isEmpty())
-        showReading(shown);
-    // Whoever shows the figures may have stopped the run.
-    if (stopped)
-        return;
-    if (fileIndex < files.size()) {
-        // A timer rather than a queued call: the window's painting and input come first.
-        const int run = runNumber;
-        QTimer::singleShot(0, this, [this, run] {
-            if (!stopped && run == runNumber)
-                readSlice();
-        });
+    // The figures end with every file done, the last ones not read among them.
+    if (!shown.isEmpty() && told != fileIndex)
+        showReading(shown, fileIndex);
+    if (stopAsked()) {
+        end(true);
         return;
     }
-    allRead();
-}
-
-void TagRenamer::allRead() {
     planAlbums();
     if (planning) {
-        planning = false;
-        if (!reviewAndRenameFiles())
+        const QList<PlannedRename> plan = reviewPlan();
+        if (!plan.isEmpty()) {
+            waiting = true;
+            Q_EMIT reviewRequested(plan);
             return;
+        }
     }
-    Q_EMIT tagsDone();
+    finish();
+}
+
+void TagRenamer::answerReview(const QList<PlannedRename>& plan) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, plan] {
+            if (!waiting || over)
+                return;
+            waiting = false;
+            if (!renameChosen(plan)) {
+                end(true);
+                return;
+            }
+            finish();
+        },
+        Qt::QueuedConnection);
+}
+
+void TagRenamer::stopping() {
+    // The loop over the files looks at stopAsked() itself; here only a job waiting for its
+    // review's answer ends.
+    if (waiting && !over) {
+        waiting = false;
+        end(true);
+    }
+}
+
+void TagRenamer::end(bool stopped) {
+    if (over)
+        return;
+    over = true;
+    Q_EMIT ended(stopped);
+}
+
+void TagRenamer::finish() {
+    // A journal that broke leaves every folder as it is.
+    Q_EMIT foldersPlanned(renames.broken() ? QHash<QString, QString>() : foldersToRename);
+    end(false);
 }
 
 void TagRenamer::readTags(const QString& path) {
@@ -269,10 +286,10 @@ void TagRenamer::planAlbums() {
     }
 }
 
-QStringList TagRenamer::folderOrder() const {
+QStringList TagRenamer::folderOrder(const QHash<QString, QString>& folders) {
     // Deeper folders first: a subfolder is renamed while its parent still has its old path,
     // so a parent and its subfolder can both be renamed in one run.
-    QStringList oldPaths = foldersToRename.keys();
+    QStringList oldPaths = folders.keys();
     std::sort(oldPaths.begin(), oldPaths.end(), [](const QString& a, const QString& b) {
         const qsizetype depthA = a.count(QLatin1Char('/'));
         const qsizetype depthB = b.count(QLatin1Char('/'));
@@ -302,11 +319,10 @@ bool TagRenamer::isKept(const QString& folder) const {
         });
 }
 
-bool TagRenamer::reviewAndRenameFiles() {
+QList<PlannedRename> TagRenamer::reviewPlan() const {
     QList<PlannedRename> plan = plannedFiles;
-    plannedFiles.clear();
     const QStringList homes = homeFolders();
-    for (const QString& oldPath : folderOrder()) {
+    for (const QString& oldPath : folderOrder(foldersToRename)) {
         // A protected folder is not offered: it is passed over, and logged, at the end.
         if (!isProtected(oldPath, homes))
             plan.append({PlannedRename::Folder, oldPath, foldersToRename.value(oldPath)});
@@ -317,22 +333,11 @@ bool TagRenamer::reviewAndRenameFiles() {
         if (rename.conflict != PlannedRename::Conflict::None)
             rename.chosen = false;
     }
-    if (!plan.isEmpty()) {
-        const int run = runNumber;
-        Q_EMIT reviewStarted();
-        // A listener may have stopped the run as the review began: nothing to show then.
-        if (stopped || run != runNumber)
-            return false;
-        const bool accepted = renameReview->reviewRenames(plan);
-        // The review may run an event loop of its own, in which the run can be stopped.
-        if (stopped || run != runNumber)
-            return false;
-        if (!accepted) {
-            stop();
-            Q_EMIT cancelled();
-            return false;
-        }
-    }
+    return plan;
+}
+
+bool TagRenamer::renameChosen(QList<PlannedRename> plan) {
+    plannedFiles.clear();
     // Ticked entries that conflict with each other now are left out; the rest go in the
     // order that frees a name before it is taken.
     PlanConflicts::markConflicts(plan);
@@ -343,6 +348,8 @@ bool TagRenamer::reviewAndRenameFiles() {
             if (!doable)
                 foldersToRename.remove(rename.oldPath);
         } else if (doable) {
+            if (stopAsked())
+                return false;
             renameFile(rename.oldPath, QFileInfo(rename.newPath).fileName());
         }
     }
@@ -355,70 +362,17 @@ void TagRenamer::renameFile(const QString& oldPath, const QString& newName) {
         return;
     }
     const QString newPath = folderOf(oldPath) + QLatin1Char('/') + newName;
-    if (renameJournaled(oldPath, newPath, WriteLog::EntryKind::File) != Renamed::Failed)
+    const JournaledRenames::Renamed renamed =
+        renames.rename(oldPath, newPath, WriteLog::EntryKind::File);
+    if (const std::optional<LogEntry> failure = renames.takeFailure())
+        Q_EMIT logEntry(*failure);
+    if (renamed == JournaledRenames::Renamed::Done)
+        Q_EMIT fileRenamed(oldPath, newPath);
+    if (renamed != JournaledRenames::Renamed::Failed)
         return;
     // The usual cause: another file holds the name (two tracks of one title, say).
     if (PlanConflicts::holdsOnDisk(newPath, oldPath))
         log(LogEntry::NameTakenBy, oldPath, newPath);
     else
         log(LogEntry::RenameFileFailed, oldPath, newName);
-}
-
-TagRenamer::Renamed TagRenamer::renameJournaled(const QString& from, const QString& to,
-                                                WriteLog::EntryKind kind) {
-    if (journalBroken)
-        return Renamed::Stopped;
-    if (journal && !journal->recordRename(from, to, kind)) {
-        journalFailed();
-        return Renamed::Stopped;
-    }
-    if (renameNoReplace(from, to)) {
-        if (kind == WriteLog::EntryKind::File)
-            Q_EMIT fileRenamed(from, to);
-        else
-            Q_EMIT folderRenamed(from, to);
-        return Renamed::Done;
-    }
-    // The record stands; undo leaves both names alone without the word that it failed, but
-    // reports the entry.
-    if (journal && !journal->recordFailed())
-        journalFailed();
-    return Renamed::Failed;
-}
-
-void TagRenamer::journalCover(const QString& path, const QByteArray& content) {
-    if (!journal || journalBroken || stopped)
-        return;
-    if (!journal->recordCreated(path, content))
-        journalFailed();
-}
-
-void TagRenamer::journalFailed() {
-    journalBroken = true;
-    Q_EMIT logEntry(journal->failureEntry());
-}
-
-void TagRenamer::renameFolders() {
-    if (stopped)
-        return;
-    if (settings.renameFolders) {
-        const QStringList homes = homeFolders();
-        for (const QString& oldPath : folderOrder()) {
-            const QString newPath = foldersToRename.value(oldPath);
-            if (isProtected(oldPath, homes)) {
-                log(LogEntry::FolderProtected, oldPath);
-                continue;
-            }
-            const QString newName = newPath.mid(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
-            const Renamed renamed =
-                NameTemplate::isSingleName(newName)
-                    ? renameJournaled(oldPath, newPath, WriteLog::EntryKind::Folder)
-                    : Renamed::Failed;
-            if (renamed == Renamed::Failed)
-                log(LogEntry::RenameFolderFailed, oldPath, newPath);
-        }
-    }
-    foldersToRename.clear();
-    stopped = true;
-    Q_EMIT foldersDone();
 }

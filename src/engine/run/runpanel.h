@@ -27,11 +27,3 @@ struct PanelFigures {
 };
 
 Q_DECLARE_METATYPE(PanelFigures)
-
-/// What a folder walk asks of the run around it every few entries: handle what is pending
-/// (Stop, painting) and tell whether the walk goes on.
-class WalkControl {
-public:
-    virtual ~WalkControl() = default;
-    virtual bool keepGoing() = 0;
-};

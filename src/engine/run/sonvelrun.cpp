@@ -5,12 +5,13 @@
 #include "cover/coverembed.h"
 #include "cover/coverfetcher.h"
 #include "cover/coverreview.h"
-#include "intake/folderwalk.h"
 #include "intake/mediarules.h"
+#include "intake/walkjob.h"
 #include "journal/renamejournal.h"
 #include "media/gaintags.h"
 #include "media/id3tags.h"
 #include "media/tagreader.h"
+#include "rename/folderrenamer.h"
 #include "rename/nametemplate.h"
 #include "rename/tagrenamer.h"
 #include "run/gainjob.h"
@@ -40,20 +41,6 @@ bool renames(const RunSettings& settings) {
     return settings.renameFiles || settings.renameFolders || settings.downloadCovers;
 }
 
-/// The walk's question every few entries: the window paints and Stop gets its turn.
-class RunWalkControl : public WalkControl {
-public:
-    explicit RunWalkControl(const bool& stopRequested)
-        : stopRequested(stopRequested) {}
-    bool keepGoing() override {
-        QCoreApplication::processEvents();
-        return !stopRequested;
-    }
-
-private:
-    const bool& stopRequested;
-};
-
 } // namespace
 
 SonvelRun::SonvelRun(QObject* parent)
@@ -64,29 +51,6 @@ SonvelRun::SonvelRun(QObject* parent)
     qRegisterMetaType<GainFileEnd>();
     qRegisterMetaType<JobProgress>();
 
-    renamer = new TagRenamer(this);
-    connect(renamer, &TagRenamer::logEntry, this, &SonvelRun::log);
-    connect(renamer, &TagRenamer::figuresChanged, this, &SonvelRun::showFigures);
-    connect(renamer, &TagRenamer::albumFound, this, &SonvelRun::albumFound);
-    connect(renamer, &TagRenamer::reviewStarted, this, [this] { moveTo(Phase::ReviewingRenames); });
-    connect(renamer, &TagRenamer::tagsDone, this, &SonvelRun::advance);
-    // Cancel in the preview ends the run as Stop does.
-    connect(renamer, &TagRenamer::cancelled, this, &SonvelRun::stop);
-    connect(renamer, &TagRenamer::foldersDone, this, &SonvelRun::advance);
-    // Files renamed before the gain (the preview first) are gained under their new names.
-    connect(renamer, &TagRenamer::folderRenamed, this, [this] { tally.countFolderRenamed(); });
-    connect(renamer, &TagRenamer::fileRenamed, this,
-            [this](const QString& from, const QString& to) {
-                tally.countFileRenamed();
-                const qsizetype at = files.indexOf(from);
-                if (at >= 0) {
-                    files[at] = to;
-                    listed.remove(from);
-                    listed.insert(to);
-                    albumFiles.clear();
-                }
-            });
-
     coverRelay = new QObject(this);
 }
 
@@ -96,16 +60,53 @@ SonvelRun::~SonvelRun() {
     disconnect();
     // A review still open must not answer a run that is gone.
     closeCoverReview();
+    for (JobSlot* slot : {&walking, &tagging, &folderRenames}) {
+        if (slot->thread)
+            slot->thread->stopAndWait();
+        delete slot->relay;
+    }
     // Each waits for its job: the tools finish the file they are on.
     delete gainThread;
     delete embedThread;
     delete coverThread;
     delete coverJob;
-    delete renamer;
 }
 
-void SonvelRun::setRenameReview(RenameReview* review) {
-    renamer->setRenameReview(review);
+void SonvelRun::answerRenameReview(const QList<PlannedRename>& plan, bool accepted) {
+    if (current != Phase::ReviewingRenames || !tagging.thread)
+        return;
+    // Cancel in the preview ends the run as Stop does.
+    if (!accepted) {
+        stop();
+        return;
+    }
+    static_cast<TagRenamer*>(tagging.thread->job())->answerReview(plan);
+}
+
+QObject* SonvelRun::prepare(JobSlot& slot) {
+    retire(slot);
+    slot.relay = new QObject(this);
+    return slot.relay;
+}
+
+void SonvelRun::launch(JobSlot& slot, Job* job) {
+    slot.thread = new JobThread(job, slot.relay);
+}
+
+void SonvelRun::retire(JobSlot& slot) {
+    if (!slot.relay)
+        return;
+    QObject* relay = std::exchange(slot.relay, nullptr);
+    JobThread* thread = std::exchange(slot.thread, nullptr);
+    if (thread) {
+        thread->stopAndWait();
+        // What the job told before it ended is queued to the relay: delivered now, in order,
+        // so that a stopped run still counts and logs what was done before the stop.
+        QCoreApplication::sendPostedEvents(relay, QEvent::MetaCall);
+        thread->job()->disconnect(relay);
+    }
+    // Later: this may run in one of the relay's own deliveries.
+    relay->deleteLater();
 }
 
 bool SonvelRun::acceptsDrops() const {
@@ -160,6 +161,10 @@ SonvelRun::Phase SonvelRun::nextPhase(Phase phase, const RunSettings& settings, 
 void SonvelRun::advance() {
     if (!isRunning())
         return;
+    if (current == Phase::Gaining && walking.thread) {
+        advanceAfterWalk = true;
+        return;
+    }
     moveTo(nextPhase(current, run, gainOnly));
 }
 
@@ -196,7 +201,7 @@ void SonvelRun::moveTo(Phase phase) {
         startEmbedding();
         return;
     case Phase::RenamingFolders:
-        renamer->renameFolders();
+        renameFolders();
         return;
     case Phase::Ended:
         return;
@@ -227,26 +232,11 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
             return;
         if (current == Phase::Walking || current == Phase::Gaining)
             paths = claimTrees(paths);
-        if (current == Phase::Walking) {
+        // A drop during the pass joins it; one while a walk is under way is walked after it.
+        if (current == Phase::Walking || (current == Phase::Gaining && walking.thread))
             pendingPaths += paths;
-        } else if (current == Phase::Gaining) {
-            // A drop during the gain joins it. The walk handles events: an end of the gain job
-            // that comes meanwhile waits until the drop has been handed on.
-            const qsizetype known = files.size();
-            ++droppingIn;
-            const bool walked = walk(paths);
-            --droppingIn;
-            if (walked) {
-                const QStringList added = files.mid(known);
-                tally.setTotal(int(files.size()));
-                if (!added.isEmpty())
-                    joinGain(added);
-            }
-            if (droppingIn == 0 && gainEndWaits) {
-                gainEndWaits = false;
-                gainEnded(gainEndStopped);
-            }
-        }
+        else if (current == Phase::Gaining && !paths.isEmpty())
+            startWalk(paths);
         return;
     }
 
@@ -268,6 +258,8 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     journalBroken = false;
     albumFolders.clear();
     makeCoverJob();
+    plannedFolders.clear();
+    advanceAfterWalk = false;
     trees.release();
     treesBusy = false;
     clock.start();
@@ -287,15 +279,75 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     figures.maximum = 0;
     showFigures(figures);
 
-    while (!pendingPaths.isEmpty()) {
-        const QStringList batch = pendingPaths;
-        pendingPaths.clear();
-        if (!walk(batch))
-            return;
-    }
-    if (stopRequested || current != Phase::Walking)
-        return;
+    const QStringList batch = std::exchange(pendingPaths, QStringList());
+    startWalk(batch);
+}
 
+void SonvelRun::startWalk(const QStringList& paths) {
+    const MediaRules::ToolsFound found = toolsFound(run);
+    // Written down before anything in them changes: undo refuses what lies outside.
+    QStringList named;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() || (info.isFile() && MediaRules::isMediaFile(path, found)))
+            named.append(path);
+    }
+    if (!journalBroken && !journal->recordGiven(named))
+        journalFailed();
+    QObject* relay = prepare(walking);
+    auto* job = new WalkJob(paths, found, listed);
+    job->setHook(walkHook);
+    connect(job, &WalkJob::progressed, relay, [this](const JobProgress& progress) {
+        // A drop walked during the gain leaves the gain's figures alone.
+        if (current == Phase::Walking)
+            showJobProgress(progress);
+    });
+    connect(job, &WalkJob::walked, relay, [this](const WalkFound& found) { walked(found); });
+    connect(job, &WalkJob::ended, relay, [this](bool stopped) {
+        if (!stopped)
+            walkEnded();
+    });
+    launch(walking, job);
+}
+
+void SonvelRun::walked(const WalkFound& found) {
+    if (!isRunning())
+        return;
+    QStringList added;
+    for (const QString& path : found.files) {
+        if (MediaRules::appendNew(files, listed, path))
+            added.append(path);
+    }
+    identities.insert(found.identities);
+    unnamed += found.unnamed;
+    tooLong += found.tooLong;
+    if (current == Phase::Gaining) {
+        tally.setTotal(int(files.size()));
+        if (!added.isEmpty())
+            joinGain(added);
+    }
+}
+
+void SonvelRun::walkEnded() {
+    if (!isRunning())
+        return;
+    retire(walking);
+    if (!pendingPaths.isEmpty()) {
+        const QStringList batch = std::exchange(pendingPaths, QStringList());
+        startWalk(batch);
+        return;
+    }
+    if (current == Phase::Walking) {
+        finishWalking();
+    } else if (current == Phase::Gaining && std::exchange(gainEndWaits, false)) {
+        // The gain job ended while the drop was walked: its files are a job of their own now.
+        gainEnded(gainEndStopped);
+    } else if (current == Phase::Gaining && std::exchange(advanceAfterWalk, false)) {
+        advance();
+    }
+}
+
+void SonvelRun::finishWalking() {
     for (const QString& name : std::as_const(unnamed)) {
         tally.countFailedFile();
         log(LogEntry(LogEntry::UnnamedEntry, name));
@@ -314,50 +366,29 @@ void SonvelRun::startUrls(const QList<QUrl>& urls, bool onlyGain) {
     advance();
 }
 
-bool SonvelRun::walk(const QStringList& paths) {
-    const MediaRules::ToolsFound found = toolsFound(run);
-    RunWalkControl control(stopRequested);
-    const bool showCount = current == Phase::Walking;
-    // Written down before anything in them changes: undo refuses what lies outside.
-    QStringList given;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir() || (info.isFile() && MediaRules::isMediaFile(path, found)))
-            given.append(path);
+void SonvelRun::showJobProgress(const JobProgress& progress) {
+    PanelFigures figures;
+    if (current == Phase::Walking) {
+        figures.status = text("Scanning directories...");
+        figures.toDo = int(files.size()) + progress.done;
+        figures.maximum = 0;
+        showFigures(figures);
+        return;
     }
-    if (!journalBroken && !journal->recordGiven(given))
-        journalFailed();
-    for (const QString& path : paths) {
-        if (!control.keepGoing())
-            return false;
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            FolderWalk folderWalk(files, listed, found);
-            if (showCount) {
-                connect(&folderWalk, &FolderWalk::listed, this, [this](int count) {
-                    PanelFigures figures;
-                    figures.status = text("Scanning directories...");
-                    figures.toDo = count;
-                    figures.maximum = 0;
-                    showFigures(figures);
-                });
-            }
-            const bool walked = folderWalk.walk(path, control);
-            unnamed += folderWalk.unnamedEntries();
-            tooLong += folderWalk.tooLong();
-            identities.insert(folderWalk.identities());
-            if (!walked)
-                return false;
-        } else if (info.isFile() && MediaRules::isMediaFile(path, found)) {
-            // Only a regular file (or a link to one) goes to a tool; a pipe or a device
-            // named like a song is no song.
-            if (MediaRules::appendNew(files, listed, path))
-                identities.insert(path, FileIdentity::of(path));
-        }
-        if (stopRequested)
-            return false;
-    }
-    return true;
+    // The tag walk's texts keep the translation context they have always had. MP3 files
+    // carry ID3 tags; the other kinds are told of in words that fit them. The panel keeps
+    // the plain audio icon while the tags are read.
+    figures.status = progress.kind == MediaKind::Kind::Mp3
+                         ? QCoreApplication::translate("renameFiles", "Processing ID3-Tags...")
+                         : QCoreApplication::translate("renameFiles", "Reading tags...");
+    figures.folder =
+        progress.folder.mid(progress.folder.lastIndexOf(QLatin1Char('/')) + 1).left(30);
+    figures.file = progress.file;
+    figures.toDo = progress.total - progress.done;
+    figures.skipped = progress.skipped;
+    figures.value = progress.done;
+    figures.maximum = progress.total;
+    showFigures(figures);
 }
 
 void SonvelRun::startGain() {
@@ -402,7 +433,7 @@ void SonvelRun::joinGain(const QStringList& list) {
 }
 
 void SonvelRun::gainEnded(bool stopped) {
-    if (droppingIn > 0) {
+    if (walking.thread && isRunning() && !stopped && !stopRequested) {
         gainEndWaits = true;
         gainEndStopped = stopped;
         return;
@@ -439,8 +470,74 @@ void SonvelRun::startTags() {
     showFigures(figures);
     if (!isRunning())
         return;
-    renamer->setJournal(journal);
-    renamer->start(run, files);
+    QObject* relay = prepare(tagging);
+    auto* job = new TagRenamer(run, files, journal, renamesReviewed && run.previewRenames);
+    job->setHook(tagHook);
+    // A stopped run still logs and counts what the tag walk did before the stop; the rest of
+    // what it tells belongs to a run under way.
+    connect(job, &TagRenamer::logEntry, relay, [this](const LogEntry& entry) { log(entry); });
+    connect(job, &TagRenamer::fileRenamed, relay, [this](const QString& from, const QString& to) {
+        tally.countFileRenamed();
+        // Files renamed before the gain (the preview first) are gained under their new names.
+        const qsizetype at = files.indexOf(from);
+        if (at >= 0) {
+            files[at] = to;
+            listed.remove(from);
+            listed.insert(to);
+            albumFiles.clear();
+        }
+    });
+    connect(job, &TagRenamer::progressed, relay, [this](const JobProgress& progress) {
+        if (isRunning())
+            showJobProgress(progress);
+    });
+    connect(job, &TagRenamer::albumFound, relay,
+            [this](const QString& folder, const ID3Tags& tags) {
+                if (isRunning())
+                    albumFound(folder, tags);
+            });
+    connect(job, &TagRenamer::reviewRequested, relay, [this](const QList<PlannedRename>& plan) {
+        if (current != Phase::ReadingTags)
+            return;
+        moveTo(Phase::ReviewingRenames);
+        // A listener may have stopped the run as the review began: nothing to show then.
+        if (current == Phase::ReviewingRenames)
+            Q_EMIT renameReviewRequested(plan);
+    });
+    connect(job, &TagRenamer::foldersPlanned, relay,
+            [this](const QHash<QString, QString>& folders) { plannedFolders = folders; });
+    connect(job, &TagRenamer::ended, relay, [this](bool stopped) {
+        if (!stopped && (current == Phase::ReadingTags || current == Phase::ReviewingRenames))
+            advance();
+    });
+    launch(tagging, job);
+}
+
+void SonvelRun::renameFolders() {
+    const QHash<QString, QString> folders = std::exchange(plannedFolders, {});
+    if (folders.isEmpty()) {
+        advance();
+        return;
+    }
+    QObject* relay = prepare(folderRenames);
+    auto* job = new FolderRenamer(folders, journal);
+    job->setHook(folderHook);
+    connect(job, &FolderRenamer::logEntry, relay, [this](const LogEntry& entry) { log(entry); });
+    connect(job, &FolderRenamer::folderRenamed, relay, [this] { tally.countFolderRenamed(); });
+    connect(job, &FolderRenamer::ended, relay, [this](bool stopped) {
+        if (!stopped && current == Phase::RenamingFolders)
+            advance();
+    });
+    launch(folderRenames, job);
+}
+
+void SonvelRun::journalCover(const QString& path, const QByteArray& content) {
+    // A cover.jpg the run saved: undo takes it away with the run's renames. One saved as the
+    // run was stopped is written down too, as the run takes in what the fetch said.
+    if (!journal || journalBroken)
+        return;
+    if (!journal->recordCreated(path, content))
+        journalFailed();
 }
 
 void SonvelRun::makeCoverJob() {
@@ -459,7 +556,7 @@ void SonvelRun::makeCoverJob() {
     // Each cover saved is written down, even one that came as the run was stopped.
     connect(coverJob, &CoverFetcher::coverSaved, coverRelay,
             [this](const QString& path, const QByteArray& content) {
-                renamer->journalCover(path, content);
+                journalCover(path, content);
                 tally.countCoverSaved();
             });
     connect(coverJob, &CoverFetcher::reviewRequested, coverRelay,
@@ -708,7 +805,9 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
         return;
     current = Phase::Ended;
     // Every job still under way is ended here; nothing it did after this is counted. The jobs
-    // on threads of their own have ended by now.
+    // on threads of their own have ended by now, but for the walk, the tag walk and the folder
+    // renames: they end between two files (or folders) and are waited for here, so that
+    // nothing is renamed after the stop and the journal is closed after the last rename.
     endCoverJob();
     delete gainThread;
     gainThread = nullptr;
@@ -716,7 +815,8 @@ void SonvelRun::end(bool stopped, const QString& status, bool keepFigures) {
     drops.reset();
     delete embedThread;
     embedThread = nullptr;
-    renamer->stop();
+    for (JobSlot* slot : {&walking, &tagging, &folderRenames})
+        retire(*slot);
     // Everything the run changed is written down: an undo may read the journal now.
     if (journal)
         journal->close();

@@ -29,20 +29,21 @@ class GainJob;
 class GainJobDrops;
 class JobThread;
 class RenameJournal;
-class RenameReview;
-class TagRenamer;
 struct ID3Tags;
+struct PlannedRename;
+struct WalkFound;
 
 /// One whole run over the files and folders given: the walk, the gain, the tags and the file
 /// renames, the covers, the folder renames, the end. The order lives here alone: the run is in
 /// one Phase at a time and moveTo() is the one place that changes it. The jobs of each phase
-/// (the walk, the gain job, the renamer, the cover fetcher, the embedding) get what they need
-/// when they start and report by signals; the run counts, logs and shows what they report.
-/// The gain job and the embedding run on threads of their own: Stop asks them to end, and the
-/// run ends when they have.
+/// (the walk, the gain job, the tag walk, the cover fetch, the embedding, the folder renames)
+/// get what they need when they start and report by signals; the run counts, logs and shows
+/// what they report. Each runs on a thread of its own: Stop asks them to end, and the run ends
+/// when they have.
 ///
-/// What the run needs of a person goes through CoverReview and RenameReview, which the window
-/// implements; without them every cover is kept and every rename done as planned.
+/// What the run needs of a person goes through CoverReview, which the window implements, and
+/// the rename review, a request (renameReviewRequested) the run waits on until it is answered
+/// (answerRenameReview); without them every cover is kept and every rename done as planned.
 class SonvelRun : public QObject {
     Q_OBJECT
 public:
@@ -89,19 +90,30 @@ public:
     /// Who reviews the saved covers; none keeps every cover. The review is shown without the
     /// run waiting in it: the run waits for its answer (answerCoverReview()).
     void setCoverReview(CoverReview* review) { coverReview = review; }
-    void setRenameReview(RenameReview* review);
     /// A step of the person in the cover review, or its end (Done); ignored once the review is
     /// over.
     void answerCoverReview(const CoverReviewAnswer& answer);
     /// What the cover fetch of the next runs is timed by (its time limits, paces and waits): the
     /// machine's clock unless a test gives its own, which must outlive the run.
     void setCoverClock(CoverClock* clock) { coverClock = clock; }
+    /// Someone answers renameReviewRequested() (the window's preview, the command line's
+    /// --preview): a run started with the preview asked for shows its plan and waits for the
+    /// answer. Without (the default) every rename is done as planned.
+    void setRenamesReviewed(bool reviewed) { renamesReviewed = reviewed; }
+    /// The answer to renameReviewRequested(): the plan with the renames left ticked (chosen);
+    /// accepted false is Cancel, which ends the run as Stop does. An answer the run no longer
+    /// waits for is ignored.
+    void answerRenameReview(const QList<PlannedRename>& plan, bool accepted);
+
+    /// Seams for tests: the JobHook of the walk, the tag walk and the folder renames in the
+    /// runs started after.
+    void setWalkHook(JobHook hook) { walkHook = std::move(hook); }
+    void setTagHook(JobHook hook) { tagHook = std::move(hook); }
+    void setFolderHook(JobHook hook) { folderHook = std::move(hook); }
 
     /// The gain job while it works, else none (for a look from outside while its tools are at
     /// work).
     GainJob* gainJob() const { return gain; }
-    /// The tag walk and the renames (a test sets its slice limit here).
-    TagRenamer* tagRenamer() const { return renamer; }
 
     /// The phase that follows phase for a run with these settings; pure, so that the order
     /// can be read (and tested) in one place.
@@ -113,6 +125,8 @@ Q_SIGNALS:
     void logEntry(const LogEntry& entry);
     /// One file's gain has ended (the scanner's report is made of these).
     void gainFileEnded(const GainFileEnd& end);
+    /// The planned renames wait for a person: the run goes on with answerRenameReview().
+    void renameReviewRequested(const QList<PlannedRename>& plan);
     /// The run has ended; summary holds its counts.
     void ended(const RunSummary& summary);
     /// The run ended and the settings ask for the program to end with it.
@@ -127,8 +141,29 @@ private:
     void advance();
     void end(bool stopped, const QString& status = QString(), bool keepFigures = false);
 
-    /// Walks paths into the run's list; false when the walk was stopped.
-    bool walk(const QStringList& paths);
+    /// One of the run's jobs on its thread, and the object its reports reach the run through:
+    /// what a stopped job reported before it ended is delivered from there before the end.
+    struct JobSlot {
+        QObject* relay = nullptr;
+        JobThread* thread = nullptr;
+    };
+    /// Makes the slot's relay for a job about to start.
+    QObject* prepare(JobSlot& slot);
+    /// Starts job, whose signals reach the run through the slot's relay.
+    void launch(JobSlot& slot, Job* job);
+    /// Stops the slot's job and waits for it, delivers what it reported and lets it go.
+    void retire(JobSlot& slot);
+
+    /// Walks paths into the run's list, on the walk's thread.
+    void startWalk(const QStringList& paths);
+    void walked(const WalkFound& found);
+    void walkEnded();
+    /// The walk has found every file: what it could not take is logged, the run goes on.
+    void finishWalking();
+    /// The figures of the walk's and the tag walk's progress.
+    void showJobProgress(const JobProgress& progress);
+    void renameFolders();
+    void journalCover(const QString& path, const QByteArray& content);
     void startGain();
     /// Starts a gain job over list; givenBefore are the files earlier jobs of the run were given.
     void startGainJob(const QStringList& list, const QStringList& givenBefore);
@@ -182,8 +217,7 @@ private:
     std::shared_ptr<GainJobDrops> drops;
     /// Files dropped as the gain job ended: a job of their own gains them after it.
     QStringList lateDrops;
-    /// Drops being walked during the gain, and the job's end when it came meanwhile.
-    int droppingIn = 0;
+    /// The gain job's end, when it came while a drop was still walked: taken in after the walk.
     bool gainEndWaits = false;
     bool gainEndStopped = false;
     /// The run's files that ended before the gain job under way started, for the bar.
@@ -194,7 +228,6 @@ private:
     /// What each of the run's files is, fixed in the walk: two names of one file are told by
     /// it, never by their strings.
     FileIdentities identities;
-    TagRenamer* renamer = nullptr;
     /// The run's cover fetch, before it starts and while it runs on coverThread.
     CoverFetcher* coverJob = nullptr;
     JobThread* coverThread = nullptr;
@@ -206,6 +239,17 @@ private:
     /// The embedding of the covers on its thread, while it works.
     JobThread* embedThread = nullptr;
     void embedEnded(bool stopped);
+    JobSlot walking;
+    JobSlot tagging;
+    JobSlot folderRenames;
+    JobHook walkHook;
+    JobHook tagHook;
+    JobHook folderHook;
+    bool renamesReviewed = false;
+    /// The gain ended while a drop was still walked: the run goes on when the walk has.
+    bool advanceAfterWalk = false;
+    /// The album folders to rename at the end, as the tag walk planned them.
+    QHash<QString, QString> plannedFolders;
     /// The album folders the renamer found, in its order: the covers go into their files.
     QStringList albumFolders;
     /// The run's files by the album folder they belong to, made when first asked for.
