@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -136,7 +137,11 @@ LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
     if (!truePeak || factor == 1)
         return;
     const unsigned taps = 49;
-    m_phases.resize(factor);
+    struct Phase {
+        std::vector<unsigned> delay;
+        std::vector<double> coefficient;
+    };
+    std::vector<Phase> phases(factor);
     for (unsigned j = 0; j < taps; ++j) {
         const double m = double(j) - double(taps - 1) / 2.0;
         double c = 1.0;
@@ -144,19 +149,30 @@ LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
             c = std::sin(m * M_PI / factor) / (m * M_PI / factor);
         c *= 0.5 * (1 - std::cos(2 * M_PI * j / (taps - 1)));
         if (std::abs(c) > 0.000001) {
-            m_phases[j % factor].delay.push_back(j / factor);
-            m_phases[j % factor].coefficient.push_back(c);
+            phases[j % factor].delay.push_back(j / factor);
+            phases[j % factor].coefficient.push_back(c);
         }
     }
     m_history = (taps + factor - 1) / factor - 1;
+    // Phase 0 passes its input through: of its taps only the middle one, 1, is not zero. The
+    // others go into a table by delay.
+    m_passDelay = phases[0].delay.at(0);
+    m_phaseCount = int(factor) - 1;
+    m_taps.assign(size_t(m_phaseCount) * (m_history + 1), 0.0);
+    for (unsigned f = 1; f < factor; ++f) {
+        const Phase& phase = phases[f];
+        for (size_t t = 0; t < phase.delay.size(); ++t)
+            m_taps[(f - 1) * (m_history + 1) + phase.delay[t]] = phase.coefficient[t];
+    }
     m_gainBound = 0;
-    for (const Phase& phase : m_phases) {
+    for (const Phase& phase : phases) {
         double sum = 0;
         for (const double c : phase.coefficient)
             sum += std::abs(c);
         m_gainBound = std::max(m_gainBound, sum);
     }
     m_tail.assign(size_t(channels) * m_history, 0.0f);
+    m_tailPeaks.assign(size_t(channels), 0.0);
 }
 
 void LoudnessMeter::setWeight(int channel, double weight) {
@@ -196,7 +212,7 @@ template <typename Sample> void LoudnessMeter::addAs(const Samples& samples) {
         }
     }
     filter<Sample>(channel, step, samples.frames);
-    if (!m_phases.empty())
+    if (m_phaseCount > 0)
         checkTruePeak<Sample>(channel, step, samples.frames);
 }
 
@@ -262,74 +278,137 @@ void LoudnessMeter::endSubblock() {
 
 template <typename Sample>
 void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, size_t frames) {
-    // An interpolated sample is a sum of at most m_gainBound times the largest input sample
-    // it is made of. A piece whose inputs cannot reach the highest peak so far is passed over:
-    // the result is that of interpolating everything. The margin covers the rounding to
-    // floats on the way in and out.
+    // An interpolated sample is at most m_gainBound times the largest input it is made of, so
+    // only the outputs near an input of at least the highest peak so far over m_gainBound can
+    // raise it: the others are never worked out, and the result is that of interpolating
+    // everything. The margin covers the rounding to floats on the way in and out.
     constexpr double scale = scaleOf<Sample>();
     constexpr size_t piece = 256;
     const double bound = m_gainBound * (1.0 + 1e-6);
+    const size_t history = m_history;
     double best = std::max(m_interpolatedPeak, m_samplePeak);
-    double previous = m_tailPeak;
-    m_window.resize(m_history + piece);
-    m_sums.resize(piece);
+    // Per channel, the largest input of the piece before (of the history, first).
+    double previous[maxChannels];
+    std::copy(m_tailPeaks.begin(), m_tailPeaks.end(), previous);
+    // One more input than the piece, so that outputs go in pairs.
+    m_window.resize(history + piece + 1);
+    m_candidates.resize(history + piece);
     for (size_t start = 0; start < frames; start += piece) {
         const size_t count = std::min(piece, frames - start);
-        double top = 0;
         for (int c = 0; c < m_channels; ++c) {
             const Sample* in = channel[c] + start * step;
-            for (size_t i = 0; i < count; ++i)
-                top = std::max(top, std::abs(double(in[i * step])));
-        }
-        top *= scale;
-        // The piece before covers this piece's history: pieces are longer than it.
-        const bool needed = std::max(previous, top) * bound >= best;
-        previous = top;
-        if (!needed)
-            continue;
-        for (int c = 0; c < m_channels; ++c) {
-            const float* tail = m_tail.data() + size_t(c) * m_history;
-            for (size_t k = 0; k < m_history; ++k) {
-                const ptrdiff_t at = ptrdiff_t(start + k) - ptrdiff_t(m_history);
-                m_window[k] = at < 0 ? tail[ptrdiff_t(m_history) + at]
-                                     : float(double(channel[c][size_t(at) * step]) * scale);
+            double even = 0, odd = 0;
+            size_t i = 0;
+            for (; i + 1 < count; i += 2) {
+                even = std::max(even, std::abs(double(in[i * step])));
+                odd = std::max(odd, std::abs(double(in[(i + 1) * step])));
             }
-            const Sample* in = channel[c] + start * step;
-            float* window = m_window.data() + m_history;
-            for (size_t i = 0; i < count; ++i)
-                window[i] = float(double(in[i * step]) * scale);
-            for (const Phase& phase : m_phases) {
-                double* sums = m_sums.data();
-                std::fill(sums, sums + count, 0.0);
-                for (size_t t = 0; t < phase.delay.size(); ++t) {
-                    const double coefficient = phase.coefficient[t];
-                    const float* from = window - phase.delay[t];
-                    for (size_t i = 0; i < count; ++i)
-                        sums[i] += double(from[i]) * coefficient;
-                }
-                double phaseTop = 0;
-                for (size_t i = 0; i < count; ++i)
-                    phaseTop = std::max(phaseTop, std::abs(double(float(sums[i]))));
-                m_interpolatedPeak = std::max(m_interpolatedPeak, phaseTop);
+            if (i < count)
+                even = std::max(even, std::abs(double(in[i * step])));
+            const double top = std::max(even, odd) * scale;
+            // The piece before holds this piece's history: pieces are longer than it.
+            const bool needed = std::max(previous[c], top) * bound >= best;
+            previous[c] = top;
+            if (!needed)
+                continue;
+
+            // The inputs as the interpolator takes them, floats, the history first, and where
+            // those that can make a new peak lie.
+            const double threshold = best / bound;
+            double* window = m_window.data();
+            unsigned* candidates = m_candidates.data();
+            size_t found = 0;
+            const float* tail = m_tail.data() + size_t(c) * history;
+            for (size_t k = 0; k < history; ++k) {
+                const ptrdiff_t at = ptrdiff_t(start + k) - ptrdiff_t(history);
+                window[k] = at < 0 ? double(tail[ptrdiff_t(history) + at])
+                                   : double(float(double(channel[c][size_t(at) * step]) * scale));
+                candidates[found] = unsigned(k);
+                found += std::abs(window[k]) >= threshold;
             }
+            for (i = 0; i < count; ++i) {
+                const double x = double(float(double(in[i * step]) * scale));
+                window[history + i] = x;
+                candidates[found] = unsigned(history + i);
+                found += std::abs(x) >= threshold;
+            }
+            window[history + count] = 0;
+            if (found == 0)
+                continue;
+            const double peak = interpolateNear(window, count, candidates, found);
+            m_interpolatedPeak = std::max(m_interpolatedPeak, peak);
+            best = std::max(best, m_interpolatedPeak);
         }
-        best = std::max(best, m_interpolatedPeak);
     }
 
-    // The last m_history inputs, for the next call's first piece.
-    double tailTop = 0;
+    // The last inputs, the next call's history.
     for (int c = 0; c < m_channels; ++c) {
-        float* tail = m_tail.data() + size_t(c) * m_history;
-        if (frames < m_history)
-            std::move(tail + frames, tail + m_history, tail);
-        const size_t keep = std::min(frames, m_history);
+        double tailTop = 0;
+        float* tail = m_tail.data() + size_t(c) * history;
+        if (frames < history)
+            std::move(tail + frames, tail + history, tail);
+        const size_t keep = std::min(frames, history);
         const Sample* in = channel[c] + (frames - keep) * step;
         for (size_t k = 0; k < keep; ++k)
-            tail[m_history - keep + k] = float(double(in[k * step]) * scale);
-        for (size_t k = 0; k < m_history; ++k)
+            tail[history - keep + k] = float(double(in[k * step]) * scale);
+        for (size_t k = 0; k < history; ++k)
             tailTop = std::max(tailTop, double(std::abs(tail[k])));
+        m_tailPeaks[size_t(c)] = tailTop;
     }
-    m_tailPeak = tailTop;
+}
+
+// The largest of outputs from to to - 1, two at a time: window holds the history, the
+// piece's inputs and one more. Each phase sums its taps from zero in their order, as
+// libebur128 does; the zeros between them change no sum.
+template <int Phases>
+double LoudnessMeter::interpolate(const double* window, size_t from, size_t to) const {
+    const size_t taps = m_history + 1;
+    const double* coefficients = m_taps.data();
+    double top = 0;
+    for (size_t i = from; i < to; i += 2) {
+        const double* newest = window + m_history + i;
+        Pair sums[Phases] = {};
+        for (size_t d = 0; d < taps; ++d) {
+            Pair x;
+            std::memcpy(&x, newest - d, sizeof x);
+            for (int p = 0; p < Phases; ++p)
+                sums[p] += x * coefficients[size_t(p) * taps + d];
+        }
+        const size_t outputs = std::min<size_t>(2, to - i);
+        for (int p = 0; p < Phases; ++p) {
+            for (size_t k = 0; k < outputs; ++k)
+                top = std::max(top, double(std::abs(float(sums[p][k]))));
+        }
+    }
+    // The phase that passes its input through, delayed.
+    for (size_t i = from; i < to; ++i)
+        top = std::max(top, std::abs(window[m_history + i - m_passDelay]));
+    return top;
+}
+
+// Only the outputs made of one of the candidates (indices into window, rising): output i,
+// at window[m_history + i], is made of window[i] to window[m_history + i].
+double LoudnessMeter::interpolateNear(const double* window, size_t count,
+                                      const unsigned* candidates, size_t found) const {
+    double top = 0;
+    size_t from = 0, to = 0;
+    for (size_t n = 0; n < found; ++n) {
+        const size_t first = candidates[n] > m_history ? candidates[n] - m_history : 0;
+        const size_t last = std::min<size_t>(candidates[n], count - 1);
+        if (first > to) {
+            if (to > from)
+                top = std::max(top, interpolateRange(window, from, to));
+            from = first;
+        }
+        to = std::max(to, last + 1);
+    }
+    if (to > from)
+        top = std::max(top, interpolateRange(window, from, to));
+    return top;
+}
+
+double LoudnessMeter::interpolateRange(const double* window, size_t from, size_t to) const {
+    return m_phaseCount == 3 ? interpolate<3>(window, from, to) : interpolate<1>(window, from, to);
 }
 
 double LoudnessMeter::loudness() const {
