@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -42,6 +42,45 @@ struct FlushToZero {
 // Two channels side by side in one register where the machine has them: their filters run
 // in step, so one chain of dependent multiplications and additions serves both.
 typedef double Pair __attribute__((vector_size(16)));
+// Four interpolated outputs of one channel at once.
+typedef float Quad __attribute__((vector_size(16)));
+
+// The larger magnitude, lane by lane, in one instruction each where the machine has them.
+inline double magnitude(double x) {
+    return std::abs(x);
+}
+inline double larger(double a, double b) {
+    return std::max(a, b);
+}
+inline Pair magnitude(Pair x) {
+#if defined(__SSE2__)
+    return Pair(_mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(x)));
+#else
+    return x < 0 ? -x : x;
+#endif
+}
+inline Pair larger(Pair a, Pair b) {
+#if defined(__SSE2__)
+    return Pair(_mm_max_pd(__m128d(a), __m128d(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline Quad magnitude(Quad x) {
+#if defined(__SSE2__)
+    return Quad(_mm_andnot_ps(_mm_set1_ps(-0.0f), __m128(x)));
+#else
+    return x < 0 ? -x : x;
+#endif
+}
+inline Quad larger(Quad a, Quad b) {
+#if defined(__SSE2__)
+    return Quad(_mm_max_ps(__m128(a), __m128(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
 
 // Filters one channel (Lane = double) or two (Lane = Pair) of frames through the shelf and
 // the high pass, adding the squares of the output to energy and the largest input to peak.
@@ -57,8 +96,7 @@ void kWeight(const Load& load, size_t frames, const Stage& shelf, const Stage& h
     Lane e = Lane{}, top = peak;
     for (size_t i = 0; i < frames; ++i) {
         const Lane x = load(i);
-        const Lane magnitude = x < 0 ? -x : x;
-        top = top > magnitude ? top : magnitude;
+        top = larger(top, magnitude(x));
         const Lane w = (x - sa2 * w2) - sa1 * w1;
         const Lane y = sb0 * w + sb1 * w1 + sb2 * w2;
         w2 = w1;
@@ -158,21 +196,23 @@ LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
     // others go into a table by delay.
     m_passDelay = phases[0].delay.at(0);
     m_phaseCount = int(factor) - 1;
-    m_taps.assign(size_t(m_phaseCount) * (m_history + 1), 0.0);
+    std::vector<float> byDelay(size_t(m_phaseCount) * (m_history + 1), 0.0f);
     for (unsigned f = 1; f < factor; ++f) {
         const Phase& phase = phases[f];
         for (size_t t = 0; t < phase.delay.size(); ++t)
-            m_taps[(f - 1) * (m_history + 1) + phase.delay[t]] = phase.coefficient[t];
+            byDelay[(f - 1) * (m_history + 1) + phase.delay[t]] = float(phase.coefficient[t]);
     }
-    m_gainBound = 0;
-    for (const Phase& phase : phases) {
-        double sum = 0;
-        for (const double c : phase.coefficient)
-            sum += std::abs(c);
-        m_gainBound = std::max(m_gainBound, sum);
+    // Four of each, one for each of four outputs worked out at once.
+    for (const float c : byDelay)
+        m_taps.insert(m_taps.end(), 4, c);
+    m_gainBound = 1;
+    for (int f = 0; f < m_phaseCount; ++f) {
+        double magnitudes = 0;
+        for (size_t d = 0; d <= m_history; ++d)
+            magnitudes += std::abs(double(byDelay[size_t(f) * (m_history + 1) + d]));
+        m_gainBound = std::max(m_gainBound, magnitudes);
     }
     m_tail.assign(size_t(channels) * m_history, 0.0f);
-    m_tailPeaks.assign(size_t(channels), 0.0);
 }
 
 void LoudnessMeter::setWeight(int channel, double weight) {
@@ -279,122 +319,100 @@ void LoudnessMeter::endSubblock() {
 template <typename Sample>
 void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, size_t frames) {
     // An interpolated sample is at most m_gainBound times the largest input it is made of, so
-    // only the outputs near an input of at least the highest peak so far over m_gainBound can
+    // only the outputs made of an input above the highest peak so far over m_gainBound can
     // raise it: the others are never worked out, and the result is that of interpolating
-    // everything. The margin covers the rounding to floats on the way in and out.
+    // everything. The margin covers the rounding of the sums and of the threshold.
     constexpr double scale = scaleOf<Sample>();
     constexpr size_t piece = 256;
-    const double bound = m_gainBound * (1.0 + 1e-6);
+    const double bound = m_gainBound * (1.0 + 1e-5);
     const size_t history = m_history;
     double best = std::max(m_interpolatedPeak, m_samplePeak);
-    // Per channel, the largest input of the piece before (of the history, first).
-    double previous[maxChannels];
-    std::copy(m_tailPeaks.begin(), m_tailPeaks.end(), previous);
-    // One more input than the piece, so that outputs go in pairs.
-    m_window.resize(history + piece + 1);
-    m_candidates.resize(history + piece);
-    for (size_t start = 0; start < frames; start += piece) {
-        const size_t count = std::min(piece, frames - start);
-        for (int c = 0; c < m_channels; ++c) {
-            const Sample* in = channel[c] + start * step;
-            double even = 0, odd = 0;
-            size_t i = 0;
-            for (; i + 1 < count; i += 2) {
-                even = std::max(even, std::abs(double(in[i * step])));
-                odd = std::max(odd, std::abs(double(in[(i + 1) * step])));
-            }
-            if (i < count)
-                even = std::max(even, std::abs(double(in[i * step])));
-            const double top = std::max(even, odd) * scale;
-            // The piece before holds this piece's history: pieces are longer than it.
-            const bool needed = std::max(previous[c], top) * bound >= best;
-            previous[c] = top;
-            if (!needed)
-                continue;
-
-            // The inputs as the interpolator takes them, floats, the history first, and where
-            // those that can make a new peak lie.
-            const double threshold = best / bound;
-            double* window = m_window.data();
-            unsigned* candidates = m_candidates.data();
-            size_t found = 0;
-            const float* tail = m_tail.data() + size_t(c) * history;
-            for (size_t k = 0; k < history; ++k) {
-                const ptrdiff_t at = ptrdiff_t(start + k) - ptrdiff_t(history);
-                window[k] = at < 0 ? double(tail[ptrdiff_t(history) + at])
-                                   : double(float(double(channel[c][size_t(at) * step]) * scale));
-                candidates[found] = unsigned(k);
-                found += std::abs(window[k]) >= threshold;
-            }
-            for (i = 0; i < count; ++i) {
-                const double x = double(float(double(in[i * step]) * scale));
-                window[history + i] = x;
-                candidates[found] = unsigned(history + i);
-                found += std::abs(x) >= threshold;
-            }
-            window[history + count] = 0;
-            if (found == 0)
-                continue;
-            const double peak = interpolateNear(window, count, candidates, found);
-            m_interpolatedPeak = std::max(m_interpolatedPeak, peak);
-            best = std::max(best, m_interpolatedPeak);
-        }
-    }
-
-    // The last inputs, the next call's history.
+    // The history, a piece of inputs as the interpolator takes them (floats) and three more,
+    // so that outputs go in fours.
+    m_window.resize(history + piece + 3);
+    float* window = m_window.data();
     for (int c = 0; c < m_channels; ++c) {
-        double tailTop = 0;
         float* tail = m_tail.data() + size_t(c) * history;
-        if (frames < history)
-            std::move(tail + frames, tail + history, tail);
-        const size_t keep = std::min(frames, history);
-        const Sample* in = channel[c] + (frames - keep) * step;
-        for (size_t k = 0; k < keep; ++k)
-            tail[history - keep + k] = float(double(in[k * step]) * scale);
-        for (size_t k = 0; k < history; ++k)
-            tailTop = std::max(tailTop, double(std::abs(tail[k])));
-        m_tailPeaks[size_t(c)] = tailTop;
+        std::copy(tail, tail + history, window);
+        for (size_t start = 0; start < frames; start += piece) {
+            const size_t count = std::min(piece, frames - start);
+            const Sample* in = channel[c] + start * step;
+            const float threshold = float(best / bound);
+            size_t found = 0;
+            for (size_t k = 0; k < history; ++k)
+                found += std::abs(window[k]) > threshold;
+            for (size_t i = 0; i < count; ++i) {
+                // Rounding to a float and then scaling by a power of two is rounding the
+                // scaled sample, as libebur128 does.
+                const float x = float(in[i * step]) * float(scale);
+                window[history + i] = x;
+                found += std::abs(x) > threshold;
+            }
+            std::fill(window + history + count, window + history + count + 3, 0.0f);
+            if (found > 0) {
+                const double peak = found * 8 > count ? interpolateRange(window, 0, count)
+                                                      : interpolateNear(window, count, threshold);
+                m_interpolatedPeak = std::max(m_interpolatedPeak, peak);
+                best = std::max(best, m_interpolatedPeak);
+            }
+            // The end of this piece is the next one's history.
+            std::copy(window + count, window + count + history, window);
+        }
+        std::copy(window, window + history, tail);
     }
 }
 
-// The largest of outputs from to to - 1, two at a time: window holds the history, the
-// piece's inputs and one more. Each phase sums its taps from zero in their order, as
-// libebur128 does; the zeros between them change no sum.
+// The largest of outputs from to to - 1, four at a time: window holds the history, the
+// piece's inputs and three more.
 template <int Phases>
-double LoudnessMeter::interpolate(const double* window, size_t from, size_t to) const {
+double LoudnessMeter::interpolate(const float* window, size_t from, size_t to) const {
+    static_assert(Phases == 1 || Phases == 3, "four or two times oversampling");
+    // Which of four outputs count, by how many do.
+    static const float counted[5][4] = {
+        {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}};
     const size_t taps = m_history + 1;
-    const double* coefficients = m_taps.data();
-    double top = 0;
-    for (size_t i = from; i < to; i += 2) {
-        const double* newest = window + m_history + i;
-        Pair sums[Phases] = {};
+    const float* first = m_taps.data();
+    const float* second = first + 4 * taps;
+    const float* third = second + 4 * taps;
+    Quad top = {};
+    for (size_t i = from; i < to; i += 4) {
+        const float* newest = window + m_history + i;
+        Quad a = {}, b = {}, c = {};
         for (size_t d = 0; d < taps; ++d) {
-            Pair x;
+            Quad x, tap;
             std::memcpy(&x, newest - d, sizeof x);
-            for (int p = 0; p < Phases; ++p)
-                sums[p] += x * coefficients[size_t(p) * taps + d];
+            std::memcpy(&tap, first + 4 * d, sizeof tap);
+            a += x * tap;
+            if constexpr (Phases == 3) {
+                std::memcpy(&tap, second + 4 * d, sizeof tap);
+                b += x * tap;
+                std::memcpy(&tap, third + 4 * d, sizeof tap);
+                c += x * tap;
+            }
         }
-        const size_t outputs = std::min<size_t>(2, to - i);
-        for (int p = 0; p < Phases; ++p) {
-            for (size_t k = 0; k < outputs; ++k)
-                top = std::max(top, double(std::abs(float(sums[p][k]))));
-        }
+        // The phase that passes its input through, delayed.
+        Quad passed, keep;
+        std::memcpy(&passed, newest - m_passDelay, sizeof passed);
+        std::memcpy(&keep, counted[std::min<size_t>(4, to - i)], sizeof keep);
+        Quad most = larger(magnitude(passed), magnitude(a));
+        if constexpr (Phases == 3)
+            most = larger(most, larger(magnitude(b), magnitude(c)));
+        top = larger(top, most * keep);
     }
-    // The phase that passes its input through, delayed.
-    for (size_t i = from; i < to; ++i)
-        top = std::max(top, std::abs(window[m_history + i - m_passDelay]));
-    return top;
+    return std::max(std::max(double(top[0]), double(top[1])),
+                    std::max(double(top[2]), double(top[3])));
 }
 
-// Only the outputs made of one of the candidates (indices into window, rising): output i,
-// at window[m_history + i], is made of window[i] to window[m_history + i].
-double LoudnessMeter::interpolateNear(const double* window, size_t count,
-                                      const unsigned* candidates, size_t found) const {
+// Only the outputs made of an input above threshold: output i, at window[m_history + i], is
+// made of window[i] to window[m_history + i].
+double LoudnessMeter::interpolateNear(const float* window, size_t count, float threshold) const {
     double top = 0;
     size_t from = 0, to = 0;
-    for (size_t n = 0; n < found; ++n) {
-        const size_t first = candidates[n] > m_history ? candidates[n] - m_history : 0;
-        const size_t last = std::min<size_t>(candidates[n], count - 1);
+    for (size_t k = 0; k < m_history + count; ++k) {
+        if (!(std::abs(window[k]) > threshold))
+            continue;
+        const size_t first = k > m_history ? k - m_history : 0;
+        const size_t last = std::min(k, count - 1);
         if (first > to) {
             if (to > from)
                 top = std::max(top, interpolateRange(window, from, to));
@@ -407,7 +425,7 @@ double LoudnessMeter::interpolateNear(const double* window, size_t count,
     return top;
 }
 
-double LoudnessMeter::interpolateRange(const double* window, size_t from, size_t to) const {
+double LoudnessMeter::interpolateRange(const float* window, size_t from, size_t to) const {
     return m_phaseCount == 3 ? interpolate<3>(window, from, to) : interpolate<1>(window, from, to);
 }
 

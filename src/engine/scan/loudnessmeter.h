@@ -53,10 +53,9 @@ private:
     template <typename Sample>
     void checkTruePeak(const Sample* const* channel, size_t step, size_t frames);
     void endSubblock();
-    template <int Phases> double interpolate(const double* window, size_t from, size_t to) const;
-    double interpolateRange(const double* window, size_t from, size_t to) const;
-    double interpolateNear(const double* window, size_t count, const unsigned* candidates,
-                           size_t found) const;
+    template <int Phases> double interpolate(const float* window, size_t from, size_t to) const;
+    double interpolateRange(const float* window, size_t from, size_t to) const;
+    double interpolateNear(const float* window, size_t count, float threshold) const;
 
     struct Stage {
         double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -80,18 +79,18 @@ private:
     double m_samplePeak = 0;
 
     /// The true-peak interpolator, libebur128's 49-tap windowed sinc, one phase per output
-    /// between two inputs: each phase's coefficients by delay (zero where it has no tap), and
+    /// between two inputs: each phase's coefficients by delay (zero where it has no tap, four
+    /// of each), and
     /// the delay of the phase that passes its input through; the inputs it holds.
-    std::vector<double> m_taps;
+    std::vector<float> m_taps;
     int m_phaseCount = 0;
     size_t m_passDelay = 0;
     size_t m_history = 0;
-    /// The most an interpolated sample can exceed the largest input sample it is made of.
+    /// The largest sum of a phase's taps' magnitudes: the most an interpolated sample can
+    /// exceed the largest input it is made of.
     double m_gainBound = 1;
-    /// Per channel: the last m_history input samples, oldest first, and the largest of them.
+    /// Per channel: the last m_history input samples, oldest first.
     std::vector<float> m_tail;
-    std::vector<double> m_tailPeaks;
     double m_interpolatedPeak = 0;
-    std::vector<double> m_window;
-    std::vector<unsigned> m_candidates;
+    std::vector<float> m_window;
 };
