@@ -327,46 +327,53 @@ void TestLoudnessMeter::generatedSignals_data() {
 
 void TestLoudnessMeter::generatedSignals() {
     QFETCH(Generated, signal);
-    auto samplePeak = std::make_unique<LoudnessMeter>(signal.channels, signal.rate, false);
-    LoudnessMeter truePeak(signal.channels, signal.rate, true);
-    QVERIFY(samplePeak->valid() && truePeak.valid());
-    Reference state = reference(signal.channels, signal.rate);
-    QVERIFY(state);
-    switch (signal.storage) {
-    case Storage::S8:
-    case Storage::S16:
-        measureBoth<int16_t>(signal, LoudnessMeter::Format::S16, *samplePeak, truePeak,
-                             state.get());
-        break;
-    case Storage::S24:
-    case Storage::S32:
-        measureBoth<int32_t>(signal, LoudnessMeter::Format::S32, *samplePeak, truePeak,
-                             state.get());
-        break;
-    case Storage::Float:
-        measureBoth<float>(signal, LoudnessMeter::Format::Float, *samplePeak, truePeak,
-                           state.get());
-        break;
-    case Storage::Double:
-        measureBoth<double>(signal, LoudnessMeter::Format::Double, *samplePeak, truePeak,
-                            state.get());
-        break;
+    // Both builds of the meter's loops, where the machine runs both.
+    for (const bool fused : {true, false}) {
+        LoudnessMeter::allowFusedMultiplyAdd(fused);
+        auto samplePeak = std::make_unique<LoudnessMeter>(signal.channels, signal.rate, false);
+        LoudnessMeter truePeak(signal.channels, signal.rate, true);
+        QVERIFY(samplePeak->valid() && truePeak.valid());
+        Reference state = reference(signal.channels, signal.rate);
+        QVERIFY(state);
+        switch (signal.storage) {
+        case Storage::S8:
+        case Storage::S16:
+            measureBoth<int16_t>(signal, LoudnessMeter::Format::S16, *samplePeak, truePeak,
+                                 state.get());
+            break;
+        case Storage::S24:
+        case Storage::S32:
+            measureBoth<int32_t>(signal, LoudnessMeter::Format::S32, *samplePeak, truePeak,
+                                 state.get());
+            break;
+        case Storage::Float:
+            measureBoth<float>(signal, LoudnessMeter::Format::Float, *samplePeak, truePeak,
+                               state.get());
+            break;
+        case Storage::Double:
+            measureBoth<double>(signal, LoudnessMeter::Format::Double, *samplePeak, truePeak,
+                                state.get());
+            break;
+        }
+        LoudnessMeter::allowFusedMultiplyAdd(true);
+
+        const double lufs = referenceLoudness(state.get());
+        const LoudnessMeter* both[] = {samplePeak.get(), &truePeak};
+        for (const LoudnessMeter* meter : both)
+            QVERIFY2(decibelsApart(meter->loudness(), lufs, false) <= 0.01,
+                     qPrintable(apart("loudness", meter->loudness(), lufs)));
+        const double sample = referencePeak(state.get(), false);
+        QVERIFY2(decibelsApart(samplePeak->peak(), sample, true) <= 0.01,
+                 qPrintable(apart("sample peak", samplePeak->peak(), sample)));
+        const double interpolated = referencePeak(state.get(), true);
+        QVERIFY2(decibelsApart(truePeak.peak(), interpolated, true) <= 0.05,
+                 qPrintable(apart("true peak", truePeak.peak(), interpolated)));
+
+        if (fused) {
+            m_meters.push_back(std::move(samplePeak));
+            m_references.push_back(std::move(state));
+        }
     }
-
-    const double lufs = referenceLoudness(state.get());
-    const LoudnessMeter* both[] = {samplePeak.get(), &truePeak};
-    for (const LoudnessMeter* meter : both)
-        QVERIFY2(decibelsApart(meter->loudness(), lufs, false) <= 0.01,
-                 qPrintable(apart("loudness", meter->loudness(), lufs)));
-    const double sample = referencePeak(state.get(), false);
-    QVERIFY2(decibelsApart(samplePeak->peak(), sample, true) <= 0.01,
-             qPrintable(apart("sample peak", samplePeak->peak(), sample)));
-    const double interpolated = referencePeak(state.get(), true);
-    QVERIFY2(decibelsApart(truePeak.peak(), interpolated, true) <= 0.05,
-             qPrintable(apart("true peak", truePeak.peak(), interpolated)));
-
-    m_meters.push_back(std::move(samplePeak));
-    m_references.push_back(std::move(state));
 }
 
 void TestLoudnessMeter::albumOfTheSignals() {

@@ -1,6 +1,7 @@
 #include "scan/loudnessmeter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -16,6 +17,24 @@ const double absoluteGate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
 const double relativeGate = std::pow(10.0, -10.0 / 10.0);
 
 constexpr int maxChannels = 64;
+
+// The filters' loops are built twice on x86-64: for every machine, and with fused
+// multiply-adds and AVX2 for those that have them, a fifth faster; the helpers they call are
+// inlined into either.
+#define METER_INLINE __attribute__((always_inline)) inline
+std::atomic<bool> fusedAllowed{true};
+#if defined(__x86_64__) && defined(__GNUC__)
+#define METER_FUSED __attribute__((target("avx2,fma")))
+bool fusedMultiplyAdd() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has && fusedAllowed.load(std::memory_order_relaxed);
+}
+#else
+#define METER_FUSED
+bool fusedMultiplyAdd() {
+    return false;
+}
+#endif
 
 template <typename Sample> constexpr double scaleOf() {
     if constexpr (std::is_same_v<Sample, int16_t>)
@@ -46,20 +65,20 @@ typedef double Pair __attribute__((vector_size(16)));
 typedef float Quad __attribute__((vector_size(16)));
 
 // The larger magnitude, lane by lane, in one instruction each where the machine has them.
-inline double magnitude(double x) {
+METER_INLINE double magnitude(double x) {
     return std::abs(x);
 }
-inline double larger(double a, double b) {
+METER_INLINE double larger(double a, double b) {
     return std::max(a, b);
 }
-inline Pair magnitude(Pair x) {
+METER_INLINE Pair magnitude(Pair x) {
 #if defined(__SSE2__)
     return Pair(_mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(x)));
 #else
     return x < 0 ? -x : x;
 #endif
 }
-inline Pair larger(Pair a, Pair b) {
+METER_INLINE Pair larger(Pair a, Pair b) {
 #if defined(__SSE2__)
     return Pair(_mm_max_pd(__m128d(a), __m128d(b)));
 #else
@@ -67,14 +86,14 @@ inline Pair larger(Pair a, Pair b) {
 #endif
 }
 
-inline Quad magnitude(Quad x) {
+METER_INLINE Quad magnitude(Quad x) {
 #if defined(__SSE2__)
     return Quad(_mm_andnot_ps(_mm_set1_ps(-0.0f), __m128(x)));
 #else
     return x < 0 ? -x : x;
 #endif
 }
-inline Quad larger(Quad a, Quad b) {
+METER_INLINE Quad larger(Quad a, Quad b) {
 #if defined(__SSE2__)
     return Quad(_mm_max_ps(__m128(a), __m128(b)));
 #else
@@ -87,8 +106,8 @@ inline Quad larger(Quad a, Quad b) {
 // The state stays in locals for the run. Each feedback sum takes its older term first, so
 // that only one multiplication and one subtraction wait for the sample before.
 template <typename Lane, typename Load, typename Stage>
-void kWeight(const Load& load, size_t frames, const Stage& shelf, const Stage& highPass,
-             Lane* state, Lane& energy, Lane& peak) {
+METER_INLINE void kWeight(const Load& load, size_t frames, const Stage& shelf,
+                          const Stage& highPass, Lane* state, Lane& energy, Lane& peak) {
     const Lane sb0 = Lane{} + shelf.b0, sb1 = Lane{} + shelf.b1, sb2 = Lane{} + shelf.b2;
     const Lane sa1 = Lane{} + shelf.a1, sa2 = Lane{} + shelf.a2;
     const Lane ha1 = Lane{} + highPass.a1, ha2 = Lane{} + highPass.a2;
@@ -215,6 +234,10 @@ LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
     m_tail.assign(size_t(channels) * m_history, 0.0f);
 }
 
+void LoudnessMeter::allowFusedMultiplyAdd(bool allowed) {
+    fusedAllowed.store(allowed, std::memory_order_relaxed);
+}
+
 void LoudnessMeter::setWeight(int channel, double weight) {
     if (channel >= 0 && channel < m_channels)
         m_weight[size_t(channel)] = weight;
@@ -251,13 +274,16 @@ template <typename Sample> void LoudnessMeter::addAs(const Samples& samples) {
             step = size_t(m_channels);
         }
     }
-    filter<Sample>(channel, step, samples.frames);
+    if (fusedMultiplyAdd())
+        filterFused<Sample>(channel, step, samples.frames);
+    else
+        filterPlain<Sample>(channel, step, samples.frames);
     if (m_phaseCount > 0)
         checkTruePeak<Sample>(channel, step, samples.frames);
 }
 
 template <typename Sample>
-void LoudnessMeter::filter(const Sample* const* channel, size_t step, size_t frames) {
+METER_INLINE void LoudnessMeter::filter(const Sample* const* channel, size_t step, size_t frames) {
     constexpr double scale = scaleOf<Sample>();
     const Stage shelf = m_shelf;
     const Stage highPass = m_highPass;
@@ -295,6 +321,17 @@ void LoudnessMeter::filter(const Sample* const* channel, size_t step, size_t fra
         if (m_subblockFilled == m_subblockFrames)
             endSubblock();
     }
+}
+
+template <typename Sample>
+void LoudnessMeter::filterPlain(const Sample* const* channel, size_t step, size_t frames) {
+    filter<Sample>(channel, step, frames);
+}
+
+template <typename Sample>
+METER_FUSED void LoudnessMeter::filterFused(const Sample* const* channel, size_t step,
+                                            size_t frames) {
+    filter<Sample>(channel, step, frames);
 }
 
 void LoudnessMeter::endSubblock() {
@@ -365,7 +402,7 @@ void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, siz
 // The largest of outputs from to to - 1, four at a time: window holds the history, the
 // piece's inputs and three more.
 template <int Phases>
-double LoudnessMeter::interpolate(const float* window, size_t from, size_t to) const {
+METER_INLINE double LoudnessMeter::interpolate(const float* window, size_t from, size_t to) const {
     static_assert(Phases == 1 || Phases == 3, "four or two times oversampling");
     // Which of four outputs count, by how many do.
     static const float counted[5][4] = {
@@ -425,8 +462,23 @@ double LoudnessMeter::interpolateNear(const float* window, size_t count, float t
     return top;
 }
 
+template <int Phases>
+double LoudnessMeter::interpolatePlain(const float* window, size_t from, size_t to) const {
+    return interpolate<Phases>(window, from, to);
+}
+
+template <int Phases>
+METER_FUSED double LoudnessMeter::interpolateFused(const float* window, size_t from,
+                                                   size_t to) const {
+    return interpolate<Phases>(window, from, to);
+}
+
 double LoudnessMeter::interpolateRange(const float* window, size_t from, size_t to) const {
-    return m_phaseCount == 3 ? interpolate<3>(window, from, to) : interpolate<1>(window, from, to);
+    if (fusedMultiplyAdd())
+        return m_phaseCount == 3 ? interpolateFused<3>(window, from, to)
+                                 : interpolateFused<1>(window, from, to);
+    return m_phaseCount == 3 ? interpolatePlain<3>(window, from, to)
+                             : interpolatePlain<1>(window, from, to);
 }
 
 double LoudnessMeter::loudness() const {

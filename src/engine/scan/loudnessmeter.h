@@ -46,14 +46,26 @@ public:
     /// The loudness of the meters' blocks gated together (an album), as loudness() does.
     static double loudness(const std::vector<const LoudnessMeter*>& meters);
 
+    /// Whether the loops built for machines with fused multiply-adds run where the machine
+    /// has them (the default); the tests measure with both builds.
+    static void allowFusedMultiplyAdd(bool allowed);
+
 private:
     template <typename Sample> void addAs(const Samples& samples);
     template <typename Sample>
     void filter(const Sample* const* channel, size_t step, size_t frames);
     template <typename Sample>
+    void filterPlain(const Sample* const* channel, size_t step, size_t frames);
+    template <typename Sample>
+    void filterFused(const Sample* const* channel, size_t step, size_t frames);
+    template <typename Sample>
     void checkTruePeak(const Sample* const* channel, size_t step, size_t frames);
     void endSubblock();
     template <int Phases> double interpolate(const float* window, size_t from, size_t to) const;
+    template <int Phases>
+    double interpolatePlain(const float* window, size_t from, size_t to) const;
+    template <int Phases>
+    double interpolateFused(const float* window, size_t from, size_t to) const;
     double interpolateRange(const float* window, size_t from, size_t to) const;
     double interpolateNear(const float* window, size_t count, float threshold) const;
 
