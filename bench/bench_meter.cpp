@@ -95,9 +95,11 @@ qint64 timed(const std::function<void()>& work) {
     return clock.nsecsElapsed();
 }
 
-// Each round times both sides over every file, the side that goes first alternating.
+// Each round times both sides over every file, the side that goes first alternating; the
+// nanoseconds of each side's rounds go to firstTimes and secondTimes.
 QList<double> ratios(int rounds, const std::function<void()>& first,
-                     const std::function<void()>& second) {
+                     const std::function<void()>& second, QList<double>* firstTimes = nullptr,
+                     QList<double>* secondTimes = nullptr) {
     QList<double> result;
     for (int round = 0; round < rounds; ++round) {
         qint64 a = 0, b = 0;
@@ -109,8 +111,17 @@ QList<double> ratios(int rounds, const std::function<void()>& first,
             a = timed(first);
         }
         result << double(a) / double(b);
+        if (firstTimes)
+            *firstTimes << double(a);
+        if (secondTimes)
+            *secondTimes << double(b);
     }
     return result;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -166,10 +177,18 @@ int main(int argc, char** argv) {
             }
         };
         decode(); // the files into the page cache
+        QList<double> samplePeak, decoding, truePeak;
         report(QStringLiteral("%1 measure / decode alone").arg(kind).toUtf8(),
-               ratios(rounds, measure(false), decode), "goal: <= 1.15");
+               ratios(rounds, measure(false), decode, &samplePeak, &decoding), "goal: <= 1.15");
         report(QStringLiteral("%1 true peak / sample peak").arg(kind).toUtf8(),
-               ratios(rounds, measure(true), measure(false)), "goal: <= 1.4");
+               ratios(rounds, measure(true), measure(false), &truePeak, &samplePeak),
+               "goal: <= 1.4");
+        // Per minute of audio, the medians of every round.
+        const double minutes = files.size() * seconds / 60.0;
+        std::printf("  %s per minute of audio: decoding %.1f ms, sample peak %.1f ms, true peak "
+                    "%.1f ms\n",
+                    qPrintable(kind), median(decoding) / 1e6 / minutes,
+                    median(samplePeak) / 1e6 / minutes, median(truePeak) / 1e6 / minutes);
     }
     return 0;
 }

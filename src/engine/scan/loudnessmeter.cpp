@@ -19,8 +19,8 @@ const double relativeGate = std::pow(10.0, -10.0 / 10.0);
 constexpr int maxChannels = 64;
 
 // The filters' loops are built twice on x86-64: for every machine, and with fused
-// multiply-adds and AVX2 for those that have them, a fifth faster; the helpers they call are
-// inlined into either.
+// multiply-adds and AVX2 for those that have them, about a quarter faster; the helpers they
+// call are inlined into either.
 #define METER_INLINE __attribute__((always_inline)) inline
 std::atomic<bool> fusedAllowed{true};
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -155,8 +155,7 @@ std::vector<double> LoudnessMeter::defaultWeights(int channels) {
 }
 
 LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
-    : m_channels(channels)
-    , m_truePeak(truePeak) {
+    : m_channels(channels) {
     m_valid = channels > 0 && channels <= maxChannels && rate >= 16 && rate <= 2822400;
     if (!m_valid)
         return;

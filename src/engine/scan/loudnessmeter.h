@@ -75,7 +75,6 @@ private:
 
     bool m_valid = false;
     int m_channels = 0;
-    bool m_truePeak = false;
     Stage m_shelf, m_highPass;
     /// Per channel: the two stages' delays (w1 w2 of the shelf, u1 u2 of the high pass).
     std::vector<double> m_state;
@@ -91,9 +90,9 @@ private:
     double m_samplePeak = 0;
 
     /// The true-peak interpolator, libebur128's 49-tap windowed sinc, one phase per output
-    /// between two inputs: each phase's coefficients by delay (zero where it has no tap, four
-    /// of each), and
-    /// the delay of the phase that passes its input through; the inputs it holds.
+    /// between two inputs: the coefficients of each phase but the first by delay (zero where
+    /// the phase has no tap, four of each), the delay of the first, which passes its input
+    /// through, and how many inputs before the newest an output is made of.
     std::vector<float> m_taps;
     int m_phaseCount = 0;
     size_t m_passDelay = 0;
