@@ -61,8 +61,16 @@ struct FlushToZero {
 // Two channels side by side in one register where the machine has them: their filters run
 // in step, so one chain of dependent multiplications and additions serves both.
 typedef double Pair __attribute__((vector_size(16)));
-// Four interpolated outputs of one channel at once.
+// Four interpolated outputs of one channel at once, or eight with AVX2.
 typedef float Quad __attribute__((vector_size(16)));
+typedef float Octet __attribute__((vector_size(32)));
+typedef int32_t QuadBits __attribute__((vector_size(16)));
+typedef int32_t OctetBits __attribute__((vector_size(32)));
+template <typename Floats> struct BitsOf;
+template <> struct BitsOf<Quad> { using Type = QuadBits; };
+template <> struct BitsOf<Octet> { using Type = OctetBits; };
+// Each interpolator coefficient is held this many times, one for each output of a register.
+constexpr size_t tapWidth = 8;
 
 // The larger magnitude, lane by lane, in one instruction each where the machine has them.
 METER_INLINE double magnitude(double x) {
@@ -81,21 +89,6 @@ METER_INLINE Pair magnitude(Pair x) {
 METER_INLINE Pair larger(Pair a, Pair b) {
 #if defined(__SSE2__)
     return Pair(_mm_max_pd(__m128d(a), __m128d(b)));
-#else
-    return a > b ? a : b;
-#endif
-}
-
-METER_INLINE Quad magnitude(Quad x) {
-#if defined(__SSE2__)
-    return Quad(_mm_andnot_ps(_mm_set1_ps(-0.0f), __m128(x)));
-#else
-    return x < 0 ? -x : x;
-#endif
-}
-METER_INLINE Quad larger(Quad a, Quad b) {
-#if defined(__SSE2__)
-    return Quad(_mm_max_ps(__m128(a), __m128(b)));
 #else
     return a > b ? a : b;
 #endif
@@ -220,9 +213,9 @@ LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak)
         for (size_t t = 0; t < phase.delay.size(); ++t)
             byDelay[(f - 1) * (m_history + 1) + phase.delay[t]] = float(phase.coefficient[t]);
     }
-    // Four of each, one for each of four outputs worked out at once.
+    // Each as often as a register holds outputs.
     for (const float c : byDelay)
-        m_taps.insert(m_taps.end(), 4, c);
+        m_taps.insert(m_taps.end(), tapWidth, c);
     m_gainBound = 1;
     for (int f = 0; f < m_phaseCount; ++f) {
         double magnitudes = 0;
@@ -363,9 +356,9 @@ void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, siz
     const double bound = m_gainBound * (1.0 + 1e-5);
     const size_t history = m_history;
     double best = std::max(m_interpolatedPeak, m_samplePeak);
-    // The history, a piece of inputs as the interpolator takes them (floats) and three more,
-    // so that outputs go in fours.
-    m_window.resize(history + piece + 3);
+    // The history, a piece of inputs as the interpolator takes them (floats) and seven more,
+    // so that outputs go a register's width at a time.
+    m_window.resize(history + piece + 7);
     float* window = m_window.data();
     for (int c = 0; c < m_channels; ++c) {
         float* tail = m_tail.data() + size_t(c) * history;
@@ -384,7 +377,7 @@ void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, siz
                 window[history + i] = x;
                 found += std::abs(x) > threshold;
             }
-            std::fill(window + history + count, window + history + count + 3, 0.0f);
+            std::fill(window + history + count, window + history + count + 7, 0.0f);
             if (found > 0) {
                 const double peak = found * 8 > count ? interpolateRange(window, 0, count)
                                                       : interpolateNear(window, count, threshold);
@@ -398,45 +391,54 @@ void LoudnessMeter::checkTruePeak(const Sample* const* channel, size_t step, siz
     }
 }
 
-// The largest of outputs from to to - 1, four at a time: window holds the history, the
-// piece's inputs and three more.
-template <int Phases>
+// The largest of outputs from to to - 1, a register's width of them at a time: window holds
+// the history, the piece's inputs and seven more.
+template <int Phases, typename Floats>
 METER_INLINE double LoudnessMeter::interpolate(const float* window, size_t from, size_t to) const {
     static_assert(Phases == 1 || Phases == 3, "four or two times oversampling");
-    // Which of four outputs count, by how many do.
-    static const float counted[5][4] = {
-        {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}};
+    constexpr size_t width = sizeof(Floats) / sizeof(float);
+    using Bits = typename BitsOf<Floats>::Type;
+    const Bits noSign = Bits{} + 0x7fffffff;
+    // Which outputs of a register count, by how many do: from ones + 8 - count on.
+    static const float ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     const size_t taps = m_history + 1;
     const float* first = m_taps.data();
-    const float* second = first + 4 * taps;
-    const float* third = second + 4 * taps;
-    Quad top = {};
-    for (size_t i = from; i < to; i += 4) {
+    const float* second = first + tapWidth * taps;
+    const float* third = second + tapWidth * taps;
+    Floats top = {};
+    for (size_t i = from; i < to; i += width) {
         const float* newest = window + m_history + i;
-        Quad a = {}, b = {}, c = {};
+        Floats a = {}, b = {}, c = {};
         for (size_t d = 0; d < taps; ++d) {
-            Quad x, tap;
+            Floats x, tap;
             std::memcpy(&x, newest - d, sizeof x);
-            std::memcpy(&tap, first + 4 * d, sizeof tap);
+            std::memcpy(&tap, first + tapWidth * d, sizeof tap);
             a += x * tap;
             if constexpr (Phases == 3) {
-                std::memcpy(&tap, second + 4 * d, sizeof tap);
+                std::memcpy(&tap, second + tapWidth * d, sizeof tap);
                 b += x * tap;
-                std::memcpy(&tap, third + 4 * d, sizeof tap);
+                std::memcpy(&tap, third + tapWidth * d, sizeof tap);
                 c += x * tap;
             }
         }
         // The phase that passes its input through, delayed.
-        Quad passed, keep;
+        Floats passed, keep;
         std::memcpy(&passed, newest - m_passDelay, sizeof passed);
-        std::memcpy(&keep, counted[std::min<size_t>(4, to - i)], sizeof keep);
-        Quad most = larger(magnitude(passed), magnitude(a));
-        if constexpr (Phases == 3)
-            most = larger(most, larger(magnitude(b), magnitude(c)));
-        top = larger(top, most * keep);
+        std::memcpy(&keep, ones + 8 - std::min(width, to - i), sizeof keep);
+        // Magnitudes by their bits, the larger of two as one instruction does it.
+        Floats most = Floats(Bits(passed) & noSign);
+        const Floats outputs[3] = {a, b, c};
+        for (int p = 0; p < Phases; ++p) {
+            const Floats magnitude = Floats(Bits(outputs[p]) & noSign);
+            most = most > magnitude ? most : magnitude;
+        }
+        most *= keep;
+        top = top > most ? top : most;
     }
-    return std::max(std::max(double(top[0]), double(top[1])),
-                    std::max(double(top[2]), double(top[3])));
+    double largest = 0;
+    for (size_t k = 0; k < width; ++k)
+        largest = std::max(largest, double(top[k]));
+    return largest;
 }
 
 // Only the outputs made of an input above threshold: output i, at window[m_history + i], is
@@ -463,13 +465,13 @@ double LoudnessMeter::interpolateNear(const float* window, size_t count, float t
 
 template <int Phases>
 double LoudnessMeter::interpolatePlain(const float* window, size_t from, size_t to) const {
-    return interpolate<Phases>(window, from, to);
+    return interpolate<Phases, Quad>(window, from, to);
 }
 
 template <int Phases>
 METER_FUSED double LoudnessMeter::interpolateFused(const float* window, size_t from,
                                                    size_t to) const {
-    return interpolate<Phases>(window, from, to);
+    return interpolate<Phases, Octet>(window, from, to);
 }
 
 double LoudnessMeter::interpolateRange(const float* window, size_t from, size_t to) const {

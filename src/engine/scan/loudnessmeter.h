@@ -61,7 +61,8 @@ private:
     template <typename Sample>
     void checkTruePeak(const Sample* const* channel, size_t step, size_t frames);
     void endSubblock();
-    template <int Phases> double interpolate(const float* window, size_t from, size_t to) const;
+    template <int Phases, typename Floats>
+    double interpolate(const float* window, size_t from, size_t to) const;
     template <int Phases>
     double interpolatePlain(const float* window, size_t from, size_t to) const;
     template <int Phases>
@@ -91,7 +92,7 @@ private:
 
     /// The true-peak interpolator, libebur128's 49-tap windowed sinc, one phase per output
     /// between two inputs: the coefficients of each phase but the first by delay (zero where
-    /// the phase has no tap, four of each), the delay of the first, which passes its input
+    /// the phase has no tap, eight of each), the delay of the first, which passes its input
     /// through, and how many inputs before the newest an output is made of.
     std::vector<float> m_taps;
     int m_phaseCount = 0;
