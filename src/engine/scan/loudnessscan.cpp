@@ -15,7 +15,6 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 namespace LoudnessScan {
