@@ -71,7 +71,7 @@ QString apart(const char* what, double mine, double theirs) {
         .arg(theirs, 0, 'g', 12);
 }
 
-enum class Wave { Sine, Noise, Click, Square };
+enum class Wave { Sine, Noise, Click, Square, Steps };
 // How the signal is stored: the meter's formats, with 8-bit samples in 16-bit integers and
 // 24-bit ones in 32-bit integers as decoders give them.
 enum class Storage { S8, S16, S24, S32, Float, Double };
@@ -102,6 +102,14 @@ double sampleAt(const Generated& g, int channel, size_t i, uint32_t* noise) {
         return i == size_t(g.rate) && channel == 0 ? level : 0.0;
     case Wave::Square:
         return std::sin(2 * M_PI * g.frequency * t + channel) >= 0 ? level : -level;
+    case Wave::Steps: {
+        // Noise whose level jumps by up to 30 dB every 70 ms: every 100 ms weighs differently,
+        // so a stretch counted twice or dropped shows in the loudness.
+        const uint32_t step = uint32_t(t / 0.07) * 2654435761u;
+        *noise = *noise * 1664525u + 1013904223u;
+        return level * std::pow(10.0, -double(step >> 24) / 255.0 * 1.5) *
+               (double(*noise >> 8) / double(1 << 23) - 1.0);
+    }
     }
     return 0;
 }
@@ -321,6 +329,9 @@ void TestLoudnessMeter::generatedSignals_data() {
     QTest::newRow("96 kHz sine near full scale")
         << Generated{W::Sine, 24000, -0.5, 96000, 2, S::Float, false, 3};
     QTest::newRow("192 kHz noise") << Generated{W::Noise, 0, -6, 192000, 2, S::Float, true, 2};
+    QTest::newRow("noise in steps") << Generated{W::Steps, 0, -3, 44100, 2, S::Float, true, 5};
+    QTest::newRow("mono noise in steps, 16-bit")
+        << Generated{W::Steps, 0, -3, 48000, 1, S::S16, false, 5};
     QTest::newRow("shorter than a block")
         << Generated{W::Noise, 0, -6, 44100, 2, S::Float, true, 0.35};
 }
