@@ -1,11 +1,11 @@
 #include "scan/loudnessscan.h"
+#include "scan/loudnessmeter.h"
 
 #include <QFile>
 #include <QHash>
 #include <QList>
 
 extern "C" {
-#include <ebur128.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -15,17 +15,12 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 namespace LoudnessScan {
 
 struct Meter {
-    ebur128_state* state = nullptr;
-    ~Meter() {
-        if (state)
-            ebur128_destroy(&state);
-    }
+    LoudnessMeter meter;
 };
 
 namespace {
@@ -53,50 +48,37 @@ struct FrameFreer {
 };
 
 State makeState(unsigned channels, unsigned long rate, bool truePeak) {
-    const int mode =
-        EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
-    auto meter = std::make_shared<Meter>();
-    meter->state = ebur128_init(channels, rate, mode);
-    return meter->state ? meter : State();
+    auto meter = std::make_shared<Meter>(Meter{LoudnessMeter(int(channels), int(rate), truePeak)});
+    return meter->meter.valid() ? meter : State();
 }
 
-// libebur128 weighs channels by their place; FFmpeg says which loudspeaker each one feeds.
-void mapChannels(ebur128_state* state, const AVChannelLayout& layout) {
+// The meter weighs channels by their place; FFmpeg says which loudspeaker each one feeds.
+// Without FFmpeg's order the meter's own map by index stands: L R C LFE Ls Rs.
+void mapChannels(LoudnessMeter& meter, const AVChannelLayout& layout) {
     if (layout.nb_channels == 1) {
-        ebur128_set_channel(state, 0, EBUR128_CENTER);
+        meter.setWeight(0, 1.0);
         return;
     }
     if (layout.order != AV_CHANNEL_ORDER_NATIVE)
-        return; // libebur128's own order: L R C LFE Ls Rs
+        return;
     for (int i = 0; i < layout.nb_channels; ++i) {
-        int channel = EBUR128_UNUSED;
+        double weight = 1.0;
         switch (av_channel_layout_channel_from_index(&layout, i)) {
-        case AV_CHAN_FRONT_LEFT:
-            channel = EBUR128_LEFT;
-            break;
-        case AV_CHAN_FRONT_RIGHT:
-            channel = EBUR128_RIGHT;
-            break;
-        case AV_CHAN_FRONT_CENTER:
-            channel = EBUR128_CENTER;
-            break;
         case AV_CHAN_BACK_LEFT:
         case AV_CHAN_SIDE_LEFT:
-            channel = EBUR128_LEFT_SURROUND;
-            break;
         case AV_CHAN_BACK_RIGHT:
         case AV_CHAN_SIDE_RIGHT:
-            channel = EBUR128_RIGHT_SURROUND;
+            weight = LoudnessMeter::surroundWeight;
             break;
         case AV_CHAN_LOW_FREQUENCY:
-            channel = EBUR128_UNUSED;
+            weight = 0.0;
             break;
         default:
-            // Further loudspeakers count as front ones, as libebur128 does past its map.
-            channel = EBUR128_CENTER;
+            // The front ones and every further loudspeaker count as front ones.
+            weight = 1.0;
             break;
         }
-        ebur128_set_channel(state, unsigned(i), channel);
+        meter.setWeight(i, weight);
     }
 }
 
@@ -166,11 +148,8 @@ Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* 
     AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
     AVChannelLayout layout = {};
     State state;
-    // Interleaved copies of planar frames, in the decoder's own sample type.
+    // Floats of the rare formats the meter does not take as they come.
     std::vector<float> floats;
-    std::vector<double> doubles;
-    std::vector<int32_t> ints;
-    std::vector<int16_t> shorts;
     qint64 frames = 0;
     QString brokenWhy;
     // A damaged frame here and there is passed over, as players do; the file fails when the
@@ -178,70 +157,27 @@ Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* 
     QString decodeError;
     bool conversionFailed = false;
 
-    // libebur128 takes interleaved 16- and 32-bit integers, floats and doubles: the decoders'
-    // samples go in as they come, planes woven together where the decoder gives planes. Only
-    // the rare other formats (8-bit, 64-bit integers) go through libswresample, to floats.
-    const auto interleave = [](auto& into, const AVFrame* from, int channels) {
-        using Sample = typename std::decay_t<decltype(into)>::value_type;
-        const size_t count = size_t(from->nb_samples);
-        into.resize(count * size_t(channels));
-        Sample* out = into.data();
-        for (int c = 0; c < channels; ++c) {
-            const Sample* in = reinterpret_cast<const Sample*>(from->extended_data[c]);
-            for (size_t i = 0; i < count; ++i)
-                out[i * size_t(channels) + size_t(c)] = in[i];
-        }
-        return into.data();
-    };
+    // The meter takes 16- and 32-bit integers, floats and doubles, planar or interleaved: the
+    // decoders' samples go in where they lie. Only the rare other formats (8-bit, 64-bit
+    // integers) go through libswresample, to floats.
     const auto add = [&](AVFrame* decoded, int channels) -> bool {
-        ebur128_state* meter = state->state;
-        const size_t count = size_t(decoded->nb_samples);
-        const bool planar = channels > 1;
-        int result = EBUR128_SUCCESS;
-        switch (AVSampleFormat(decoded->format)) {
+        LoudnessMeter& meter = state->meter;
+        LoudnessMeter::Samples samples;
+        samples.planes = decoded->extended_data;
+        samples.frames = size_t(decoded->nb_samples);
+        samples.planar = av_sample_fmt_is_planar(AVSampleFormat(decoded->format)) && channels > 1;
+        switch (av_get_packed_sample_fmt(AVSampleFormat(decoded->format))) {
         case AV_SAMPLE_FMT_FLT:
-            result = ebur128_add_frames_float(
-                meter, reinterpret_cast<const float*>(decoded->extended_data[0]), count);
-            break;
-        case AV_SAMPLE_FMT_FLTP:
-            result = ebur128_add_frames_float(
-                meter,
-                planar ? interleave(floats, decoded, channels)
-                       : reinterpret_cast<const float*>(decoded->extended_data[0]),
-                count);
+            samples.format = LoudnessMeter::Format::Float;
             break;
         case AV_SAMPLE_FMT_S16:
-            result = ebur128_add_frames_short(
-                meter, reinterpret_cast<const short*>(decoded->extended_data[0]), count);
-            break;
-        case AV_SAMPLE_FMT_S16P:
-            result = ebur128_add_frames_short(
-                meter,
-                planar ? interleave(shorts, decoded, channels)
-                       : reinterpret_cast<const short*>(decoded->extended_data[0]),
-                count);
+            samples.format = LoudnessMeter::Format::S16;
             break;
         case AV_SAMPLE_FMT_S32:
-            result = ebur128_add_frames_int(
-                meter, reinterpret_cast<const int*>(decoded->extended_data[0]), count);
-            break;
-        case AV_SAMPLE_FMT_S32P:
-            result = ebur128_add_frames_int(
-                meter,
-                planar ? interleave(ints, decoded, channels)
-                       : reinterpret_cast<const int*>(decoded->extended_data[0]),
-                count);
+            samples.format = LoudnessMeter::Format::S32;
             break;
         case AV_SAMPLE_FMT_DBL:
-            result = ebur128_add_frames_double(
-                meter, reinterpret_cast<const double*>(decoded->extended_data[0]), count);
-            break;
-        case AV_SAMPLE_FMT_DBLP:
-            result = ebur128_add_frames_double(
-                meter,
-                planar ? interleave(doubles, decoded, channels)
-                       : reinterpret_cast<const double*>(decoded->extended_data[0]),
-                count);
+            samples.format = LoudnessMeter::Format::Double;
             break;
         default: {
             if (resamplerFormat != decoded->format) {
@@ -256,21 +192,26 @@ Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* 
                 resampler.reset(made);
                 resamplerFormat = AVSampleFormat(decoded->format);
             }
-            floats.resize(count * size_t(channels));
+            floats.resize(samples.frames * size_t(channels));
             uint8_t* out = reinterpret_cast<uint8_t*>(floats.data());
             const int converted = swr_convert(resampler.get(), &out, decoded->nb_samples,
                                               const_cast<const uint8_t**>(decoded->extended_data),
                                               decoded->nb_samples);
             if (converted < 0)
                 return false;
-            if (converted > 0)
-                result = ebur128_add_frames_float(meter, floats.data(), size_t(converted));
+            const uint8_t* const planes[1] = {out};
+            samples.format = LoudnessMeter::Format::Float;
+            samples.planar = false;
+            samples.planes = planes;
+            samples.frames = size_t(converted);
+            meter.add(samples);
             frames += converted;
-            return result == EBUR128_SUCCESS;
+            return true;
         }
         }
-        frames += qint64(count);
-        return result == EBUR128_SUCCESS;
+        meter.add(samples);
+        frames += qint64(samples.frames);
+        return true;
     };
 
     // Frames with their channel order and rate kept.
@@ -298,7 +239,7 @@ Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* 
                 makeState(unsigned(layout.nb_channels), unsigned(decoded->sample_rate), truePeak);
             if (!state)
                 return false;
-            mapChannels(state->state, layout);
+            mapChannels(state->meter, layout);
             started = true;
         }
         if (decoded->ch_layout.nb_channels != layout.nb_channels)
@@ -390,23 +331,13 @@ Measurement decode(const QString& path, bool truePeak, const std::atomic<bool>* 
         return measurement;
     }
 
-    Measurement measurement;
-    double lufs = 0;
-    if (ebur128_loudness_global(state->state, &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs) ||
-        lufs <= -70.0)
+    const double lufs = state->meter.loudness();
+    if (!std::isfinite(lufs) || lufs <= -70.0)
         return failed(Measurement::Result::NoGatedBlock, QString());
-    double peak = 0;
-    for (unsigned c = 0; c < state->state->channels; ++c) {
-        double channelPeak = 0;
-        if (truePeak)
-            ebur128_true_peak(state->state, c, &channelPeak);
-        else
-            ebur128_sample_peak(state->state, c, &channelPeak);
-        peak = std::max(peak, channelPeak);
-    }
+    Measurement measurement;
     measurement.result = Measurement::Result::Measured;
     measurement.lufs = lufs;
-    measurement.peak = peak;
+    measurement.peak = state->meter.peak();
     measurement.state = std::move(state);
     return measurement;
 }
@@ -426,16 +357,15 @@ Reach reach(const QString& path, const std::atomic<bool>* stop) {
 }
 
 bool albumLoudness(const QList<State>& states, double* lufs) {
-    std::vector<ebur128_state*> list;
+    std::vector<const LoudnessMeter*> meters;
     for (const State& state : states) {
         if (state)
-            list.push_back(state->state);
+            meters.push_back(&state->meter);
     }
-    if (list.empty())
+    if (meters.empty())
         return false;
-    double loudness = 0;
-    if (ebur128_loudness_global_multiple(list.data(), list.size(), &loudness) != EBUR128_SUCCESS ||
-        !std::isfinite(loudness) || loudness <= -70.0)
+    const double loudness = LoudnessMeter::loudness(meters);
+    if (!std::isfinite(loudness) || loudness <= -70.0)
         return false;
     *lufs = loudness;
     return true;

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <memory>
 
-/// Decodes one file with FFmpeg's libraries and measures it with libebur128. Plain functions
-/// and values only, no QObject: a worker thread calls it.
+/// Decodes one file with FFmpeg's libraries and measures it with the scanner's LoudnessMeter.
+/// Plain functions and values only, no QObject: a worker thread calls it.
 namespace LoudnessScan {
 
-/// The measuring state of one file (libebur128's), kept so that an album's loudness can be
-/// worked out from the states of its files (ebur128_loudness_global_multiple).
+/// The measuring state of one file (its meter, with the energies of its blocks), kept so that
+/// an album's loudness can be worked out from the states of its files.
 struct Meter;
 using State = std::shared_ptr<Meter>;
 

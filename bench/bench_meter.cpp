@@ -1,0 +1,194 @@
+// The scanner's meter against decoding alone: per kind, LoudnessScan::measure() (decoding and
+// measuring, one job) against LoudnessScan::reach() (the same FFmpeg decode loop without a
+// meter), and true peak against sample peak. Every file is made here by sox and the encoders.
+// SONVEL_BENCH_ROUNDS sets the rounds (7), SONVEL_BENCH_SECONDS the length of each file (60),
+// SONVEL_BENCH_KINDS the kinds (mp3,flac,ogg,opus,m4a,wav).
+
+#include "scan/loudnessscan.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int setting(const char* name, int fallback) {
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// seconds of the sox effects after "synth", encoded to target by its extension.
+bool makeSource(const QString& target, int seconds, const QString& synth, int rate) {
+    const QString wav = target + QStringLiteral(".src.wav");
+    bool made = run(QStringLiteral("sox"),
+                    QStringList{QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                                QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"),
+                                QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                QString::number(seconds)} +
+                        synth.split(QLatin1Char(' ')));
+    if (target.endsWith(QLatin1String(".mp3")))
+        made = made && run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+    else if (target.endsWith(QLatin1String(".ogg")))
+        made = made && run(QStringLiteral("oggenc"),
+                           {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
+    else if (target.endsWith(QLatin1String(".opus")))
+        made = made && run(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
+    else if (target.endsWith(QLatin1String(".m4a")))
+        made = made && run(QStringLiteral("ffmpeg"),
+                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                            QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                            QStringLiteral("aac"), target});
+    else if (target.endsWith(QLatin1String(".flac")))
+        made = made && run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
+                                                    QStringLiteral("-o"), target});
+    else
+        made = made && QFile::rename(wav, target);
+    QFile::remove(wav);
+    return made;
+}
+
+QByteArray loadText() {
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3)
+        return QByteArrayLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3")
+        .arg(load[0], 0, 'f', 2)
+        .arg(load[1], 0, 'f', 2)
+        .arg(load[2], 0, 'f', 2)
+        .toUtf8();
+}
+
+void report(const QByteArray& what, QList<double> ratios, const char* goal) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-36s min %.3f  median %.3f  max %.3f   (%s; %s)\n", what.constData(),
+                ratios.first(), ratios.at(ratios.size() / 2), ratios.last(), goal,
+                loadText().constData());
+    std::fflush(stdout);
+}
+
+qint64 timed(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed();
+}
+
+// Each round times both sides over every file, the side that goes first alternating; the
+// nanoseconds of each side's rounds go to firstTimes and secondTimes.
+QList<double> ratios(int rounds, const std::function<void()>& first,
+                     const std::function<void()>& second, QList<double>* firstTimes = nullptr,
+                     QList<double>* secondTimes = nullptr) {
+    QList<double> result;
+    for (int round = 0; round < rounds; ++round) {
+        qint64 a = 0, b = 0;
+        if (round % 2 == 0) {
+            a = timed(first);
+            b = timed(second);
+        } else {
+            b = timed(second);
+            a = timed(first);
+        }
+        result << double(a) / double(b);
+        if (firstTimes)
+            *firstTimes << double(a);
+        if (secondTimes)
+            *secondTimes << double(b);
+    }
+    return result;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = setting("SONVEL_BENCH_ROUNDS", 7);
+    const int seconds = setting("SONVEL_BENCH_SECONDS", 60);
+    QStringList kinds =
+        qEnvironmentVariable("SONVEL_BENCH_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (kinds.isEmpty())
+        kinds = QStringList{QStringLiteral("mp3"),  QStringLiteral("flac"), QStringLiteral("ogg"),
+                            QStringLiteral("opus"), QStringLiteral("m4a"),  QStringLiteral("wav")};
+    std::printf("nproc: %d, rounds: %d, files of %d s, %s\n", QThread::idealThreadCount(), rounds,
+                seconds, loadText().constData());
+    QTemporaryDir tmp;
+
+    // Three signals per kind: pink noise at two levels and a louder mix of tones over noise,
+    // whose peaks come closer to full scale.
+    const QStringList synths{QStringLiteral("pinknoise vol 0.2"),
+                             QStringLiteral("pinknoise vol 0.5"),
+                             QStringLiteral("pinknoise sine 440 sine 3520 vol 0.45")};
+    for (const QString& kind : std::as_const(kinds)) {
+        QStringList files;
+        std::vector<std::thread> makers;
+        std::vector<char> made(size_t(synths.size()), 0);
+        for (int i = 0; i < synths.size(); ++i) {
+            files << tmp.filePath(QStringLiteral("%1.%2").arg(i).arg(kind));
+            makers.emplace_back([&, i] {
+                made[size_t(i)] = makeSource(files.at(i), seconds, synths.at(i),
+                                             kind == QLatin1String("opus") ? 48000 : 44100);
+            });
+        }
+        for (std::thread& maker : makers)
+            maker.join();
+        if (std::count(made.begin(), made.end(), 0) > 0) {
+            std::printf("%s: the files could not be made\n", qPrintable(kind));
+            continue;
+        }
+        const auto measure = [&files](bool truePeak) {
+            return [&files, truePeak] {
+                for (const QString& file : std::as_const(files)) {
+                    if (LoudnessScan::measure(file, truePeak).result !=
+                        LoudnessScan::Measurement::Result::Measured)
+                        std::abort();
+                }
+            };
+        };
+        const auto decode = [&files] {
+            for (const QString& file : std::as_const(files)) {
+                if (LoudnessScan::reach(file).result != LoudnessScan::Measurement::Result::Measured)
+                    std::abort();
+            }
+        };
+        decode(); // the files into the page cache
+        QList<double> samplePeak, decoding, truePeak;
+        report(QStringLiteral("%1 measure / decode alone").arg(kind).toUtf8(),
+               ratios(rounds, measure(false), decode, &samplePeak, &decoding), "goal: <= 1.15");
+        report(QStringLiteral("%1 true peak / sample peak").arg(kind).toUtf8(),
+               ratios(rounds, measure(true), measure(false), &truePeak, &samplePeak),
+               "goal: <= 1.4");
+        // Per minute of audio, the medians of every round.
+        const double minutes = files.size() * seconds / 60.0;
+        std::printf("  %s per minute of audio: decoding %.1f ms, sample peak %.1f ms, true peak "
+                    "%.1f ms\n",
+                    qPrintable(kind), median(decoding) / 1e6 / minutes,
+                    median(samplePeak) / 1e6 / minutes, median(truePeak) / 1e6 / minutes);
+    }
+    return 0;
+}
