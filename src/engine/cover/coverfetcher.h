@@ -126,10 +126,10 @@ private:
 
     /// Writes cover.jpg of album, scaled down to the size asked (replacing one only in the
     /// review); false, with its log line, when it cannot be written.
-    bool saveCover(Album& album, const QByteArray& content, bool replace);
+    bool saveCover(Album& job, const QByteArray& content, bool replace);
     /// Writes content as cover.jpg of album; the review's replacements are written aside and
     /// renamed over the cover shown.
-    bool writeCover(Album& album, const QByteArray& content, const QString& source, bool replace);
+    bool writeCover(Album& job, const QByteArray& content, const QString& source, bool replace);
 
     // What the review's answers ask for.
     Album* reviewed(const QString& folder);

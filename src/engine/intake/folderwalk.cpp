@@ -89,7 +89,10 @@ bool FolderWalk::walkFolder(const QByteArray& folder, WalkControl& control) {
     closedir(dir);
 
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const auto& [name, type] : std::as_const(names)) {
+    for (const auto& item : std::as_const(names)) {
+        // Plain names, not a structured binding: the lambda below captures the type.
+        const QByteArray& name = item.first;
+        const unsigned char type = item.second;
         // Stop is looked at and the count told every few entries: once per entry, the
         // figures of the growing count would cost more than the walk itself.
         if (entries++ % askBatch == 0) {

@@ -48,14 +48,13 @@ bool renameNoReplace(const QString& from, const QString& to) {
     return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
 }
 
-bool renameNoReplace(const QByteArray& source, const QByteArray& target) {
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     // Only a file system (or kernel) without the flag is worth a second way.
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
-    return fallback(source, target);
+    return fallback(from, to);
 }
 
 bool renameNoReplaceFallback(const QString& from, const QString& to) {

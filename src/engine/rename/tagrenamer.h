@@ -35,10 +35,10 @@
 class TagRenamer : public Job {
     Q_OBJECT
 public:
-    /// journal: the run's, shared with its other jobs and closed by the run; without one the
-    /// renames are written down nowhere.
-    TagRenamer(const RunSettings& settings, const QStringList& files,
-               std::shared_ptr<WriteLog> journal = nullptr, bool review = false);
+    /// runJournal: the run's, shared with its other jobs and closed by the run; without one
+    /// the renames are written down nowhere.
+    TagRenamer(const RunSettings& given, const QStringList& list,
+               std::shared_ptr<WriteLog> runJournal = nullptr, bool review = false);
     ~TagRenamer() override;
 
     /// Called before each file's tags are read, with its path; the figures of the files read

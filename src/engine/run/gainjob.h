@@ -39,9 +39,9 @@ struct GainJobSetup {
 /// thread, and still there when the job has gone.
 class GainJobDrops {
 public:
-    /// Hands files (with their identities) to the job, which adds them to the pass of their
-    /// kind; false when the job has ended its work and takes no more.
-    bool add(const QStringList& files, const FileIdentities& identities);
+    /// Hands more files (with their identities, known) to the job, which adds them to the pass of
+    /// their kind; false when the job has ended its work and takes no more.
+    bool add(const QStringList& more, const FileIdentities& known);
 
 private:
     friend class GainJob;
@@ -63,7 +63,7 @@ private:
 class GainJob : public Job {
     Q_OBJECT
 public:
-    explicit GainJob(const GainJobSetup& setup);
+    explicit GainJob(const GainJobSetup& given);
     ~GainJob() override;
 
     void start() override;
@@ -108,7 +108,7 @@ private:
     void startNextPass();
     /// Writes down that the tools are about to gain files; the ones it could not write down
     /// are failed instead of gained, and left out of what it returns.
-    QStringList journalTools(const QStringList& files);
+    QStringList journalTools(const QStringList& list);
     void journalFailed();
     void passFileEnded(const GainFileEnd& end);
     void showProgress(const GainProgress& progress);

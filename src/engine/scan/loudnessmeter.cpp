@@ -291,21 +291,23 @@ METER_INLINE void LoudnessMeter::filter(const Sample* const* channel, size_t ste
             };
             Pair state[4], energy = {}, peak = {};
             for (int k = 0; k < 4; ++k)
-                state[k] = Pair{m_state[size_t(4 * c + k)], m_state[size_t(4 * c + 4 + k)]};
+                state[k] = Pair{m_state[4 * size_t(c) + size_t(k)],
+                                m_state[4 * size_t(c) + 4 + size_t(k)]};
             kWeight(load, run, shelf, highPass, state, energy, peak);
             for (int k = 0; k < 4; ++k) {
-                m_state[size_t(4 * c + k)] = state[k][0];
-                m_state[size_t(4 * c + 4 + k)] = state[k][1];
+                m_state[4 * size_t(c) + size_t(k)] = state[k][0];
+                m_state[4 * size_t(c) + 4 + size_t(k)] = state[k][1];
             }
             m_energy[size_t(c)] += energy[0];
-            m_energy[size_t(c + 1)] += energy[1];
+            m_energy[size_t(c) + 1] += energy[1];
             m_samplePeak = std::max(m_samplePeak, std::max(peak[0], peak[1]));
         }
         if (c < m_channels) {
             const Sample* in = channel[c] + done * step;
             const auto load = [in, step](size_t i) { return double(in[i * step]) * scale; };
             double energy = 0;
-            kWeight(load, run, shelf, highPass, m_state.data() + 4 * c, energy, m_samplePeak);
+            kWeight(load, run, shelf, highPass, m_state.data() + 4 * size_t(c), energy,
+                    m_samplePeak);
             m_energy[size_t(c)] += energy;
         }
         done += run;
