@@ -68,7 +68,7 @@ JournalUndo::UndoTools undoTools() {
     QSettings settings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel"));
     SettingsStore::load(stored, settings);
     const GainTools::ToolPaths tools = GainTools::pathsOf(stored.run.tools);
-    return {tools.mp3gain, tools.aacgain};
+    return {tools.mp3gain, tools.aacgain, tools.vorbisgain, tools.metaflac};
 }
 
 int undoLastRun() {

@@ -17,7 +17,8 @@ void Sonvel::undoLastRenaming() {
         return;
     // The covers the run saved go too, while they are what it saved.
     const GainTools::ToolPaths tools = GainTools::pathsOf(stored.run.tools);
-    const UndoRun::Result result = UndoRun::undoLast(true, {tools.mp3gain, tools.aacgain});
+    const UndoRun::Result result =
+        UndoRun::undoLast(true, {tools.mp3gain, tools.aacgain, tools.vorbisgain, tools.metaflac});
     for (const LogEntry& entry : result.problems)
         addToErrorlog(LogFormat::html(entry));
     if (!result.found)

@@ -7,7 +7,6 @@
 #include "gain/gainrules.h"
 #include "gain/gaintools.h"
 #include "journal/undorun.h"
-#include "media/gaintags.h"
 #include "run/sonvelrun.h"
 
 #include <QCryptographicHash>
@@ -105,10 +104,10 @@ QString gainedAlone(const QString& path, const QStringList& leading) {
             : GainTools::kindOf(path) == GainTools::Kind::Flac ? "metaflac"
                                                                : "mp3gain",
             leading + QStringList{copy}, &code);
-    // The run takes metaflac's reference level out again, as players misread it.
-    if (code == 0 && GainTools::kindOf(path) == GainTools::Kind::Flac &&
-        !GainTags::dropReferenceLoudness(copy).written)
-        return QString();
+    // The run has metaflac take its reference level out again, as players misread it.
+    if (code == 0 && GainTools::kindOf(path) == GainTools::Kind::Flac)
+        runTool("metaflac",
+                {"--remove-tag=REPLAYGAIN_REFERENCE_LOUDNESS", "--preserve-modtime", copy}, &code);
     return code == 0 ? sha1Of(copy) : QString();
 }
 
@@ -588,7 +587,8 @@ void TestGainSafety::brokenFileBesideGoodOnes() {
     QCOMPARE(gained.value("b.mp3"), before.value("b.mp3"));
 
     const UndoRun::Result undone =
-        UndoRun::undoLast(false, {QStringLiteral("mp3gain"), fake(QStringLiteral("aacgain"))});
+        UndoRun::undoLast(false, {QStringLiteral("mp3gain"), fake(QStringLiteral("aacgain")),
+                                  QStringLiteral("vorbisgain"), QStringLiteral("metaflac")});
     QVERIFY(undone.found);
     QCOMPARE(undone.problems.size(), 0);
     QCOMPARE(snapshot(music), before);
@@ -719,9 +719,11 @@ void TestGainSafety::linksAreGainedThroughTheirFiles() {
     // its second name counts as done already.
     QFile log(runs);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QString told = QString::fromUtf8(log.readAll());
-    QCOMPARE(told.count('\n'), 1);
-    QCOMPARE(told.count("song." + suffix), 1);
+    QStringList told = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    // metaflac is run once more, to take its reference level out of the file it gained.
+    told.removeIf([](const QString& line) { return line.startsWith("--remove-tag="); });
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().count("song." + suffix), 1);
     QCOMPARE(recording->summary->gained, 1);
     QCOMPARE(recording->summary->skipped, targetInRun ? 1 : 0);
     QCOMPARE(recording->summary->errors, 0);

@@ -202,7 +202,8 @@ QByteArray audioDigest(const QString& path) {
 }
 
 JournalUndo::UndoTools undoTools() {
-    return {QStringLiteral("/usr/bin/mp3gain"), AudioFixtures::fake(QStringLiteral("aacgain"))};
+    return {QStringLiteral("/usr/bin/mp3gain"), AudioFixtures::fake(QStringLiteral("aacgain")),
+            QStringLiteral("/usr/bin/vorbisgain"), QStringLiteral("/usr/bin/metaflac")};
 }
 
 // The scanner's gain, the files and their folder renamed, the covers fetched and put into the
@@ -313,8 +314,9 @@ private Q_SLOTS:
     }
 
     // The gain tools, in track and in album mode: mp3gain takes back its own change (byte for
-    // byte); metaflac's and vorbisgain's files get back the ReplayGain comments they had,
-    // none or old ones, with the audio untouched.
+    // byte); metaflac's and vorbisgain's files get back the ReplayGain comments they had, with
+    // the audio untouched: one that had none gets back its very bytes (the tool's own clean),
+    // one with old values those values.
     void toolsUndone_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("track");
@@ -343,6 +345,7 @@ private Q_SLOTS:
                         : TagFixtures::run("vorbiscomment", {"-a", "-t", comment, paths.at(1)}));
         }
         const QStringList before = snapshot(root->path());
+        const QByteArray firstBefore = TagFixtures::fileHashes(at("album")).value("1." + suffix);
         QList<QStringList> tagsBefore;
         QList<QByteArray> audioBefore;
         for (const QString& path : paths) {
@@ -367,6 +370,7 @@ private Q_SLOTS:
             QCOMPARE(snapshot(root->path()), before);
             return;
         }
+        QCOMPARE(TagFixtures::fileHashes(at("album")).value("1." + suffix), firstBefore);
         for (int i = 0; i < paths.size(); ++i) {
             QCOMPARE(comments(paths.at(i)), tagsBefore.at(i));
             QCOMPARE(audioDigest(paths.at(i)), audioBefore.at(i));
@@ -432,9 +436,8 @@ private Q_SLOTS:
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
         QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, scanner ? 4 : 2);
-        // metaflac and vorbisgain get back their old comments, not their old bytes.
-        if (suffix == "mp3" || scanner)
-            QCOMPARE(snapshot(root->path()), before);
+        // Files without ReplayGain comments before get back their very bytes from every tool.
+        QCOMPARE(snapshot(root->path()), before);
         QCOMPARE(timesOf(), timesBefore);
     }
 

@@ -502,6 +502,29 @@ QHash<QString, QStringList> previousFields(const Record& record) {
     return fields;
 }
 
+// vorbisgain's and metaflac's own clean takes their comments out and leaves the others as
+// they stand, in their order and spelling, so a file that had none gets back its very bytes;
+// TagLib would sort them and write their names in capitals. True when the file carries no
+// ReplayGain comment afterwards.
+bool cleanedByTool(const Record& record, const UndoTools& tools) {
+    const bool metaflac = record.what == QLatin1String("metaflac");
+    const QString program = metaflac ? tools.metaflac : tools.vorbisgain;
+    if (program.isEmpty())
+        return false;
+    const QStringList arguments =
+        metaflac
+            ? QStringList{QStringLiteral("--remove-replay-gain"),
+                          QStringLiteral("--preserve-modtime"), record.newPath}
+            : QStringList{QStringLiteral("--clean"), QStringLiteral("--quiet"), record.newPath};
+    // vorbisgain writes a copy over the file: it gets the file's owner, mode and attributes.
+    const ToolFiles::Original original(record.newPath);
+    if (!runTool(program, arguments).isEmpty() || !original.giveTo(record.newPath).isEmpty())
+        return false;
+    const std::optional<QHash<QString, QStringList>> now =
+        GainTags::replayGainFields(record.newPath);
+    return now && now->isEmpty();
+}
+
 // A file handed to a tool whose end the run did not write down (it was stopped, killed or
 // crashed while the tool worked): the tool may have changed it or not. True when it did, and
 // undo takes it back; else entry says what undo does with it. vorbisgain and metaflac change
@@ -576,9 +599,11 @@ Entry undoTool(const Record& record, const Bound& bound, const UndoTools& tools,
             error = original.giveTo(record.newPath);
     } else if (record.what == QLatin1String("vorbisgain") ||
                record.what == QLatin1String("metaflac")) {
-        const GainTags::WriteResult put =
-            GainTags::restoreReplayGain(record.newPath, previousFields(record));
-        error = put.written ? QString() : put.why;
+        const QHash<QString, QStringList> before = previousFields(record);
+        if (!(before.isEmpty() && cleanedByTool(record, tools))) {
+            const GainTags::WriteResult put = GainTags::restoreReplayGain(record.newPath, before);
+            error = put.written ? QString() : put.why;
+        }
     } else {
         entry.outcome = Outcome::Refused;
         entry.refusal = Refusal::NotClean;

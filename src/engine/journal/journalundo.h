@@ -71,6 +71,9 @@ struct UndoReport {
 struct UndoTools {
     QString mp3gain;
     QString aacgain;
+    /// Their own clean gives a file that had no ReplayGain comments its very bytes back.
+    QString vorbisgain;
+    QString metaflac;
 };
 
 /// What undoRun does with a run that is marked undone already.

@@ -20,11 +20,35 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QProcess>
 
 #include <algorithm>
 #include <sys/stat.h>
 
 namespace {
+
+/// Takes metaflac's REPLAYGAIN_REFERENCE_LOUDNESS out of path again. metaflac does it in
+/// place and keeps the other comments in their order and spelling, so that its own
+/// --remove-replay-gain gives the file back its very bytes at undo; TagLib, the way left
+/// when metaflac cannot, would sort them.
+void dropReferenceLoudness(const QString& metaflac, const QString& path) {
+    const std::optional<QHash<QString, QStringList>> fields = GainTags::replayGainFields(path);
+    if (!fields || !fields->contains(QStringLiteral("REPLAYGAIN_REFERENCE_LOUDNESS")))
+        return;
+    QProcess tool;
+    tool.setProgram(metaflac);
+    tool.setArguments({QStringLiteral("--remove-tag=REPLAYGAIN_REFERENCE_LOUDNESS"),
+                       QStringLiteral("--preserve-modtime"), path});
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start();
+    if (tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+        tool.exitCode() == 0)
+        return;
+    tool.kill();
+    tool.waitForFinished(2000);
+    GainTags::dropReferenceLoudness(path);
+}
 
 /// Which kinds a tool found here takes: the intake's rule without the scanner.
 MediaRules::ToolsFound toolsOf(const RunSettings& settings) {
@@ -436,7 +460,7 @@ void GainJob::passFileEnded(const GainFileEnd& fileEnd) {
         // and then drop the gain: taken out before the tool's end is written down, so undo
         // finds the file as the run left it.
         if (record != toolRecords.constEnd() && MediaKind::of(target) == MediaKind::Kind::Flac)
-            GainTags::dropReferenceLoudness(target);
+            dropReferenceLoudness(GainTools::pathsOf(setup.settings.tools).metaflac, target);
         if (record != toolRecords.constEnd() && !setup.journal->recordToolDone(*record, target))
             journalFailed();
     }
