@@ -334,14 +334,18 @@ void TestWholeRun::stopWhileOnlyRenamingFilesGivenDirectly() {
 void TestWholeRun::albumsByTagsOnTheCommandLine_data() {
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<int>("albums");
-    QTest::newRow("by folder") << QStringList{} << 1;
-    QTest::newRow("--albums-by-tags") << QStringList{"--albums-by-tags"} << 2;
+    // The folder holds two albums and cannot be named after one: a failure by folder, a
+    // notice when the person said the albums go by their tags.
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("by folder") << QStringList{} << 1 << 1;
+    QTest::newRow("--albums-by-tags") << QStringList{"--albums-by-tags"} << 2 << 0;
 }
 
 void TestWholeRun::albumsByTagsOnTheCommandLine() {
     // A flat folder of two albums, each of a quiet and a loud track, gained by the scanner.
     QFETCH(QStringList, switches);
     QFETCH(int, albums);
+    QFETCH(int, exitCode);
     QTemporaryDir dir;
     const QString folder = dir.filePath("flat");
     QVERIFY(QDir().mkpath(folder));
@@ -363,10 +367,13 @@ void TestWholeRun::albumsByTagsOnTheCommandLine() {
         QVERIFY(TagFixtures::run("id3v2", {"-a", file.artist, "-A", file.album, mp3}));
     }
     const CliResult result = runCli(QStringList{"--album", "--method", "scan", "--no-rename-files",
-                                                "--no-rename-folders", "--no-covers"} +
-                                        switches + QStringList{folder},
+                                                "--rename-folders", "--no-covers"} +
+                                        switches + QStringList{dir.path()},
                                     cliEnvironment(config.path()));
-    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.out + result.err));
+    QVERIFY2(result.err.contains("The files of this folder name different albums"),
+             qPrintable(result.err));
+    QVERIFY(QFileInfo::exists(folder));
     QStringList gains;
     for (const auto& file : files) {
         QByteArray said;

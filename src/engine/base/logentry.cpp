@@ -100,6 +100,8 @@ LogEntry::LogEntry(Kind kind, QString path, QString target, QString detail, int 
 
 bool LogEntry::isFailure() const {
     switch (kind) {
+    case FolderAlbumsDiffer:
+        return code != 1;
     case AlreadyGained:
     case NoTag:
     case NoTagFound:
@@ -341,13 +343,15 @@ Text text(const LogEntry& entry) {
             gainText(QT_TRANSLATE_NOOP("Sonvel", "The album's files need several gain tools, "
                                                  "Sonvel's scanner gains it as one album")),
             path);
-    case LogEntry::FolderAlbumsDiffer:
-        return error(renameText(QT_TRANSLATE_NOOP("renameFiles",
-                                                  "The files of this folder name different albums "
-                                                  "(%1) -> not named after one, no cover "
-                                                  "searched"))
-                         .arg(entry.detail),
-                     path);
+    case LogEntry::FolderAlbumsDiffer: {
+        const QString text =
+            renameText(QT_TRANSLATE_NOOP("renameFiles", "The files of this folder name "
+                                                        "different albums (%1) -> not named "
+                                                        "after one, no cover searched"))
+                .arg(entry.detail);
+        // Asked for albums by their tags, the person expects a folder of several albums.
+        return entry.code == 1 ? note(text, path) : error(text, path);
+    }
     case LogEntry::ClippingLowered:
         return note(gainText(QT_TRANSLATE_NOOP("Sonvel",
                                                "Files whose gain the clipping prevention lowered: "

@@ -82,7 +82,8 @@ struct LogEntry {
         RunTreeBusy, ///< path = what was given, target = what the other run works on: skipped
         // albums
         MixedAlbumScanned,  ///< path = the album folder: its kinds need several tools, scanned
-        FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name
+        FolderAlbumsDiffer, ///< path = the folder, detail = the albums its files name; code 1:
+                            ///< the run takes albums by their tags, so a notice, no failure
         // the loudness scanner, at the end of a run
         ClippingLowered, ///< code = the files whose gain the clipping prevention lowered
         // gain tools, stopped runs

@@ -281,7 +281,8 @@ void TagRenamer::planAlbums() {
         }
         if (differ) {
             Q_EMIT logEntry(LogEntry(LogEntry::FolderAlbumsDiffer, folder, QString(),
-                                     named.join(QStringLiteral("; "))));
+                                     named.join(QStringLiteral("; ")),
+                                     settings.albumsByTags ? 1 : 0));
         }
     }
 }
