@@ -201,8 +201,8 @@ private Q_SLOTS:
     }
 
     // The hidden copy a scanner's write leaves when its process is killed before the rename is
-    // removed by the next write of that file at once; one of a process that still lives, or
-    // an older copy of the earlier naming, stays.
+    // removed by the next write in its folder at once, whichever file that write is for; one
+    // of a process that still lives, or an older copy of the earlier naming, stays.
     void leftoverOfAKilledWriterRemoved() {
         QTemporaryDir music;
         const QString song = music.filePath("a.flac");
@@ -216,7 +216,8 @@ private Q_SLOTS:
         const QString live =
             music.filePath(".a.flac.sonvel-" + TagWrite::ownerMark(::getpid()) + ".5e6f7a8b.tmp");
         const QString older = music.filePath(".a.flac.sonvel-1a2b3c4d.tmp");
-        for (const QString& copy : {dead, live, older})
+        const QString otherFile = music.filePath(".b.flac.sonvel-" + killed + ".9e8d7c6b.tmp");
+        for (const QString& copy : {dead, live, older, otherFile})
             QVERIFY(QFile::copy(song, copy));
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
@@ -227,6 +228,7 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains("Gained: 1"), qPrintable(result.out + result.err));
         QVERIFY(!QFile::exists(dead));
+        QVERIFY(!QFile::exists(otherFile));
         QVERIFY(QFile::exists(live));
         QVERIFY(QFile::exists(older));
     }

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <taglib/tbytevectorstream.h>
@@ -135,23 +137,35 @@ bool ownerGone(const QByteArray& middle, const struct stat& info) {
     return !start || *start != parts.at(2);
 }
 
-// Copies of fileName a write left behind when it was killed before its rename: named as
-// createTemporary() names them, by a process that no longer lives, so no write under way still
-// owns them. The file itself is whole (the old one or the new one); the copy only takes room.
-void removeStaleTemporaries(const QString& folder, const QString& fileName) {
-    QByteArray base = QFile::encodeName(fileName);
-    if (base.size() > 200)
-        base.truncate(200);
-    const QByteArray prefix = "." + base + ".sonvel-";
+// Copies a write left behind in folder when it was killed before its rename: named as
+// createTemporary() names them (".NAME.sonvel-OWNER.tmp"), by a process that no longer lives,
+// so no write under way still owns them. The files themselves are whole (the old one or the
+// new one); the copies only take room. Each folder is looked through once a minute at most,
+// not once a write: in a folder of thousands of files that listing cost more than the writes.
+void removeStaleTemporaries(const QString& folder) {
     const QByteArray folderName = QFile::encodeName(folder);
+    {
+        static QMutex lock;
+        static QHash<QByteArray, qint64> lookedAt;
+        const QMutexLocker locker(&lock);
+        const qint64 now = ::time(nullptr);
+        const auto last = lookedAt.constFind(folderName);
+        if (last != lookedAt.constEnd() && now - *last < 60)
+            return;
+        lookedAt.insert(folderName, now);
+    }
     DIR* dir = ::opendir(folderName.constData());
     if (!dir)
         return;
+    static const QByteArray mark = ".sonvel-";
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix) || !name.endsWith(".tmp"))
+        if (!name.startsWith('.') || !name.endsWith(".tmp"))
             continue;
-        const QByteArray middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        const qsizetype at = name.lastIndexOf(mark);
+        if (at <= 1)
+            continue;
+        const QByteArray middle = name.mid(at + mark.size(), name.size() - at - mark.size() - 4);
         const QByteArray full = folderName + "/" + name;
         struct stat info = {};
         if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -514,7 +528,7 @@ Result write(const QString& path, const Edit& edit) {
     if (kind == MediaKind::Kind::Mp4 && !atomsFit(locked, 0, original.st_size, 0))
         return {false, QStringLiteral("its atoms claim more bytes than the file holds")};
 
-    removeStaleTemporaries(folder, targetInfo.fileName());
+    removeStaleTemporaries(folder);
     if (kind == MediaKind::Kind::Flac && edit.applyInPlace && edit.checkInPlace) {
         if (const std::optional<Result> result =
                 writeFlacInPlace(path, target, targetName, edit, original))
@@ -642,7 +656,7 @@ Result replaceContent(const QString& path, const QByteArray& bytes) {
     if (original.st_nlink > 1)
         return writeBackInPlace(name, bytes, original);
     const QFileInfo info(path);
-    removeStaleTemporaries(info.absolutePath(), info.fileName());
+    removeStaleTemporaries(info.absolutePath());
     QByteArray temporary;
     int fd = createTemporary(info.absolutePath(), info.fileName(), &temporary);
     if (fd < 0)
