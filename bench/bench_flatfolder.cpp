@@ -18,25 +18,7 @@
 
 namespace {
 
-bool runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    process.waitForFinished(-1);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString loadText() {
-    double load[3] = {};
-    if (getloadavg(load, 3) != 3)
-        return QStringLiteral("load unknown");
-    return QStringLiteral("load %1 %2 %3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(load[1], 0, 'f', 2)
-        .arg(load[2], 0, 'f', 2);
-}
+using BenchSupport::runTool;
 
 } // namespace
 
@@ -106,8 +88,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%d files: median ms flat %.1f, in folders of 100 %.1f\n", files,
                 BenchSupport::median(flatMs), BenchSupport::median(spreadMs));
-    BenchSupport::report("flat / folders of 100", ratios,
-                         qPrintable(QStringLiteral("goal: <= 1.1; %1").arg(loadText())));
+    BenchSupport::report("flat / folders of 100", ratios, "goal: <= 1.1");
     if (!allDone)
         std::fprintf(stderr, "a run or an undo did not end well\n");
     return allDone ? 0 : 1;

@@ -20,16 +20,7 @@
 
 namespace {
 
-bool runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.start();
-    process.waitForFinished(-1);
-    process.readAll();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using BenchSupport::runTool;
 
 // Source files, made once: file i of kind ext in folder i / perFolder.
 QStringList makeSources(const QString& dir, const QString& ext, int count, int perFolder) {

@@ -4,6 +4,7 @@
 // SONVEL_BENCH_ROUNDS sets the rounds (7), SONVEL_BENCH_SECONDS the length of each file (60),
 // SONVEL_BENCH_KINDS the kinds (mp3,flac,ogg,opus,m4a,wav).
 
+#include "benchsupport.h"
 #include "scan/loudnessscan.h"
 
 #include <QCoreApplication>
@@ -23,69 +24,39 @@
 
 namespace {
 
-int setting(const char* name, int fallback) {
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using BenchSupport::loadText;
+using BenchSupport::report;
+using BenchSupport::runTool;
+using BenchSupport::setting;
 
 // seconds of the sox effects after "synth", encoded to target by its extension.
 bool makeSource(const QString& target, int seconds, const QString& synth, int rate) {
     const QString wav = target + QStringLiteral(".src.wav");
-    bool made = run(QStringLiteral("sox"),
-                    QStringList{QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
-                                QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"),
-                                QStringLiteral("2"), wav, QStringLiteral("synth"),
-                                QString::number(seconds)} +
-                        synth.split(QLatin1Char(' ')));
+    bool made = runTool(QStringLiteral("sox"),
+                        QStringList{QStringLiteral("-n"), QStringLiteral("-r"),
+                                    QString::number(rate), QStringLiteral("-b"),
+                                    QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("2"),
+                                    wav, QStringLiteral("synth"), QString::number(seconds)} +
+                            synth.split(QLatin1Char(' ')));
     if (target.endsWith(QLatin1String(".mp3")))
-        made = made && run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+        made = made && runTool(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
     else if (target.endsWith(QLatin1String(".ogg")))
-        made = made && run(QStringLiteral("oggenc"),
-                           {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
+        made = made && runTool(QStringLiteral("oggenc"),
+                               {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
     else if (target.endsWith(QLatin1String(".opus")))
-        made = made && run(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
+        made = made && runTool(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
     else if (target.endsWith(QLatin1String(".m4a")))
-        made = made && run(QStringLiteral("ffmpeg"),
-                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                            QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
-                            QStringLiteral("aac"), target});
+        made = made && runTool(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                                QStringLiteral("aac"), target});
     else if (target.endsWith(QLatin1String(".flac")))
-        made = made && run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
-                                                    QStringLiteral("-o"), target});
+        made = made && runTool(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"),
+                                                        wav, QStringLiteral("-o"), target});
     else
         made = made && QFile::rename(wav, target);
     QFile::remove(wav);
     return made;
-}
-
-QByteArray loadText() {
-    double load[3] = {};
-    if (getloadavg(load, 3) != 3)
-        return QByteArrayLiteral("load unknown");
-    return QStringLiteral("load %1 %2 %3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(load[1], 0, 'f', 2)
-        .arg(load[2], 0, 'f', 2)
-        .toUtf8();
-}
-
-void report(const QByteArray& what, QList<double> ratios, const char* goal) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-36s min %.3f  median %.3f  max %.3f   (%s; %s)\n", what.constData(),
-                ratios.first(), ratios.at(ratios.size() / 2), ratios.last(), goal,
-                loadText().constData());
-    std::fflush(stdout);
 }
 
 qint64 timed(const std::function<void()>& work) {

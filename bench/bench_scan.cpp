@@ -4,6 +4,7 @@
 // rows of 100 and of 96 files (30), SONVEL_BENCH_RERUN the files of the rerun row (10000),
 // SONVEL_RSGAIN the peer's program (rsgain on PATH otherwise; its rows are left out without).
 
+#include "benchsupport.h"
 #include "gain/gaintools.h"
 #include "intake/folderwalk.h"
 #include "scan/scanpass.h"
@@ -28,52 +29,42 @@
 
 namespace {
 
+using BenchSupport::loadText;
+using BenchSupport::report;
+using BenchSupport::runTool;
+using BenchSupport::setting;
+
 // SONVEL_BENCH_ROWS picks rows by name (memory,mp3gain,album,rerun,stop,peer); all by default.
 bool wanted(const char* row) {
     const QString rows = qEnvironmentVariable("SONVEL_BENCH_ROWS");
     return rows.isEmpty() || rows.split(QLatin1Char(',')).contains(QLatin1String(row));
 }
 
-int setting(const char* name, int fallback) {
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
 // One signal of seconds, encoded to target (by its extension) at rate and bits.
 bool makeSource(const QString& target, double seconds, double volume, int rate = 44100,
                 int bits = 16) {
     const QString wav = target + QStringLiteral(".wav");
-    bool made = run(QStringLiteral("sox"),
-                    {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
-                     QStringLiteral("-b"), QString::number(bits), QStringLiteral("-c"),
-                     QStringLiteral("2"), wav, QStringLiteral("synth"), QString::number(seconds),
-                     QStringLiteral("pinknoise"), QStringLiteral("vol"), QString::number(volume)});
+    bool made =
+        runTool(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                 QStringLiteral("-b"), QString::number(bits), QStringLiteral("-c"),
+                 QStringLiteral("2"), wav, QStringLiteral("synth"), QString::number(seconds),
+                 QStringLiteral("pinknoise"), QStringLiteral("vol"), QString::number(volume)});
     if (target.endsWith(QLatin1String(".mp3")))
-        made = made && run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
+        made = made && runTool(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, target});
     else if (target.endsWith(QLatin1String(".ogg")))
-        made = made && run(QStringLiteral("oggenc"),
-                           {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
+        made = made && runTool(QStringLiteral("oggenc"),
+                               {QStringLiteral("-Q"), wav, QStringLiteral("-o"), target});
     else if (target.endsWith(QLatin1String(".opus")))
-        made = made && run(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
+        made = made && runTool(QStringLiteral("opusenc"), {QStringLiteral("--quiet"), wav, target});
     else if (target.endsWith(QLatin1String(".m4a")))
-        made = made && run(QStringLiteral("ffmpeg"),
-                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                            QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
-                            QStringLiteral("aac"), target});
+        made = made && runTool(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                                QStringLiteral("aac"), target});
     else
-        made = made && run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
-                                                    QStringLiteral("-o"), target});
+        made = made && runTool(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"),
+                                                        wav, QStringLiteral("-o"), target});
     QFile::remove(wav);
     return made;
 }
@@ -113,27 +104,9 @@ qint64 timeToolLoop(const QStringList& files) {
     QElapsedTimer clock;
     clock.start();
     for (const QString& file : files)
-        run(QStringLiteral("mp3gain"), GainTools::trackArguments(GainTools::Kind::Mp3, 89, file));
+        runTool(QStringLiteral("mp3gain"),
+                GainTools::trackArguments(GainTools::Kind::Mp3, 89, file));
     return clock.nsecsElapsed();
-}
-
-// The machine is shared: the load beside each row says how far its figures can be trusted.
-QByteArray loadText() {
-    double load[3] = {};
-    if (getloadavg(load, 3) != 3)
-        return QByteArrayLiteral("load unknown");
-    return QStringLiteral("load %1 %2 %3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(load[1], 0, 'f', 2)
-        .arg(load[2], 0, 'f', 2)
-        .toUtf8();
-}
-
-void report(const char* what, QList<double> ratios, const char* goal) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-44s min %.2f  median %.2f  max %.2f   (%s; %s)\n", what, ratios.first(),
-                ratios.at(ratios.size() / 2), ratios.last(), goal, loadText().constData());
-    std::fflush(stdout);
 }
 
 void parallel(const QList<std::function<void()>>& jobs) {
@@ -327,9 +300,10 @@ int main(int argc, char** argv) {
             const QStringList files = copies(folder, {source}, 100);
             QElapsedTimer clock;
             clock.start();
-            run(peer, QStringList{QStringLiteral("custom"), QStringLiteral("-s"),
-                                  QStringLiteral("i"), QStringLiteral("-q"), QStringLiteral("-p")} +
-                          files);
+            runTool(peer,
+                    QStringList{QStringLiteral("custom"), QStringLiteral("-s"), QStringLiteral("i"),
+                                QStringLiteral("-q"), QStringLiteral("-p")} +
+                        files);
             ratios << double(scan) / double(clock.nsecsElapsed());
         }
         const QByteArray what = QStringLiteral("100 %1 of %2 s, 1 job / rsgain 1 thread")
@@ -363,8 +337,8 @@ int main(int argc, char** argv) {
             tree();
             QElapsedTimer clock;
             clock.start();
-            run(peer, {QStringLiteral("easy"), QStringLiteral("-m"), QStringLiteral("8"),
-                       QStringLiteral("-q"), root});
+            runTool(peer, {QStringLiteral("easy"), QStringLiteral("-m"), QStringLiteral("8"),
+                           QStringLiteral("-q"), root});
             ratios << double(scan) / double(clock.nsecsElapsed());
         }
         const QByteArray what = QStringLiteral("96 MP3 of %1 s in 12 albums, 8 jobs / rsgain -m 8")

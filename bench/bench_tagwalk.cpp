@@ -17,32 +17,8 @@
 
 namespace {
 
-QByteArray loadText() {
-    double load[3] = {};
-    if (getloadavg(load, 3) != 3)
-        return QByteArrayLiteral("load unknown");
-    return QStringLiteral("load %1 %2 %3")
-        .arg(load[0], 0, 'f', 2)
-        .arg(load[1], 0, 'f', 2)
-        .arg(load[2], 0, 'f', 2)
-        .toUtf8();
-}
-
-void report(const char* what, QList<double> values, const char* goal) {
-    std::sort(values.begin(), values.end());
-    std::printf("%-44s min %.3f  median %.3f  max %.3f   (%s; %s)\n", what, values.first(),
-                values.at(values.size() / 2), values.last(), goal, loadText().constData());
-    std::fflush(stdout);
-}
-
-bool runTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.setProgram(program);
-    tool.setArguments(arguments);
-    tool.start();
-    return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit &&
-           tool.exitCode() == 0;
-}
+using BenchSupport::report;
+using BenchSupport::runTool;
 
 /// The time between paints of any of the window's widgets, while it is switched on.
 class PaintGaps : public QObject {

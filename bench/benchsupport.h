@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace BenchSupport {
 
@@ -42,10 +43,39 @@ inline void writeSettings(const QVariantHash& values) {
     settings.sync();
 }
 
+/// The positive number in the environment variable name, or fallback.
+inline int setting(const char* name, int fallback) {
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
 /// The rounds asked for in SONVEL_BENCH_ROUNDS, or fallback.
 inline int rounds(int fallback) {
-    const int asked = qEnvironmentVariableIntValue("SONVEL_BENCH_ROUNDS");
-    return asked > 0 ? asked : fallback;
+    return setting("SONVEL_BENCH_ROUNDS", fallback);
+}
+
+/// Runs program to its end, its output thrown away; true when it exited normally with 0.
+inline bool runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+/// The machine is shared: the load beside each figure says how far it can be trusted.
+inline QByteArray loadText() {
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3)
+        return QByteArrayLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3")
+        .arg(load[0], 0, 'f', 2)
+        .arg(load[1], 0, 'f', 2)
+        .arg(load[2], 0, 'f', 2)
+        .toUtf8();
 }
 
 /// Starts run over paths and returns the nanoseconds until it has ended.
@@ -78,10 +108,11 @@ inline qint64 timeRun(Sonvel& window, const RunSettings& settings, const QString
 }
 
 /// Prints a ratio's min, median and max over the rounds.
+/// Prints the figures' min, median and max with the goal and the load.
 inline void report(const char* what, QList<double> ratios, const char* goal) {
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-44s min %.3f  median %.3f  max %.3f   (%s)\n", what, ratios.first(),
-                ratios.at(ratios.size() / 2), ratios.last(), goal);
+    std::printf("%-44s min %.3f  median %.3f  max %.3f   (%s; %s)\n", what, ratios.first(),
+                ratios.at(ratios.size() / 2), ratios.last(), goal, loadText().constData());
     std::fflush(stdout);
 }
 

@@ -20,18 +20,6 @@
 
 namespace {
 
-QStringList snapshot(const QString& root) {
-    QStringList state = TagFixtures::folders(root);
-    const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(root);
-    for (auto it = hashes.begin(); it != hashes.end(); ++it)
-        state << it.key() + QLatin1Char(' ') + QString::fromLatin1(it.value().toHex());
-    return state;
-}
-
-QStringList journals() {
-    return QDir(RenameJournal::folder()).entryList({"*.jsonl"}, QDir::Files);
-}
-
 // A FLAC file that is quiet but for a click at full scale: its gain is positive, and clipping
 // protection lowers it.
 bool makePeakyFlac(const QString& path) {
@@ -73,7 +61,7 @@ private Q_SLOTS:
     void init() {
         QSettings(QStringLiteral("Tavlin"), QStringLiteral("Sonvel")).clear();
         writeProgramSettings({});
-        for (const QString& name : journals())
+        for (const QString& name : journalFiles())
             QFile::remove(QDir(RenameJournal::folder()).filePath(name));
     }
 
@@ -96,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(AudioFixtures::makeAudio(music.filePath("a/four.ogg")));
         QVERIFY(QFile::rename(music.filePath("a/four.ogg"), music.filePath("a/four.oga")));
         QVERIFY(makePeakyFlac(music.filePath("a/click.flac")));
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         const QString report = music.filePath("report.tsv");
 
         const QStringList mode{album ? "--album" : "--track", "--method", method};
@@ -124,8 +112,8 @@ private Q_SLOTS:
         QVERIFY(table.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(table.readAll()).trimmed().split('\n').size(), 1 + 5);
         table.remove();
-        QCOMPARE(snapshot(music.path()), before);
-        QVERIFY(journals().isEmpty());
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
+        QVERIFY(journalFiles().isEmpty());
 
         // The same for a script: one object, the files measured in it.
         const CliResult json = run(mode + QStringList{"--dry-run", "--json", music.filePath("a")});
@@ -137,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(object.value("exitStatus").toInt(), 0);
         QVERIFY(object.value("undo").isNull());
         QCOMPARE(object.value("measured").toArray().size(), 5);
-        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
     }
 
     // The summary says what the run did, in its line and in its JSON, and how to take it
@@ -244,11 +232,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir music;
         QVERIFY(TagFixtures::makeMp3(music.filePath("x.mp3"), {"Art", "One", "Alb", "", "1"}));
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         const CliResult result = run(arguments + QStringList{music.path()});
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.err.startsWith("sonvel-cli: " + message), qPrintable(result.err));
-        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
     }
 
     // The choices of the preferences as switches: each changes what the run does.
@@ -406,7 +394,7 @@ private Q_SLOTS:
         QFETCH(bool, renamed);
         QTemporaryDir music;
         QVERIFY(TagFixtures::makeMp3(music.filePath("x.mp3"), {"Art", "One", "Alb", "", "1"}));
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         QProcess cli;
         cli.setProcessEnvironment(environment());
         QStringList arguments{"--preview", "--rename-files", "--method", "scan", music.path()};
@@ -431,7 +419,7 @@ private Q_SLOTS:
         }
         if (!renamed) {
             QVERIFY2(err.contains("Cancelled: nothing was changed."), qPrintable(err));
-            QCOMPARE(snapshot(music.path()), before);
+            QCOMPARE(TagFixtures::snapshot(music.path()), before);
         }
     }
 };

@@ -21,21 +21,7 @@
 
 #include <csignal>
 
-namespace {
-
-QStringList snapshot(const QString& root) {
-    QStringList state = TagFixtures::folders(root);
-    const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(root);
-    for (auto it = hashes.begin(); it != hashes.end(); ++it)
-        state << it.key() + QLatin1Char(' ') + QString::fromLatin1(it.value().toHex());
-    return state;
-}
-
-QStringList journals() {
-    return QDir(RenameJournal::folder()).entryList({"*.jsonl"}, QDir::Files);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestCliUndo : public QObject {
     Q_OBJECT
@@ -84,7 +70,7 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::remove(model));
         const QString tree = music.filePath("tree");
-        const QStringList before = snapshot(tree);
+        const QStringList before = TagFixtures::snapshot(tree);
 
         // Killed on its 31st rename, long before all of them are done: strace sends SIGKILL as
         // the CLI enters that call, so exactly 30 renames are done and journaled whatever the
@@ -96,7 +82,7 @@ private Q_SLOTS:
                              "--no-gain", "--rename-files", "--rename-folders", tree});
         QVERIFY(cli.waitForFinished(60000));
         QVERIFY2(cli.exitStatus() == QProcess::CrashExit, cli.readAllStandardError().constData());
-        QVERIFY(snapshot(tree) != before);
+        QVERIFY(TagFixtures::snapshot(tree) != before);
 
         const CliResult listed = run({"--undo", "--list"});
         QCOMPARE(listed.exitCode, 0);
@@ -112,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(undone.exitCode, 0);
         QCOMPARE(undone.err, QString());
         QVERIFY2(undone.out.startsWith("Undone: "), qPrintable(undone.out));
-        QCOMPARE(snapshot(tree), before);
+        QCOMPARE(TagFixtures::snapshot(tree), before);
 
         const CliResult after = run({"--undo", "--list"});
         QVERIFY2(after.out.trimmed().endsWith(QStringLiteral("%1 renames  undone").arg(renames)),
@@ -191,7 +177,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(TagFixtures::run("id3v2", {"-t", "One (remastered)", renamedName}));
         }
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
 
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 1);
@@ -203,7 +189,7 @@ private Q_SLOTS:
         QStringList expected = before;
         expected.replaceInStrings(QRegularExpression("^album/Art - Two\\.mp3 "), "album/b.mp3 ");
         expected.sort();
-        QStringList after = snapshot(music.path());
+        QStringList after = TagFixtures::snapshot(music.path());
         after.sort();
         QCOMPARE(after, expected);
         QVERIFY(!QFileInfo::exists(folder + "/a.mp3"));
@@ -231,7 +217,7 @@ private Q_SLOTS:
                     file.write(QByteArray::number(f * perFolder + t));
                 }
             }
-            const QStringList before = snapshot(music.path());
+            const QStringList before = TagFixtures::snapshot(music.path());
             // The run as the renamer writes it, the files, then their folders; written here
             // without a sync for each line, so that the tree can be big enough to be sure of
             // an overlap.
@@ -263,7 +249,7 @@ private Q_SLOTS:
             QFile file(RenameJournal::folder() + "/20260101-000000000-0000000001-0000.jsonl");
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(journal) == journal.size());
             file.close();
-            QVERIFY(snapshot(music.path()) != before);
+            QVERIFY(TagFixtures::snapshot(music.path()) != before);
 
             QProcess first;
             QProcess second;
@@ -295,7 +281,7 @@ private Q_SLOTS:
                 }
             }
             QCOMPARE(undid, 1);
-            QCOMPARE(snapshot(music.path()), before);
+            QCOMPARE(TagFixtures::snapshot(music.path()), before);
             const CliResult listed = run({"--undo", "--list"});
             QCOMPARE(listed.out.trimmed().section("  ", 1), all + "  undone");
             QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No run to undo."));
@@ -312,14 +298,14 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("a");
         }
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         {
             RenameJournal journal;
             QVERIFY(journal.recordRename(root.filePath("a.mp3"), root.filePath("b.mp3"),
                                          RenameJournal::EntryKind::File));
             QVERIFY(renameNoReplace(root.filePath("a.mp3"), root.filePath("b.mp3")));
         }
-        const QStringList renamed = snapshot(music.path());
+        const QStringList renamed = TagFixtures::snapshot(music.path());
         JournalLock other;
         QVERIFY(other.acquire(JournalLock::Mode::Exclusive));
         const CliResult busy = run({"--undo"});
@@ -328,12 +314,12 @@ private Q_SLOTS:
                                      "undone :: " +
                                      RenameJournal::folder()),
                  qPrintable(busy.err));
-        QCOMPARE(snapshot(music.path()), renamed);
+        QCOMPARE(TagFixtures::snapshot(music.path()), renamed);
 
         other.release();
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 0);
-        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
     }
 
     // The newest journal cannot be read in full. One of a newer format is not undone at all,
@@ -354,7 +340,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(name.toUtf8());
         }
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         {
             RenameJournal journal;
             QVERIFY(journal.recordRename(root.filePath("a"), root.filePath("A"),
@@ -387,7 +373,7 @@ private Q_SLOTS:
             QVERIFY(newest.open(QIODevice::WriteOnly));
             QCOMPARE(newest.write(text), text.size());
         }
-        const QStringList renamed = snapshot(music.path());
+        const QStringList renamed = TagFixtures::snapshot(music.path());
 
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 1);
@@ -398,13 +384,13 @@ private Q_SLOTS:
                              .arg(JournalFormat::version + 1)),
                      qPrintable(undone.err));
             QCOMPARE(undone.out.trimmed(), QStringLiteral("Undone: 0  Not undone: 1"));
-            QCOMPARE(snapshot(music.path()), renamed);
+            QCOMPARE(TagFixtures::snapshot(music.path()), renamed);
             return;
         }
         QVERIFY2(undone.err.startsWith("Not undone: the journal's line 7 is damaged :: "),
                  qPrintable(undone.err));
         QCOMPARE(undone.out.trimmed(), QStringLiteral("Undone: 5  Not undone: 1"));
-        QCOMPARE(snapshot(music.path()).size(), before.size());
+        QCOMPARE(TagFixtures::snapshot(music.path()).size(), before.size());
         QVERIFY(QFile::exists(root.filePath("A")) && QFile::exists(root.filePath("f")));
     }
 
@@ -434,7 +420,7 @@ private Q_SLOTS:
                           .toJson(QJsonDocument::Compact) +
                       "\n");
         }
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
         const CliResult listed = run({"--undo", "--list"});
         QCOMPARE(listed.exitCode, 0);
         QVERIFY2(listed.out.trimmed().endsWith("1 renames  older journal, cannot be undone"),
@@ -442,7 +428,7 @@ private Q_SLOTS:
         const CliResult nothing = run({"--undo"});
         QCOMPARE(nothing.exitCode, 0);
         QCOMPARE(nothing.err.trimmed(), QStringLiteral("No run to undo."));
-        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
 
         {
             RenameJournal journal;
@@ -452,7 +438,7 @@ private Q_SLOTS:
         }
         const CliResult undone = run({"--undo"});
         QCOMPARE(undone.exitCode, 0);
-        QCOMPARE(snapshot(music.path()), before);
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
         QCOMPARE(run({"--undo"}).err.trimmed(), QStringLiteral("No run to undo."));
     }
 
@@ -473,7 +459,7 @@ private Q_SLOTS:
                        {"previewRenames", false},
                        // Quotes kept: the names are for this file system only.
                        {"portableNames", false}});
-        const QStringList before = snapshot(music.path());
+        const QStringList before = TagFixtures::snapshot(music.path());
 
         const CliResult result = run({"--dry-run", "--rename-folders", music.path()});
         QCOMPARE(result.exitCode, 0);
@@ -489,8 +475,8 @@ private Q_SLOTS:
             lines.removeOne(gain);
         QCOMPARE(lines, QStringList({shown + "/-1 #.mp3 -> " + shown + "/AC\"DC - A_B.mp3",
                                      shown + " -> " + music.path() + "/AC\"DC - Live"}));
-        QCOMPARE(snapshot(music.path()), before);
-        QVERIFY(journals().isEmpty());
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
+        QVERIFY(journalFiles().isEmpty());
         const QByteArray tagged = TagFixtures::fileHashes(music.path()).value("in\nbox/-1 #.mp3");
         QVERIFY(!tagged.isEmpty());
 
@@ -500,8 +486,8 @@ private Q_SLOTS:
         QCOMPARE(none.exitCode, 0);
         QVERIFY2(none.out.startsWith("Gained: 0"), qPrintable(none.out));
         QVERIFY2(none.err.contains("Nothing would be renamed."), qPrintable(none.err));
-        QCOMPARE(snapshot(music.path()), before);
-        QVERIFY(journals().isEmpty());
+        QCOMPARE(TagFixtures::snapshot(music.path()), before);
+        QVERIFY(journalFiles().isEmpty());
     }
 
     void dryRunUsage_data() {
@@ -520,7 +506,7 @@ private Q_SLOTS:
         const CliResult result = run(arguments);
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.err.startsWith("sonvel-cli: " + message), qPrintable(result.err));
-        QVERIFY(journals().isEmpty());
+        QVERIFY(journalFiles().isEmpty());
     }
 
     void helpNamesDryRun() {

@@ -1,5 +1,8 @@
 #include "clirun.h"
 
+#include "journal/renamejournal.h"
+
+#include <QDir>
 #include <QProcess>
 
 QProcessEnvironment cliEnvironment(const QString& configFolder) {
@@ -20,4 +23,8 @@ CliResult runCli(const QStringList& arguments, const QProcessEnvironment& enviro
     result.out = QString::fromUtf8(cli.readAllStandardOutput());
     result.err = QString::fromUtf8(cli.readAllStandardError());
     return result;
+}
+
+QStringList journalFiles() {
+    return QDir(RenameJournal::folder()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
 }

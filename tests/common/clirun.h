@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+/// The journals in the journal folder (of the settings folder in use), by file name.
+QStringList journalFiles();
+
 /// What one run of the real sonvel-cli gave.
 struct CliResult {
     int exitCode = -1; ///< -1 when it crashed or did not end within a minute

@@ -182,6 +182,14 @@ QStringList tree(const QString& root) {
     return entries;
 }
 
+QStringList snapshot(const QString& root) {
+    QStringList state = folders(root);
+    const QMap<QString, QByteArray> hashes = fileHashes(root);
+    for (auto it = hashes.begin(); it != hashes.end(); ++it)
+        state << it.key() + QLatin1Char(' ') + QString::fromLatin1(it.value().toHex());
+    return state;
+}
+
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

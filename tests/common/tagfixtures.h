@@ -67,6 +67,10 @@ QStringList folders(const QString& root);
 /// Relative paths of every file and folder below root (hidden ones left out), sorted.
 QStringList tree(const QString& root);
 
+/// What a run may change below root, to compare before and after: every folder, and every
+/// file with the SHA-1 of its contents.
+QStringList snapshot(const QString& root);
+
 /// The contents of a file; empty when it cannot be read.
 QByteArray contents(const QString& path);
 

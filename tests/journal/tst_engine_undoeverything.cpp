@@ -160,14 +160,6 @@ bool makeTrack(const QString& path, int track) {
 }
 
 /// Every folder and every file with its hash below root: what undo must give back.
-QStringList snapshot(const QString& root) {
-    QStringList state = TagFixtures::folders(root);
-    const QMap<QString, QByteArray> hashes = TagFixtures::fileHashes(root);
-    for (auto it = hashes.begin(); it != hashes.end(); ++it)
-        state << it.key() + QLatin1Char(' ') + QString::fromLatin1(it.value().toHex());
-    return state;
-}
-
 // The comments of a FLAC or Ogg Vorbis file, sorted, as metaflac or vorbiscomment read them.
 QStringList comments(const QString& path) {
     QByteArray output;
@@ -262,7 +254,7 @@ private Q_SLOTS:
         }
         const QByteArray cover = jpeg(600, Qt::darkCyan);
         QVERIFY(writeFile(at("in/album/cover.jpg"), cover));
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
 
         SonvelRun run;
         EngineRun::Recording* seen =
@@ -305,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(undone.found);
         QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 8 + 2 * int(suffixes.size()));
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
         QVERIFY(JournalUndo::listRuns().first().undone);
         QVERIFY(!JournalUndo::lastRun());
         const CliResult after = runCli({QStringLiteral("--undo"), QStringLiteral("--list")},
@@ -344,7 +336,7 @@ private Q_SLOTS:
                         ? TagFixtures::run("metaflac", {"--set-tag=" + comment, paths.at(1)})
                         : TagFixtures::run("vorbiscomment", {"-a", "-t", comment, paths.at(1)}));
         }
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
         const QByteArray firstBefore = TagFixtures::fileHashes(at("album")).value("1." + suffix);
         QList<QStringList> tagsBefore;
         QList<QByteArray> audioBefore;
@@ -359,7 +351,7 @@ private Q_SLOTS:
         EngineRun::Recording* seen = EngineRun::runToEnd(run, settings, {at("album")});
         QVERIFY(seen->ended());
         QCOMPARE(seen->summary->gained, 2);
-        QVERIFY(snapshot(root->path()) != before);
+        QVERIFY(TagFixtures::snapshot(root->path()) != before);
         QCOMPARE(JournalUndo::listRuns().value(0).gainedFiles, 2);
 
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
@@ -367,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(undone.undone, 2);
         QVERIFY(!JournalUndo::lastRun());
         if (suffix == "mp3") {
-            QCOMPARE(snapshot(root->path()), before);
+            QCOMPARE(TagFixtures::snapshot(root->path()), before);
             return;
         }
         QCOMPARE(TagFixtures::fileHashes(at("album")).value("1." + suffix), firstBefore);
@@ -416,7 +408,7 @@ private Q_SLOTS:
             }
             return times;
         };
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
         const QList<qint64> timesBefore = timesOf();
 
         RunSettings settings = scanner ? everythingSettings() : EngineRun::toolSettings();
@@ -426,7 +418,7 @@ private Q_SLOTS:
         EngineRun::Recording* seen = EngineRun::runToEnd(run, settings, {at("album")});
         QVERIFY(seen->ended());
         QCOMPARE(seen->summary->gained, 2);
-        QVERIFY(snapshot(root->path()) != before);
+        QVERIFY(TagFixtures::snapshot(root->path()) != before);
         if (runKeepsTime) {
             // The tools keep it to the second (utime); undo gives back the nanoseconds too.
             for (int i = 0; i < paths.size(); ++i)
@@ -437,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, scanner ? 4 : 2);
         // Files without ReplayGain comments before get back their very bytes from every tool.
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
         QCOMPARE(timesOf(), timesBefore);
     }
 
@@ -449,7 +441,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(at("in/album")));
         QVERIFY(QFile::link(at("outside/real.mp3"), at("in/album/1.mp3")));
         QVERIFY(makeTrack(at("in/album/2.mp3"), 2));
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
         const QByteArray realBefore = TagFixtures::contents(at("outside/real.mp3"));
 
         SonvelRun run;
@@ -482,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 2);
         QCOMPARE(TagFixtures::contents(at("outside/real.mp3")), realBefore);
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
         QVERIFY(!JournalUndo::lastRun());
     }
 
@@ -554,7 +546,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(at("own.jpg")));
         const QByteArray cover = jpeg(600, Qt::darkBlue);
         QVERIFY(writeFile(at("album/cover.jpg"), cover));
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
         const QByteArray ownBytes = TagFixtures::contents(own);
 
         RunSettings settings = EngineRun::toolSettings();
@@ -576,7 +568,7 @@ private Q_SLOTS:
 
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
         QCOMPARE(kindNames(undone.problems), QString());
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
     }
 
     // A run that only gains (nothing to rename or fetch, or the renames set and the run asked
@@ -592,7 +584,7 @@ private Q_SLOTS:
         for (int i = 0; i < suffixes.size(); ++i)
             QVERIFY(
                 makeTrack(at(QStringLiteral("album/%1.%2").arg(i + 1).arg(suffixes.at(i))), i + 1));
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
 
         RunSettings settings = gainOnly ? everythingSettings() : EngineRun::toolSettings();
         settings.gainMethod = RunSettings::GainMethod::Scanner;
@@ -602,7 +594,7 @@ private Q_SLOTS:
         run.start({at("album")}, gainOnly);
         QVERIFY(seen.waitForEnd());
         QCOMPARE(seen.summary->gained, 3);
-        QVERIFY(snapshot(root->path()) != before);
+        QVERIFY(TagFixtures::snapshot(root->path()) != before);
 
         const QList<JournalUndo::RunInfo> runs = JournalUndo::listRuns();
         QCOMPARE(runs.size(), 1);
@@ -611,7 +603,7 @@ private Q_SLOTS:
         const UndoRun::Result undone = UndoRun::undoLast(true, undoTools());
         QCOMPARE(kindNames(undone.problems), QString());
         QCOMPARE(undone.undone, 3);
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
         QVERIFY(!JournalUndo::lastRun());
     }
 
@@ -627,7 +619,7 @@ private Q_SLOTS:
         QFETCH(bool, renameFirst);
         QVERIFY(makeTrack(at("album/1.mp3"), 1));
         QVERIFY(makeTrack(at("album/2.flac"), 2));
-        const QStringList before = snapshot(root->path());
+        const QStringList before = TagFixtures::snapshot(root->path());
 
         RunSettings first = EngineRun::toolSettings();
         first.gainMethod = RunSettings::GainMethod::Scanner;
@@ -640,22 +632,22 @@ private Q_SLOTS:
             SonvelRun run;
             QVERIFY(EngineRun::runToEnd(run, first, {at("album")})->ended());
         }
-        const QStringList afterFirst = snapshot(root->path());
+        const QStringList afterFirst = TagFixtures::snapshot(root->path());
         QVERIFY(afterFirst != before);
         {
             SonvelRun run;
             QVERIFY(EngineRun::runToEnd(run, second, {at("album")})->ended());
         }
-        QVERIFY(snapshot(root->path()) != afterFirst);
+        QVERIFY(TagFixtures::snapshot(root->path()) != afterFirst);
         QCOMPARE(JournalUndo::listRuns().size(), 2);
 
         QCOMPARE(kindNames(UndoRun::undoLast(true, undoTools()).problems), QString());
-        QCOMPARE(snapshot(root->path()), afterFirst);
+        QCOMPARE(TagFixtures::snapshot(root->path()), afterFirst);
         const UndoRun::Result firstUndone = UndoRun::undoLast(true, undoTools());
         // The later run's write (and the undo of it) gave the file another inode: the undo of
         // that run wrote down which, so the first run's rename still knows the file.
         QCOMPARE(kindNames(firstUndone.problems), QString());
-        QCOMPARE(snapshot(root->path()), before);
+        QCOMPARE(TagFixtures::snapshot(root->path()), before);
         QVERIFY(!JournalUndo::lastRun());
     }
 };

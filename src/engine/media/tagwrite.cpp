@@ -44,6 +44,47 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Writes into fd the bytes of want that differ from present (both size long), from the first
+// that differs to the last: the rest of the file is not touched. 0, or the system's error.
+int writeDiffering(int fd, const char* want, const char* present, qsizetype size) {
+    qsizetype first = 0;
+    while (first < size && want[first] == present[first])
+        ++first;
+    qsizetype end = size;
+    while (end > first && want[end - 1] == present[end - 1])
+        --end;
+    for (qsizetype at = first; at < end;) {
+        const ssize_t put = ::pwrite(fd, want + at, size_t(end - at), off_t(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return errno ? errno : EIO;
+        at += put;
+    }
+    return 0;
+}
+
+// Gives fd the access and modification times of original and syncs it: 0, or the system's
+// error.
+int keepTimesAndSync(int fd, const struct stat& original) {
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    return ::futimens(fd, times) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The finished copy open as fd gets the original's owner, mode, attributes and times, and is
+// synced and closed (fd is -1 after the close, whether it failed or not); empty, or why not.
+QString finishCopy(int& fd, int locked, const struct stat& original) {
+    const QString notKept = KeptAttributes::keep(locked, fd, original);
+    if (!notKept.isEmpty())
+        return notKept;
+    if (const int error = keepTimesAndSync(fd, original))
+        return systemText(error);
+    const int closed = ::close(fd);
+    const int error = errno;
+    fd = -1;
+    return closed != 0 ? systemText(error) : QString();
+}
+
 // Copies the bytes of from into the open descriptor to; 0 or the errno of the failure.
 int copyInto(const QByteArray& from, int to) {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
@@ -422,28 +463,12 @@ std::optional<Result> writeFlacInPlace(const QString& listed, const QString& pat
         if (number == 0)
             return done(Result{false, edit.log->errorString()});
     }
-    // Only the bytes that differ are written.
-    uint first = 0;
-    while (first < head.size() && head[int(first)] == written[int(first)])
-        ++first;
-    uint end = head.size();
-    while (end > first && head[int(end - 1)] == written[int(end - 1)])
-        --end;
-    for (uint at = first; at < end;) {
-        const ssize_t put = ::pwrite(fd, written.data() + at, end - at, off_t(at));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            const int error = errno ? errno : EIO;
-            // Part of it may be on disk: undo compares the file with what the run recorded and
-            // leaves it alone when it is neither.
-            return done(Result{false, systemText(error)});
-        }
-        at += uint(put);
-    }
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return done(Result{false, systemText(errno)});
+    // Part of it may be on disk after a failed write: undo compares the file with what the run
+    // recorded and leaves it alone when it is neither.
+    if (const int error = writeDiffering(fd, written.data(), head.data(), qsizetype(head.size())))
+        return done(Result{false, systemText(error)});
+    if (const int error = keepTimesAndSync(fd, original))
+        return done(Result{false, systemText(error)});
     return done(Result{true, QString()});
 }
 
@@ -468,23 +493,10 @@ Result writeBackInPlace(const QByteArray& name, const QByteArray& bytes,
     QByteArray present(bytes.size(), '\0');
     if (!readAt(fd, present.data(), size_t(present.size()), 0))
         return done(systemText(errno ? errno : EIO));
-    qsizetype first = 0;
-    while (first < bytes.size() && bytes[first] == present[first])
-        ++first;
-    qsizetype end = bytes.size();
-    while (end > first && bytes[end - 1] == present[end - 1])
-        --end;
-    for (qsizetype at = first; at < end;) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + at, size_t(end - at), off_t(at));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return done(systemText(errno ? errno : EIO));
-        at += put;
-    }
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return done(systemText(errno));
+    if (const int error = writeDiffering(fd, bytes.constData(), present.constData(), bytes.size()))
+        return done(systemText(error));
+    if (const int error = keepTimesAndSync(fd, original))
+        return done(systemText(error));
     return done(QString());
 }
 
@@ -563,17 +575,8 @@ Result write(const QString& path, const Edit& edit) {
     if (copy.st_size > original.st_size + edit.room)
         return fail(QStringLiteral("the new file would grow by %1 bytes, more than its tags need")
                         .arg(copy.st_size - original.st_size));
-    const QString notKept = KeptAttributes::keep(locked, fd, original);
-    if (!notKept.isEmpty())
-        return fail(notKept);
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return fail(systemText(errno));
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail(systemText(errno));
-    }
-    fd = -1;
+    if (const QString why = finishCopy(fd, locked, original); !why.isEmpty())
+        return fail(why);
     int number = 0;
     if (edit.log) {
         const int before = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
@@ -675,17 +678,8 @@ Result replaceContent(const QString& path, const QByteArray& bytes) {
             return fail(systemText(errno ? errno : EIO));
         done += put;
     }
-    const QString notKept = KeptAttributes::keep(locked, fd, original);
-    if (!notKept.isEmpty())
-        return fail(notKept);
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
-        return fail(systemText(errno));
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail(systemText(errno));
-    }
-    fd = -1;
+    if (const QString why = finishCopy(fd, locked, original); !why.isEmpty())
+        return fail(why);
     if (const int error = replaceChecked(temporary, name, locked, original))
         return fail(error == ESTALE ? changedText() : systemText(error));
     return {true, QString()};

@@ -50,8 +50,6 @@ SonvelRun::SonvelRun(QObject* parent)
     qRegisterMetaType<RunSummary>();
     qRegisterMetaType<GainFileEnd>();
     qRegisterMetaType<JobProgress>();
-
-    coverRelay = new QObject(this);
 }
 
 SonvelRun::~SonvelRun() {
@@ -60,7 +58,7 @@ SonvelRun::~SonvelRun() {
     disconnect();
     // A review still open must not answer a run that is gone.
     closeCoverReview();
-    for (JobSlot* slot : {&walking, &tagging, &folderRenames}) {
+    for (JobSlot* slot : {&walking, &tagging, &folderRenames, &covering}) {
         if (slot->thread)
             slot->thread->stopAndWait();
         delete slot->relay;
@@ -68,7 +66,6 @@ SonvelRun::~SonvelRun() {
     // Each waits for its job: the tools finish the file they are on.
     delete gainThread;
     delete embedThread;
-    delete coverThread;
     delete coverJob;
 }
 
@@ -545,6 +542,7 @@ void SonvelRun::makeCoverJob() {
     if (!run.downloadCovers || gainOnly)
         return;
     // Made without a parent: its thread takes it when the covers start.
+    QObject* coverRelay = prepare(covering);
     coverJob = new CoverFetcher();
     connect(coverJob, &CoverFetcher::logEntry, coverRelay,
             [this](const LogEntry& entry) { log(entry); });
@@ -590,19 +588,13 @@ void SonvelRun::startCovers() {
     coverJob->setSettings(settings);
     coverJob->setClock(coverClock);
     // The fetch and its requests live on a thread of their own from here.
-    coverThread = new JobThread(coverJob, this);
-    coverJob = nullptr;
+    launch(covering, std::exchange(coverJob, nullptr));
 }
 
 void SonvelRun::endCoverJob() {
-    if (coverThread) {
-        coverThread->stopAndWait();
-        // What the fetch said before it ended is taken in now: the covers it saved are written
-        // down before the journal closes, and nothing of it comes after the run's end.
-        QCoreApplication::sendPostedEvents(coverRelay, QEvent::MetaCall);
-        delete coverThread;
-        coverThread = nullptr;
-    }
+    // What the fetch said before it ended is taken in now: the covers it saved are written down
+    // before the journal closes, and nothing of it comes after the run's end.
+    retire(covering);
     delete coverJob;
     coverJob = nullptr;
     closeCoverReview();

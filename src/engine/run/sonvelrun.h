@@ -228,11 +228,8 @@ private:
     /// What each of the run's files is, fixed in the walk: two names of one file are told by
     /// it, never by their strings.
     FileIdentities identities;
-    /// The run's cover fetch, before it starts and while it runs on coverThread.
+    /// The run's cover fetch before it starts; then it runs in covering, on its own thread.
     CoverFetcher* coverJob = nullptr;
-    JobThread* coverThread = nullptr;
-    /// Where the cover fetch's signals reach the run, queued from its thread.
-    QObject* coverRelay = nullptr;
     CoverReview* coverReview = nullptr;
     bool coverReviewOpen = false;
     CoverClock* coverClock = nullptr;
@@ -242,6 +239,7 @@ private:
     JobSlot walking;
     JobSlot tagging;
     JobSlot folderRenames;
+    JobSlot covering;
     JobHook walkHook;
     JobHook tagHook;
     JobHook folderHook;
